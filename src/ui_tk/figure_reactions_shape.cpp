@@ -6,6 +6,8 @@
 #include "solution/scene_keys.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <cmath>
 #include <optional>
 
@@ -382,10 +384,27 @@ double to_reaction(Pt c, const ReactionShape& sh, bool zero) {
     return seg_distance(c, sh.tail, sh.tip);
 }
 
+namespace {
+
+// The distance of a point from a box, given how far it lies outside the
+// box across and down (each 0 or more): along one axis alone it is that
+// axis's (as hypot gives it, exactly).
+inline double outside_by(double dx, double dy) {
+    if (dx == 0.0) return dy;
+    if (dy == 0.0) return dx;
+    return std::hypot(dx, dy);
+}
+
+inline double box_to_point(const Box& b, Pt p) {
+    return outside_by(std::max({b.x0 - p.x, 0.0, p.x - b.x1}), std::max({b.y0 - p.y, 0.0, p.y - b.y1}));
+}
+
+}  // namespace
+
 double box_to_shaft(const Box& b, const ReactionShape& sh) {
     if (draw::placement::seg_hits_box(sh.tail, sh.tip, b)) return 0.0;
     const auto to_box = [&](Pt p) {
-        return std::hypot(std::max({b.x0 - p.x, 0.0, p.x - b.x1}), std::max({b.y0 - p.y, 0.0, p.y - b.y1}));
+        return outside_by(std::max({b.x0 - p.x, 0.0, p.x - b.x1}), std::max({b.y0 - p.y, 0.0, p.y - b.y1}));
     };
     double best = std::min(to_box(sh.tail), to_box(sh.tip));
     for (const Pt& c : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}})
@@ -393,13 +412,77 @@ double box_to_shaft(const Box& b, const ReactionShape& sh) {
     return best;
 }
 
+namespace {
+
+// The last few things a label's search measured its places against, each
+// kept with what it was made from: a crowded figure's places ask of the
+// same few arrows and arcs over and over, and each costs a handful of
+// sines and cosines to make.  Made from the same numbers, they are the
+// same numbers.  (Each is known by the bits of the numbers it was made
+// from.)
+template <class Key, class Value, std::size_t N = 8>
+class RecentlyMade {
+public:
+    template <class Make>
+    const Value& get(const Key& key, const Make& make) {
+        for (std::size_t k = 0; k < filled_; ++k)
+            if (std::memcmp(keys_[k].data(), key.data(), sizeof(Key)) == 0) return values_[k];
+        const std::size_t at = next_;
+        next_ = (next_ + 1) % N;
+        filled_ = std::max(filled_, at + 1);
+        keys_[at] = key;
+        make(values_[at]);
+        return values_[at];
+    }
+
+private:
+    std::array<Key, N> keys_{};
+    std::array<Value, N> values_{};
+    std::size_t next_ = 0, filled_ = 0;
+};
+
+// The 25 points of an arc about `o` of radius r from `from` degrees
+// through `span`, as box_to_couple_arc and box_to_symbol measure it.
+using ArcKey = std::array<double, 5>;
+using ArcPoints = std::array<Pt, 25>;
+
+const ArcPoints& couple_arc_points(Pt o, double from, double r, double span) {
+    thread_local RecentlyMade<ArcKey, ArcPoints> made;
+    return made.get(ArcKey{o.x, o.y, from, r, span}, [&](ArcPoints& out) {
+        for (int k = 0; k <= 24; ++k) {
+            const double a = (from + span * k / 24.0) * PI / 180.0;
+            out[static_cast<std::size_t>(k)] = {o.x + r * std::cos(a), o.y + r * std::sin(a)};
+        }
+    });
+}
+
+const ArcPoints& symbol_arc_points(const ReactionShape& sh) {
+    thread_local RecentlyMade<ArcKey, ArcPoints> made;
+    const double r = sh.ring.radius;
+    const double start = arc_start(sh) * PI / 180.0, span = sh.ring.span * PI / 180.0;
+    return made.get(ArcKey{sh.J.x, sh.J.y, start, r, span}, [&](ArcPoints& out) {
+        for (int k = 0; k <= 24; ++k) {
+            const double a = start + span * k / 24.0;
+            out[static_cast<std::size_t>(k)] = {sh.J.x + r * std::cos(a), sh.J.y + r * std::sin(a)};
+        }
+    });
+}
+
+}  // namespace
+
 double box_to_head(const Box& b, const ReactionShape& sh, double s) {
-    const std::vector<std::pair<Pt, Pt>> segs = arrow_segments(sh.tail, sh.tip, 9.0 * s);
+    using HeadKey = std::array<double, 5>;
+    using Head = std::array<std::pair<Pt, Pt>, 3>;
+    thread_local RecentlyMade<HeadKey, Head> made;
+    const Head& segs = made.get(HeadKey{sh.tail.x, sh.tail.y, sh.tip.x, sh.tip.y, 9.0 * s}, [&](Head& out) {
+        const std::vector<std::pair<Pt, Pt>> all = arrow_segments(sh.tail, sh.tip, 9.0 * s);
+        for (std::size_t k = 1; k < all.size(); ++k) out[k - 1] = all[k];
+    });
     double best = 1e300;
-    for (std::size_t k = 1; k < segs.size(); ++k) {
+    for (const auto& [p, q] : segs) {
         ReactionShape edge;
-        edge.tail = segs[k].first;
-        edge.tip = segs[k].second;
+        edge.tail = p;
+        edge.tip = q;
         best = std::min(best, box_to_shaft(b, edge));
     }
     return best;
@@ -407,25 +490,15 @@ double box_to_head(const Box& b, const ReactionShape& sh, double s) {
 
 double box_to_symbol(const Box& b, const ReactionShape& sh) {
     if (!sh.moment) return box_to_shaft(b, sh);
-    const double r = sh.ring.radius;
-    const double start = arc_start(sh) * PI / 180.0, span = sh.ring.span * PI / 180.0;
     double best = 1e300;
-    for (int k = 0; k <= 24; ++k) {
-        const double a = start + span * k / 24.0;
-        const Pt p{sh.J.x + r * std::cos(a), sh.J.y + r * std::sin(a)};
-        best = std::min(best, std::hypot(std::max({b.x0 - p.x, 0.0, p.x - b.x1}), std::max({b.y0 - p.y, 0.0, p.y - b.y1})));
-    }
+    for (const Pt& p : symbol_arc_points(sh)) best = std::min(best, box_to_point(b, p));
     return best;
 }
 
 double box_to_couple_arc(const Box& b, Pt o, double gap, double r, double span) {
     const double from = gap + (360.0 - span) / 2.0;
     double best = 1e300;
-    for (int k = 0; k <= 24; ++k) {
-        const double a = (from + span * k / 24.0) * PI / 180.0;
-        const Pt p{o.x + r * std::cos(a), o.y + r * std::sin(a)};
-        best = std::min(best, std::hypot(std::max({b.x0 - p.x, 0.0, p.x - b.x1}), std::max({b.y0 - p.y, 0.0, p.y - b.y1})));
-    }
+    for (const Pt& p : couple_arc_points(o, from, r, span)) best = std::min(best, box_to_point(b, p));
     return best;
 }
 

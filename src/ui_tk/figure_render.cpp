@@ -852,38 +852,48 @@ std::optional<std::pair<double, double>> drawn_rows_extent(const core::Value& sc
     return detail::rows_extent(detail::drawn_part(read_scene(scene), width, 1.0), width, 1.0);
 }
 
-GrownImage render_grown(const core::Value& scene, int width, int height, double s,
-                        const std::vector<std::string>& highlights, RenderOptions options) {
+GrownDrawing layout_grown(const core::Value& scene, int width, int height, double s,
+                          const std::vector<std::string>& highlights, RenderOptions options) {
     RenderContext last;
     // Every size tried is laid out without painting; the drawing kept is
-    // painted once, at the end.
+    // painted once, when it is asked for.
     auto [canvas, band] = detail::render_on(
         scene, width, height, s, highlights,
         [](int w, int h) { return std::unique_ptr<Canvas>(new RecordedCanvas(w, h)); }, &last, options);
-    stop_point();
-    platform::gfx::RgbImage img = static_cast<const RecordedCanvas&>(*canvas).draw();
     // The figure at the size asked (or at the size a document figure grew
     // to): a legend band below it, or a document figure drawn larger
     // still, brings the whole back into it, centred across and at the top.
     const int gw = std::max(width, last.drawn_width), gh = std::max(height, last.drawn_height);
     const int W = trunc_int(gw * s), H = trunc_int(gh * s);
-    if (img.width() == W && img.height() == H) return {std::move(img), gw, gh};
-    // (A drawing as wide and no taller, its legend's band below it, stands
-    // at the top as it is.)
-    if (img.width() == W && img.height() < H) {
-        platform::gfx::RgbImage out(W, H);
-        platform::gfx::paste(out, img, 0, 0);
-        return {std::move(out), gw, gh};
-    }
+    std::shared_ptr<const Canvas> drawn = std::move(canvas);
+    return {gw, gh, [drawn = std::move(drawn), W, H] {
+                platform::gfx::RgbImage img = static_cast<const RecordedCanvas&>(*drawn).draw();
+                if (img.width() == W && img.height() == H) return img;
+                // (A drawing as wide and no taller, its legend's band below
+                // it, stands at the top as it is.)
+                if (img.width() == W && img.height() < H) {
+                    platform::gfx::RgbImage out(W, H);
+                    platform::gfx::paste(out, img, 0, 0);
+                    return out;
+                }
+                stop_point();
+                const double by_height = static_cast<double>(H) / img.height(),
+                             by_width = static_cast<double>(W) / img.width();
+                const bool tall = by_height <= by_width;
+                const int sw = tall ? std::clamp(trunc_int(img.width() * by_height), 1, W) : W;
+                const int sh = tall ? H : std::clamp(trunc_int(img.height() * by_width), 1, H);
+                const platform::gfx::RgbImage small = platform::gfx::resize_lanczos3(img, sw, sh);
+                platform::gfx::RgbImage out(W, H);
+                platform::gfx::paste(out, small, static_cast<int>(std::floor((W - sw) / 2.0)), 0);
+                return out;
+            }};
+}
+
+GrownImage render_grown(const core::Value& scene, int width, int height, double s,
+                        const std::vector<std::string>& highlights, RenderOptions options) {
+    GrownDrawing laid = layout_grown(scene, width, height, s, highlights, options);
     stop_point();
-    const double by_height = static_cast<double>(H) / img.height(), by_width = static_cast<double>(W) / img.width();
-    const bool tall = by_height <= by_width;
-    const int sw = tall ? std::clamp(trunc_int(img.width() * by_height), 1, W) : W;
-    const int sh = tall ? H : std::clamp(trunc_int(img.height() * by_width), 1, H);
-    const platform::gfx::RgbImage small = platform::gfx::resize_lanczos3(img, sw, sh);
-    platform::gfx::RgbImage out(W, H);
-    platform::gfx::paste(out, small, static_cast<int>(std::floor((W - sw) / 2.0)), 0);
-    return {std::move(out), gw, gh};
+    return {laid.paint(), laid.width, laid.height};
 }
 
 platform::gfx::RgbImage render(const core::Value& scene, int width, int height, double s,

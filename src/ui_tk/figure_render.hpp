@@ -101,6 +101,17 @@ struct GrownImage {
 };
 GrownImage render_grown(const core::Value& scene, int width, int height, double s,
                         const std::vector<std::string>& highlights = {}, RenderOptions options = {});
+// The same figure laid out as render_grown lays it out, its size known,
+// its painting left for later: `paint` gives the image render_grown would
+// (on any thread, as often as asked).  What is kept meanwhile is what was
+// drawn, not its pixels.
+struct GrownDrawing {
+    int width = 0;
+    int height = 0;
+    std::function<platform::gfx::RgbImage()> paint;
+};
+GrownDrawing layout_grown(const core::Value& scene, int width, int height, double s,
+                          const std::vector<std::string>& highlights = {}, RenderOptions options = {});
 
 // Whether a structure whose joints span `across` and `high` (in one unit)
 // is drawn flat, as a beam: its joints within 2 % of its length in height,

@@ -767,14 +767,22 @@ std::pair<int, int> detail::blank_rows(const Image& image) {
     return {top, bottom};
 }
 
-detail::SettledFigure detail::settle_figure(const solution::schema::Figure& figure, int w, int h, double s) {
+detail::SettledFigure detail::settle_figure(const solution::schema::Figure& figure, int w, int h, double s,
+                                            bool paint_now) {
     const Drawing drawing(figure);
     try {
-        figure_render::GrownImage drawn =
-            figure_render::render_grown(figure.scene.value(), w, h, s, figure.highlights,
+        figure_render::GrownDrawing laid =
+            figure_render::layout_grown(figure.scene.value(), w, h, s, figure.highlights,
                                         {.document = true, .max_width = FIGURE_MAX_W, .max_height = figure_room(h)});
-        const auto [top, bottom] = blank_rows(drawn.image);
-        return {drawn.width, drawn.height, platform::gfx::PackedImage(drawn.image), top, bottom};
+        if (!paint_now) {
+            SettledFigure out{laid.width, laid.height, std::nullopt};
+            out.paint = std::move(laid.paint);
+            return out;
+        }
+        if (PaintStop::requested()) throw LayoutCancelled();
+        const platform::gfx::RgbImage image = laid.paint();
+        const auto [top, bottom] = blank_rows(image);
+        return {laid.width, laid.height, platform::gfx::PackedImage(image), top, bottom};
     } catch (const core::Error&) {
         // A scene the renderer cannot read keeps its size: drawing it
         // reports the fault.
@@ -791,7 +799,14 @@ void FigureBlock::settle(double s) const {
     // is kept (packed) for the page's painting, which pastes it rather
     // than draw it again.
     std::optional<detail::SettledFigure> settled = detail::settled_ahead(*figure, *w_, *h_, s);
-    if (!settled) settled = detail::settle_figure(*figure, *w_, *h_, s);
+    // (A block that leaves its drawing's blank rows out needs its pixels
+    // now; another's are painted with the page that shows it.)
+    if (!settled) settled = detail::settle_figure(*figure, *w_, *h_, s, trims_);
+    if (trims_ && !settled->image && settled->paint) {
+        const platform::gfx::RgbImage image = settled->paint();
+        std::tie(settled->blank_top, settled->blank_bottom) = detail::blank_rows(image);
+        settled->image = platform::gfx::PackedImage(image);
+    }
     grown_ = true;
     w_ = settled->w;
     h_ = settled->h;
@@ -801,7 +816,8 @@ void FigureBlock::settle(double s) const {
         top_ = std::max(0, static_cast<int>(std::floor(settled->blank_top / s)) - FIGURE_PAD);
         bottom_ = std::max(0, static_cast<int>(std::floor(settled->blank_bottom / s)) - FIGURE_PAD);
     }
-    if (settled->image) kept_ = std::make_unique<Kept>(Kept{s, std::move(*settled->image)});
+    if (settled->image) kept_ = std::make_unique<Kept>(Kept{s, std::move(*settled->image), {}});
+    else if (settled->paint) kept_ = std::make_unique<Kept>(Kept{s, std::nullopt, std::move(settled->paint)});
 }
 
 void FigureBlock::trim_blank_rows() { trims_ = true; }
@@ -840,7 +856,8 @@ void FigureBlock::draw(Page& page, double x, double y, double s, const DrawConte
         if (kept_ && kept_->s == s && program_renderer_installed()) kept = std::move(kept_);
     }
     Image img =
-        kept ? kept->image.unpack() : figure_renderer()(figure->scene.value(), fw, fh, s, figure->highlights);
+        kept ? (kept->image ? kept->image->unpack() : kept->paint())
+             : figure_renderer()(figure->scene.value(), fw, fh, s, figure->highlights);
     // A figure can take long to draw: a stop asked meanwhile is not kept
     // waiting for the caption.
     if (PaintStop::requested()) throw LayoutCancelled();

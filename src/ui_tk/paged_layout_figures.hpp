@@ -60,8 +60,9 @@ int figure_width(const solution::schema::Figure& figure, int w, int h);
 // figure is drawn at `w()` × `h()` and scale s, and one that would leave
 // labels out for room there grows (figure_render::render_grown, up to
 // FIGURE_MAX_W × figure_room); `w()` × `h()` is the size drawn from then
-// on, and the drawing is kept, packed, for the first painting at that
-// scale.  A stand-in renderer's figure keeps its size.  The layout may
+// on, and the drawing is kept for the first painting at that scale: as
+// drawn, painted then (figure_render::layout_grown), or, for a part that
+// leaves its blank rows out, painted at once and packed.  A stand-in renderer's figure keeps its size.  The layout may
 // lower the height (`set_h`), which then stays.  A part of a figure drawn
 // in parts (`trim_blank_rows`, figure_parts) takes on its page only the
 // rows its drawing fills, FIGURE_PAD above and below: the rows of white
@@ -97,7 +98,9 @@ private:
 
     struct Kept {
         double s;
-        platform::gfx::PackedImage image;
+        // The drawing, packed; or (none) what paints it when first asked.
+        std::optional<platform::gfx::PackedImage> image;
+        std::function<platform::gfx::RgbImage()> paint;
     };
     int base_w_;
     bool trims_ = false;
@@ -121,13 +124,18 @@ struct SettledFigure {
     std::optional<platform::gfx::PackedImage> image;
     // The rows of white above and below what the drawing draws (image px).
     int blank_top = 0, blank_bottom = 0;
+    // Settled with its painting left for later (settle_figure): what
+    // paints the same drawing, with no `image` and no blank rows known.
+    std::function<platform::gfx::RgbImage()> paint;
 };
 // The rows of white at the top and at the foot of `image` (both its height
 // for an image all white).
 std::pair<int, int> blank_rows(const Image& image);
 // Draws the figure asked at w × h (times s) as a page does, growing where
-// it would leave labels out for room.
-SettledFigure settle_figure(const solution::schema::Figure& figure, int w, int h, double s);
+// it would leave labels out for room; painted now (its blank rows known)
+// with `paint_now`, else only laid out, its painting kept for the page
+// that shows it.
+SettledFigure settle_figure(const solution::schema::Figure& figure, int w, int h, double s, bool paint_now = true);
 // Told on the drawing's thread as each document figure the program's
 // renderer draws (settle_figure, document_figure) begins (false) and ends
 // (true): what a test measures an export's progress against.  Set it

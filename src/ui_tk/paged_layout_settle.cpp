@@ -316,7 +316,10 @@ private:
                     empty = true;
                 } else {
                     asked = FigureBlock::first_size(*figure);
-                    settled = settle_figure(*figure, asked.first, asked.second, s_);
+                    // (A part's block leaves its blank rows out: its
+                    // pixels are needed now.  A whole figure's are painted
+                    // with its page.)
+                    settled = settle_figure(*figure, asked.first, asked.second, s_, slots_[k].group != NO_GROUP);
                 }
             } catch (...) {
                 // The pagination settles the figure itself when it reaches
