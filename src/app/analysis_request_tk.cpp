@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "core/errors.hpp"
 #include "app/analysis_request.hpp"
 #include "app/app.hpp"
 #include "app/commands.hpp"
@@ -356,16 +357,6 @@ void watch_for_edits(const std::weak_ptr<CheckRun>& weak) {
     run->watch = run->app->tk.after(static_cast<int>(CHECK_WATCH_INTERVAL.count()), [weak] { watch_for_edits(weak); });
 }
 
-std::string describe(const std::exception_ptr& exc) {
-    try {
-        std::rethrow_exception(exc);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
 using AfterCheck = std::function<void(QuorvaneApp&, Value)>;
 
 // On the UI thread, from the event loop, once the worker is done.
@@ -382,7 +373,7 @@ void hand_over_check(const CheckRunPtr& run, const CheckJob& job, CheckOutcome& 
     if (outcome.failure) {
         ignore_errors([&] { utils::applog::log_exception("Model check failed", outcome.failure); });
         ui_tk::messages::showerror(app.tk, std::string(CHECK_FAILED_TITLE),
-                                   std::string(CHECK_FAILED_TEXT) + "\n" + describe(outcome.failure),
+                                   std::string(CHECK_FAILED_TEXT) + "\n" + core::message_of(outcome.failure),
                                    {.parent = app.root});
         return;
     }

@@ -30,6 +30,16 @@ std::string demangled_short_name(const std::type_info& type) {
 
 }  // namespace
 
+std::string message_of(const std::exception_ptr& exc) {
+    try {
+        std::rethrow_exception(exc);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
 std::string describe(const std::exception& e) {
     std::string kind;
     if (const auto* own = dynamic_cast<const Error*>(&e)) kind = own->kind();

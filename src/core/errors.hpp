@@ -16,6 +16,7 @@
 // anything else is logged and reported as an unexpected error.
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -92,5 +93,9 @@ public:
 // "TypeName: message" for any exception: the program's own kinds give their
 // kind name, anything else its demangled dynamic type name without namespaces.
 std::string describe(const std::exception& e);
+
+// The message of a stored exception: its what() for a std::exception,
+// "unknown error" for anything else.
+std::string message_of(const std::exception_ptr& exc);
 
 }  // namespace core

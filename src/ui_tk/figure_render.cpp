@@ -783,26 +783,32 @@ int chain_rows_height(const core::Value& scene, int width, int height, double s)
     return static_cast<int>(std::ceil(view.chain_rows_room / s));
 }
 
-std::pair<int, int> document_size(const core::Value& scene, int width, int height, double s,
-                                  const std::vector<std::string>& highlights, int max_width, int max_height) {
+namespace {
+
+// What a document figure's layout leaves of its render: measured with the
+// real fonts on a canvas that only collects marks, nothing drawn.
+RenderContext document_layout(const core::Value& scene, int width, int height, double s,
+                              const std::vector<std::string>& highlights, int max_width, int max_height) {
     const FontMeasurer fonts;
     RenderContext last;
     detail::render_on(
         scene, width, height, s, highlights,
         [&fonts](int w, int h) { return std::unique_ptr<Canvas>(new detail::MarkCollector(w, h, fonts)); }, &last,
         {.document = true, .max_width = max_width, .max_height = max_height});
+    return last;
+}
+
+}  // namespace
+
+std::pair<int, int> document_size(const core::Value& scene, int width, int height, double s,
+                                  const std::vector<std::string>& highlights, int max_width, int max_height) {
+    const RenderContext last = document_layout(scene, width, height, s, highlights, max_width, max_height);
     return {last.drawn_width, last.drawn_height};
 }
 
 std::int64_t document_labels_left_out(const core::Value& scene, int width, int height, double s,
                                       const std::vector<std::string>& highlights, int max_width, int max_height) {
-    const FontMeasurer fonts;
-    RenderContext last;
-    detail::render_on(
-        scene, width, height, s, highlights,
-        [&fonts](int w, int h) { return std::unique_ptr<Canvas>(new detail::MarkCollector(w, h, fonts)); }, &last,
-        {.document = true, .max_width = max_width, .max_height = max_height});
-    return labels_left_out(last);
+    return labels_left_out(document_layout(scene, width, height, s, highlights, max_width, max_height));
 }
 
 std::int64_t member_forces_left_out(const core::Value& scene, int width, int height, double s,

@@ -149,16 +149,6 @@ void show_box(app::QuorvaneApp& app, const detail::BoxFn& seam, bool error, cons
     else messages::showinfo(app.tk, title, text, options);
 }
 
-std::string describe(const std::exception_ptr& exc) {
-    try {
-        std::rethrow_exception(exc);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
 // What the worker is given: everything it reads, made on the UI thread
 // before it starts, and never changed afterwards.
 struct Job {
@@ -379,7 +369,7 @@ void hand_over(const RunPtr& run, const Job& job, const std::shared_ptr<Outcome>
             } catch (...) {
             }
             show_box(app, seams.show_error, true, std::string(RUN_FAILED_TITLE),
-                     std::string(RUN_FAILED_TEXT) + "\n" + describe(outcome->failure));
+                     std::string(RUN_FAILED_TEXT) + "\n" + core::message_of(outcome->failure));
         }
     } catch (...) {
         core::guarded([&] { set_cursor(app, ""); });
