@@ -350,12 +350,10 @@ std::vector<SceneDimension> dimension_groups(const Scene& scene, const View& vie
                                            (last_short && !dim_short && chain_end(last.axis, last.from, true)));
             const bool apart = end_apart || (support && (raise != 0 || last_staggered));
             if (raise < 0 && last.axis == dim.axis && last.to == dim.from) last.raised = true;
-            // (Up a document figure's column every height is given on its
-            // own but in a run of heights each too short for its label,
-            // the levels of an arch's crown, a few centimetres apart: those
-            // are summed, their ticks kept, where their labels would stand
-            // over each other's or far from their own.)
-            const bool sums = !every_length || (dim.axis == "y" && last_short && dim_short);
+            // (Up the column, as along the row, every height is given on
+            // its own, however short: a run of short heights, the levels of
+            // an arch's crown, has its labels staggered, see dimensions.)
+            const bool sums = !every_length;
             if (sums && last.axis == dim.axis && last.to == dim.from && a && b && a->second == b->second && !apart &&
                 !kept_apart(last, dim) && (last_short || (dim_short && !next_short))) {
                 // (Ticked where the two meet: every joint and every
@@ -821,9 +819,13 @@ void chains(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene,
             return p.y0 < box.y1 && box.y0 < p.y1 && p.x0 < q.x1 && q.x0 < p.x1;
         });
     };
+    // (`stacked`: `first` is a place in the column's stack, planned clear
+    // of the column's other labels: a label on its line across the chain's
+    // line does not crowd it.)
     const auto length_label = [&](const std::string& label, Pt first, const std::vector<Pt>& places,
-                                  const std::vector<Pt>& column, const char* anchor) {
-        if (ctx.collecting) return;
+                                  const std::vector<Pt>& column, const char* anchor, bool stacked,
+                                  const FontSpec& font) -> std::optional<Box> {
+        if (ctx.collecting) return std::nullopt;
         std::vector<Pt> all{first};
         for (const Pt& o : places) all.push_back({first.x + o.x, first.y + o.y});
         // (A free place of either list before any that covers a label.)
@@ -831,9 +833,9 @@ void chains(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene,
         double least = 0.0;
         for (const std::vector<Pt>* list : std::array<const std::vector<Pt>*, 2>{&all, &column}) {
             for (const Pt& p : *list) {
-                const Fit f = fit(ctx, d, {p}, label, dim_font, anchor, 2.0 * s, true);
+                const Fit f = fit(ctx, d, {p}, label, font, anchor, 2.0 * s, true);
                 if (on_shaft(f.box)) continue;
-                if (f.free && !crowds_line(f.box)) {
+                if (f.free && ((stacked && list == &all && &p == &all.front()) || !crowds_line(f.box))) {
                     best = f;
                     least = -1.0;
                     break;
@@ -847,13 +849,82 @@ void chains(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene,
             if (least < 0.0) break;
         }
         if (!best) {
-            text(ctx, d, first, label, 11.0 * s, c, anchor, "regular", "serif", places);
-            return;
+            const std::size_t before = ctx.placed.size();
+            text(ctx, d, first, label, font.size, c, anchor, "regular", "serif", places);
+            if (ctx.placed.size() > before) return ctx.placed.back();
+            return std::nullopt;
         }
         ctx.placed.push_back(best->box);
         took_text(ctx, best->box, label);
-        d.text(best->point, anchor, label, dim_font, c);
+        d.text(best->point, anchor, label, font, c);
+        return best->box;
     };
+    // Up the column every height has its own label, centred on its own
+    // stretch beside the line.  Where heights are too short for their
+    // labels there (a run of them, an arch's crown), the labels stand one
+    // a line over the other in the order of their heights, each as near
+    // its own stretch as the ones below it leave room (moved down where
+    // they would leave the figure at its top), and each moved off its
+    // stretch is led by a thin line to the chain's line at the stretch's
+    // middle.  The stack's labels end together, as far out from the line
+    // as leaves their leaders room, so that no leader crosses a label, and
+    // no two cross: both ends climb in the same order.  Where the figure's
+    // edge leaves them no such room, the column's labels are written
+    // smaller, down to 9 px.  (From the bottom up; each its own place,
+    // anchor "rm".)
+    struct ColumnPlace {
+        Pt at;
+        std::optional<double> led_to;  // the height its leader runs to
+        bool stacked = false;          // one of a stack (moved, or beside one moved)
+    };
+    std::map<std::size_t, ColumnPlace> column_place;
+    FontSpec column_font = dim_font;
+    {
+        std::vector<std::size_t> heights;
+        for (std::size_t at = 0; at < shown.size(); ++at)
+            if (shown[at].axis == "y") heights.push_back(at);
+        const auto middle_of = [&](std::size_t at) {
+            return (view.p(0.0, shown[at].from).y + view.p(0.0, shown[at].to).y) / 2.0;
+        };
+        // (Bottom first, by the middles of their stretches.)
+        std::stable_sort(heights.begin(), heights.end(),
+                         [&](std::size_t p, std::size_t q) { return middle_of(p) > middle_of(q); });
+        std::vector<double> own(heights.size()), y(heights.size());
+        for (std::size_t k = 0; k < heights.size(); ++k) own[k] = middle_of(heights[k]);
+        double tall = 0.0, stack_wide = 0.0;
+        const auto moved_at = [&](std::size_t q) { return std::fabs(y[q] - own[q]) > 0.5; };
+        const auto in_stack = [&](std::size_t k) {
+            return moved_at(k) || (k > 0 && moved_at(k - 1)) || (k + 1 < heights.size() && moved_at(k + 1));
+        };
+        for (const double size : {11.0, 10.0, 9.0}) {
+            column_font = {size * s, "serif", "regular"};
+            tall = 0.0;
+            for (const std::size_t at : heights) {
+                const Box b = d.text_box({0.0, 0.0}, "rm", shown[at].label, column_font);
+                tall = std::max(tall, b.y1 - b.y0);
+            }
+            const double pitch = tall + 2.0 * s;
+            for (std::size_t k = 0; k < heights.size(); ++k) y[k] = k > 0 ? std::min(own[k], y[k - 1] - pitch) : own[k];
+            for (std::size_t k = heights.size(); k-- > 0;)
+                y[k] = std::max(y[k], k + 1 < heights.size() ? y[k + 1] + pitch : 4.0 * s + tall / 2.0);
+            stack_wide = 0.0;
+            for (std::size_t k = 0; k < heights.size(); ++k)
+                if (in_stack(k)) stack_wide = std::max(stack_wide, d.advance(shown[heights[k]].label, column_font));
+            if (xleft - 16.0 * s - stack_wide >= 4.0 * s) break;
+        }
+        for (std::size_t k = 0; k < heights.size(); ++k) {
+            const SceneDimension& dim = shown[heights[k]];
+            const double a = view.p(0.0, dim.from).y, b = view.p(0.0, dim.to).y;
+            // (Beside the line a label whose height takes in its
+            // neighbours' ticks keeps clear of their crossbars, 7 px either
+            // side of the line.)
+            const double usual = std::fabs(a - b) < tall + 4.0 * s ? 10.0 * s : 8.0 * s;
+            const bool stacked = in_stack(k);
+            double x = xleft - (stacked ? 16.0 * s : usual);
+            if (stacked) x = std::max(x, std::min(4.0 * s + stack_wide, xleft - usual));
+            column_place[heights[k]] = {{x, y[k]}, moved_at(k) ? std::optional<double>(own[k]) : std::nullopt, stacked};
+        }
+    }
     // (A label a line higher first, at the place found free for it before
     // the others are placed.)
     std::vector<std::size_t> order;
@@ -925,7 +996,7 @@ void chains(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene,
                         for (const double dx : reach == 0.0 ? std::vector<double>{0.0, -half / 2.0, half / 2.0, -half, half}
                                                             : std::vector<double>{-reach, reach})
                             column.push_back({mid.x + dx, mid.y + sign * dy});
-            length_label(dim.label, first, places, column, "mm");
+            length_label(dim.label, first, places, column, "mm", false, dim_font);
         } else {
             const double a = view.p(0.0, dim.from).y, b = view.p(0.0, dim.to).y;
             // (A line moved out is a mark for the labels placed after it.)
@@ -945,23 +1016,53 @@ void chains(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene,
             // Beside its line, else (a storey too low for the label between
             // the ticks at its ends) a little further out at its own
             // height, else above or below.
-            const Pt first{xleft - 8.0 * s, (a + b) / 2.0};
+            const Pt beside_line{xleft - 8.0 * s, (a + b) / 2.0};
+            const Pt first = column_place.count(at) != 0 ? column_place.at(at).at : beside_line;
             // (A document figure's column, every height given on its own:
             // a short one whose place is taken by its neighbour's label
             // has its own on the line's other side at its height, the
             // labels of a run of short heights alternating, else a little
             // further up or down on either side, else further out.)
-            const double width = d.advance(dim.label, dim_font);
+            const double width = d.advance(dim.label, column_font);
             const double right = 16.0 * s + width;
-            const std::vector<Pt> places{{right, 0.0},          {-4.0 * s, 0.0},       {0.0, -14.0 * s},
-                                         {0.0, 14.0 * s},       {right, -14.0 * s},    {right, 14.0 * s},
-                                         {-width - 10.0 * s, 0.0}, {0.0, -28.0 * s},  {0.0, 28.0 * s}};
+            // (The other places are offsets from the place beside the line.)
+            const Pt shift{beside_line.x - first.x, beside_line.y - first.y};
+            std::vector<Pt> places{{right, 0.0},          {-4.0 * s, 0.0},       {0.0, -14.0 * s},
+                                   {0.0, 14.0 * s},       {right, -14.0 * s},    {right, 14.0 * s},
+                                   {-width - 10.0 * s, 0.0}, {0.0, -28.0 * s},  {0.0, 28.0 * s}};
+            for (Pt& o : places) o = {o.x + shift.x, o.y + shift.y};
+            if (shift.x != 0.0 || shift.y != 0.0) places.insert(places.begin(), shift);
             std::vector<Pt> column;
             for (double dy = 7.0 * s; dy <= 63.0 * s; dy += 7.0 * s)
                 for (const double sign : {-1.0, 1.0})
                     for (const double dx : {0.0, right, -4.0 * s, -width - 10.0 * s})
-                        column.push_back({first.x + dx, first.y + sign * dy});
-            length_label(dim.label, first, places, column, "rm");
+                        column.push_back({beside_line.x + dx, beside_line.y + sign * dy});
+            const std::optional<Box> put =
+                length_label(dim.label, first, places, column, "rm", column_place.count(at) != 0 && column_place.at(at).stacked,
+                             column_font);
+            // A label of a ladder is led to its own stretch: a thin line
+            // from its side to the chain's line at the stretch's middle,
+            // level over the crossbars there.
+            if (put && column_place.count(at) != 0 && column_place.at(at).led_to) {
+                const double own = *column_place.at(at).led_to, mid_y = (put->y0 + put->y1) / 2.0;
+                const double way = put->x0 > xleft ? 1.0 : -1.0;
+                const Pt from{way > 0.0 ? put->x0 - 1.0 * s : put->x1 + 1.0 * s, mid_y};
+                // (Where the label ends close by the line, its leader runs
+                // straight to it.)
+                const Pt to{xleft + way * 1.5 * s, own};
+                const double knee_x = xleft + way * 8.5 * s;
+                const double lw = std::max(1.0, std::trunc(s)) * 0.75;
+                if ((knee_x - from.x) * way >= 3.0 * s) {
+                    const Pt knee{knee_x, own};
+                    d.line(from, knee, c, lw);
+                    d.line(knee, to, c, lw);
+                    ctx.marks.push_back({from, knee});
+                    ctx.marks.push_back({knee, to});
+                } else {
+                    d.line(from, to, c, lw);
+                    ctx.marks.push_back({from, to});
+                }
+            }
         }
     }
 }

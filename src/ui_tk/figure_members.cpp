@@ -206,17 +206,25 @@ void joint_letters(Pass& ps, bool early) {
     // (A shape drawn apart from where its joints stand, as a cable's
     // drawn shape under its loaded one, has its joints drawn and named
     // where they stand.)
-    // (So does a deformed shape: each joint is drawn and named where its
-    // members carry it.)
-    const auto at_key = [&ps](const std::string& key) {
+    // A magnified deformed shape (one with a scale) is drawn over the
+    // structure as it stands: each joint's dot is drawn where its members
+    // carry it, but every letter names the joint where it stands, on the
+    // undeflected outline, so that all of them are read from one place.
+    const bool magnified = ps.scene.deformed && ps.scene.deformed->scale > 0.0;
+    const auto drawn_at = [&ps](const SceneNode& n) {
         if (ps.scene.deformed)
+            if (const auto it = ps.scene.deformed->joints_at.find(n.key); it != ps.scene.deformed->joints_at.end())
+                return ps.view.p(it->second);
+        return ps.view.p(n.x, n.y);
+    };
+    const auto at_key = [&ps, magnified](const std::string& key) {
+        if (ps.scene.deformed && !magnified)
             if (const auto it = ps.scene.deformed->joints_at.find(key); it != ps.scene.deformed->joints_at.end())
                 return ps.view.p(it->second);
         return ps.view.p(ps.view.at_node(key));
     };
-    const auto at = [&ps, &at_key](const SceneNode& n) {
-        if (ps.scene.deformed && ps.scene.deformed->joints_at.count(n.key) != 0) return at_key(n.key);
-        return ps.view.p(n.x, n.y);
+    const auto at = [&ps, &drawn_at, magnified](const SceneNode& n) {
+        return magnified ? ps.view.p(n.x, n.y) : drawn_at(n);
     };
     const std::size_t count = ps.scene.nodes.size();
     std::vector<Pt> px(count);
@@ -280,7 +288,7 @@ void joint_letters(Pass& ps, bool early) {
     // (The dots are drawn once, with the letters placed after the values.)
     for (const SceneNode& n : ps.scene.nodes) {
         if (early || hinges.count(n.key) != 0) continue;  // its circle marks it
-        const Pt J = at(n);
+        const Pt J = drawn_at(n);
         const double r = 3.0 * s;
         ps.d.ellipse({J.x - r, J.y - r, J.x + r, J.y + r}, ps.ctx.palette.ink, std::nullopt, 1.0);
     }

@@ -355,9 +355,10 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
     for (const SceneReaction& r : scene.reactions)
         if (r.label) reaction_labels.insert(*r.label);
     // (A joint stands where the shape drawn puts it: a cable's on its
-    // loaded shape.)
+    // loaded shape; a magnified deformed shape names its joints where they
+    // stand.)
     const auto joint_at = [&](const SceneNode& n) {
-        if (scene.deformed)
+        if (scene.deformed && !(scene.deformed->scale > 0.0))
             if (const auto it = scene.deformed->joints_at.find(n.key); it != scene.deformed->joints_at.end())
                 return view.p(it->second);
         return view.p(n.x, n.y);
@@ -828,8 +829,8 @@ namespace {
 // meet: the deflected curves of a joint's members end together (each
 // member's curve in the scene runs from its end i to its end j), and the
 // joint's dot stands there, whatever else the scene says of where its
-// joints are drawn.  (The letters are measured from the joints as drawn,
-// above.)
+// joints are drawn.  (The letters are measured from where the joints
+// stand, above.)
 std::string deformed_joint_faults(const sch::Figure& f, const std::vector<Op>& ops, int width, int height, double s) {
     if (f.kind != "deflected") return "";
     const core::Value whole = f.scene.value();

@@ -51,7 +51,8 @@
 //     and cut, and the height of every joint;
 //   - every mark lies on the figure;
 //   - a deformed shape draws each joint where its members' deflected
-//     lines meet (and its letter is measured from there);
+//     lines meet (and its letter is measured from where the joint
+//     stands);
 //   - the reactions' values are written in one size, each clear of every
 //     other text, off the line of a joint letter or another value close
 //     beside it ("Ax = 2.68 kip A"), and 4 px inside the figure's edges;

@@ -214,12 +214,12 @@ std::string chain_value_faults(const Scene& scene, const View& view, const std::
     const auto per_metre = [](const std::string& unit) { return unit == "ft" ? 1.0 / 0.3048 : 1.0; };
     std::ostringstream out;
     // One chain: its ticks (as the pixel along it) and its line's pieces.
-    // (`beside`: whether a label stands beside the stretch from a to b;
-    // `short_run`: a stretch shorter than that next to another is left
-    // out, the column's run of heights too short for their labels, which
-    // it gives summed.)
+    // (`beside`: whether a label stands beside the stretch from a to b.)
+    // No row or column merges two lengths: a stretch too short for its
+    // label between two others as short (the heights of an arch's crown)
+    // is given on its own as well.
     const auto check = [&](const char* which, std::vector<double> ticks, const std::vector<std::pair<double, double>>& spans,
-                           const std::function<bool(const Op&, double, double)>& beside, double short_run) {
+                           const std::function<bool(const Op&, double, double)>& beside) {
         std::sort(ticks.begin(), ticks.end());
         // (Ticks within 1.5 px of each other read as one place: the length
         // from either is the one beside it, `ends` the last of each.)
@@ -235,9 +235,6 @@ std::string chain_value_faults(const Scene& scene, const View& view, const std::
         for (std::size_t k = 0; k + 1 < kept.size(); ++k) {
             const double a = kept[k], b = kept[k + 1];
             if (!on_line(a, b)) continue;
-            if (b - a < short_run && ((k > 0 && a - kept[k - 1] < short_run) ||
-                                      (k + 2 < kept.size() && kept[k + 2] - b < short_run)))
-                continue;
             const double metres = (b - a) / view.scale;
             const bool labelled = std::any_of(given.begin(), given.end(), [&](const Given& g) {
                 const auto matches = [&](double from, double to) {
@@ -268,7 +265,7 @@ std::string chain_value_faults(const Scene& scene, const View& view, const std::
         }
         check("horizontal", ticks, spans, [&](const Op& t, double a, double b) {
             return t.box.x1 >= a - 30.0 * s && t.box.x0 <= b + 30.0 * s;
-        }, 0.0);
+        });
     }
     if (has_y && !view.node.empty()) {
         // The column's line; its ticks the level lines across it.
@@ -284,10 +281,25 @@ std::string chain_value_faults(const Scene& scene, const View& view, const std::
                     spans.push_back({std::min(p.y, q.y), std::max(p.y, q.y)});
             }
             // (Beside its stretch: left of the structure, reaching to
-            // within an em of the stretch up or down.)
+            // within an em of the stretch up or down, or led to it by a
+            // thin line from its side to the chain's line between the
+            // stretch's ticks.)
+            // (A leader of one line, or of two joined end to end.)
+            const auto led = [&](const Op& t, double a, double b) {
+                const auto reaches = [&](Pt q) { return std::fabs(q.x - *xl) < 2.5 * s && q.y > a && q.y < b; };
+                for (const auto& l : lines)
+                    for (const auto& [p, q] : {l, std::pair{l.second, l.first}}) {
+                        if (figure_test::distance(t.box, p) >= 3.0 * s) continue;
+                        if (reaches(q)) return true;
+                        for (const auto& m : lines)
+                            for (const auto& [u, v] : {m, std::pair{m.second, m.first}})
+                                if (&m != &l && std::hypot(u.x - q.x, u.y - q.y) < 0.5 && reaches(v)) return true;
+                    }
+                return false;
+            };
             check("vertical", ticks, spans, [&](const Op& t, double a, double b) {
-                return t.box.x1 <= left && t.box.y1 >= a - 30.0 * s && t.box.y0 <= b + 30.0 * s;
-            }, 16.0 * s);
+                return (t.box.x1 <= left && t.box.y1 >= a - 30.0 * s && t.box.y0 <= b + 30.0 * s) || led(t, a, b);
+            });
         }
     }
     // Each length's label reads beside its stretch, off the row: not on

@@ -1,7 +1,8 @@
 // A deformed-shape figure draws each joint on the deflected shape and names
-// it there: the joint's dot stands where the deflected members meet, and its
-// letter stands beside that dot, nearer it than any other deflected joint,
-// clear of the deflected members and of the undeflected outline.  Checked as
+// it where it stands: the joint's dot stands where the deflected members
+// meet, and its letter beside the joint's undeflected place, nearer it than
+// any other joint's, clear of the deflected members and of the undeflected
+// outline.  Checked as
 // the PDF draws the figure (its page block at scale 2), as the viewer's page
 // does (scale 1) and as the Diagrams tab does (620 x 330).
 #include "ui_tk/figure_render_detail.hpp"
@@ -129,6 +130,10 @@ std::string letter_faults(const sch::Figure& f, int w, int h, double s, int* let
     for (const Op& op : ops)
         if ((op.kind == "polyline" && op.color == pal.deform) || (op.kind == "line" && op.color == MUTED_GREY))
             for (const auto& seg : segments_of(op)) lines.push_back(seg);
+    // Where each joint stands, on the undeflected outline: every letter
+    // names its joint there.
+    std::map<std::string, Pt> first;
+    for (const SceneNode& n : scene.nodes) first.insert_or_assign(n.key, view.p(n.x, n.y));
     int named = 0;
     for (const auto& [key, D] : deflected) {
         bool dot = false;
@@ -137,17 +142,18 @@ std::string letter_faults(const sch::Figure& f, int w, int h, double s, int* let
                 std::hypot((op.box.x0 + op.box.x1) / 2.0 - D.x, (op.box.y0 + op.box.y1) / 2.0 - D.y) < 1.0)
                 dot = true;
         if (!dot) out << "  no dot at the deflected joint " << key << "\n";
+        const Pt F = first.at(key);
         for (const Op& t : ops) {
             if (t.kind != "text" || t.text != key || t.font.weight != "bold") continue;
             ++named;
             const Pt c{(t.box.x0 + t.box.x1) / 2.0, (t.box.y0 + t.box.y1) / 2.0};
-            const double own = std::hypot(c.x - D.x, c.y - D.y);
-            if (figure_test::distance(t.box, D) > 30.0 * s)
-                out << "  the letter " << key << " is " << figure_test::distance(t.box, D)
-                    << " px from its deflected joint\n";
-            for (const auto& [other, E] : deflected)
+            const double own = std::hypot(c.x - F.x, c.y - F.y);
+            if (figure_test::distance(t.box, F) > 30.0 * s)
+                out << "  the letter " << key << " is " << figure_test::distance(t.box, F)
+                    << " px from where its joint stands\n";
+            for (const auto& [other, E] : first)
                 if (other != key && std::hypot(c.x - E.x, c.y - E.y) < own)
-                    out << "  the letter " << key << " sits nearer the deflected joint " << other << "\n";
+                    out << "  the letter " << key << " sits nearer the joint " << other << "\n";
             const Box inner{t.box.x0 + 1.0, t.box.y0 + 1.0, t.box.x1 - 1.0, t.box.y1 - 1.0};
             for (const auto& [p, q] : lines)
                 if (dt::seg_hits_box(p, q, inner)) {
@@ -175,11 +181,13 @@ struct Case {
     int named;  // the letters the page figure has room for
 };
 
-// A letter beside its joint's undeflected place, where the deflected shape
-// has moved the joint away, reads as another joint's, or as a joint where
-// none is: on the Howe truss in kip, E (the bottom joint under the 10 kip
-// load) dropped into the panel below the top chord's undeflected place.
-TEST(DeformedShapeFigures, EachLetterStandsBesideItsOwnDeflectedJoint) {
+// Every letter names its joint where it stands, on the undeflected
+// outline, whatever the magnified shape does: a letter by one joint's
+// deflected place and another's by its first reads as two ways of
+// locating the joints.  Each joint's dot stays on the deflected shape.
+// (The Howe truss in kip: E, the bottom joint under the 10 kip load, drops
+// into the panel below; the portal's tops sway well off their corners.)
+TEST(DeformedShapeFigures, EachLetterStandsBesideItsJointsFirstPlace) {
     const std::vector<Case> cases = {
         {"Howe truss in kip", test_support::us_howe_truss(), "method_of_joints", "unit_load", true, 8},
         {"portal with unequal columns", unequal_portal(), "slope_deflection", "", false, 4},
