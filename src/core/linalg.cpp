@@ -375,7 +375,8 @@ Vector diagonal_weights(const Matrix& A) {
 }
 
 Refined refine(Vector x, const Vector& weights, const Residual& residual,
-               const std::function<std::optional<Vector>(const Vector&)>& correct) {
+               const std::function<std::optional<Vector>(const Vector&)>& correct, const Residual& screen,
+               bool apply_screened) {
     const auto size = [&weights](const Vector& v) {
         double m = 0.0;
         for (Index i = 0; i < v.size(); ++i) m = std::max(m, std::abs(weights(i) * v(i)));
@@ -387,6 +388,20 @@ Refined refine(Vector x, const Vector& weights, const Residual& residual,
         out.settled = std::isfinite(scale);
         out.x = std::move(x);
         return out;
+    }
+    if (screen) {
+        const Vector r = screen(x);
+        const std::optional<Vector> dx = r.allFinite() ? correct(r) : std::nullopt;
+        if (dx && dx->allFinite() && size(*dx) / scale <= 0x1p-30) {
+            out.settled = true;
+            out.error = size(*dx) / scale;
+            if (apply_screened) {
+                x += *dx;
+                out.steps = 1;
+            }
+            out.x = std::move(x);
+            return out;
+        }
     }
     double previous = 0.0;
     bool ended = false;
@@ -417,7 +432,8 @@ Refined refine(Vector x, const Vector& weights, const Residual& residual,
     return out;
 }
 
-std::optional<Refined> solve_spd_refined(const Matrix& A, const Vector& b, const Residual& residual) {
+std::optional<Refined> solve_spd_refined(const Matrix& A, const Vector& b, const Residual& residual,
+                                         const Residual& screen) {
     require_square(A);
     if (b.size() != A.rows())
         throw ValueError("solve_spd: " + num::integer(b.size()) + " right-hand-side entries for " +
@@ -432,12 +448,13 @@ std::optional<Refined> solve_spd_refined(const Matrix& A, const Vector& b, const
     if (!x.allFinite()) return std::nullopt;
     const Matrix full = A.selfadjointView<Eigen::Lower>();
     const Residual own = [&](const Vector& v) { return residual_extended(full, v, b); };
+    const Residual plain = [&](const Vector& v) { return Vector(b - full * v); };
     return refine(
         std::move(x), diagonal_weights(A), residual ? residual : own,
-        [&](const Vector& r) -> std::optional<Vector> { return Vector(llt.solve(r)); });
+        [&](const Vector& r) -> std::optional<Vector> { return Vector(llt.solve(r)); }, screen ? screen : plain);
 }
 
-Refined solve_refined(const Matrix& A, const Vector& b, const Residual& residual) {
+Refined solve_refined(const Matrix& A, const Vector& b, const Residual& residual, const Residual& screen) {
     require_square(A);
     if (b.size() != A.rows())
         throw ValueError("solve: " + num::integer(b.size()) + " right-hand-side entries for " +
@@ -447,9 +464,10 @@ Refined solve_refined(const Matrix& A, const Vector& b, const Residual& residual
     Vector x = lu.solve(b);
     if (!x.allFinite()) throw SingularMatrixError(kSingular);
     const Residual own = [&](const Vector& v) { return residual_extended(A, v, b); };
+    const Residual plain = [&](const Vector& v) { return Vector(b - A * v); };
     return refine(
         std::move(x), diagonal_weights(A), residual ? residual : own,
-        [&](const Vector& r) -> std::optional<Vector> { return Vector(lu.solve(r)); });
+        [&](const Vector& r) -> std::optional<Vector> { return Vector(lu.solve(r)); }, screen ? screen : plain);
 }
 
 std::array<double, 2> solve_2x2(double a00, double a01, double a10, double a11, double b0, double b1) {

@@ -191,9 +191,18 @@ inline constexpr double REFINED_TRUST = 1e-9;
 //     REFINED_TRUST.
 // A correction that does not shrink (the system too ill-conditioned for
 // its factorisation) ends the refinement unsettled, without it.
+// `screen`, when given, is a cheaper residual (in plain arithmetic) tried
+// first: a correction from it of at most 2^-30 of x (an error some six
+// orders of magnitude below any printed digit) leaves x unchanged (settled)
+// without any extended-precision residual.  Its rounding (about ε·|A|·|x|)
+// gives a correction of the size of the factorisation's own error where the
+// system is ill-conditioned, so only answers that need no refinement pass.
+// With `apply_screened` the screen's correction is added to such an answer
+// (one plain refinement step) rather than left out.
 using Residual = std::function<Vector(const Vector&)>;
 Refined refine(Vector x, const Vector& weights, const Residual& residual,
-               const std::function<std::optional<Vector>(const Vector&)>& correct);
+               const std::function<std::optional<Vector>(const Vector&)>& correct, const Residual& screen = {},
+               bool apply_screened = false);
 
 // A sum of products kept to about twice the precision of a double (the
 // compensated dot product of Ogita, Rump and Oishi): each product split
@@ -232,13 +241,16 @@ Vector diagonal_weights(const Matrix& A);
 // by `residual` when given (a caller that holds the system in a form more
 // exact than its assembled matrix, such as a sum of member matrices, gives
 // that form's b − A·x), else read from A's lower triangle, as the
-// factorisation reads it, by residual_extended.  Nullopt where solve_spd
-// gives nothing.
-std::optional<Refined> solve_spd_refined(const Matrix& A, const Vector& b, const Residual& residual = {});
+// factorisation reads it, by residual_extended; the screen of `refine` is
+// `screen` when given, else b − A·x in plain arithmetic.  Nullopt where
+// solve_spd gives nothing.
+std::optional<Refined> solve_spd_refined(const Matrix& A, const Vector& b, const Residual& residual = {},
+                                         const Residual& screen = {});
 
 // solve with refinement by its LU factors (the residual as above, from all
 // of A); the same errors as solve.
-Refined solve_refined(const Matrix& A, const Vector& b, const Residual& residual = {});
+Refined solve_refined(const Matrix& A, const Vector& b, const Residual& residual = {},
+                      const Residual& screen = {});
 
 // The same for the 2 × 2 system [a00 a01; a10 a11]·x = (b0, b1) without a
 // matrix on the heap: the same factorisation, step for step, so x is solve's

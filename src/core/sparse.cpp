@@ -559,7 +559,7 @@ std::unique_ptr<OwnedFactor> supernodal_factor(const SparseMatrix& A, double bet
 // factorisation, only the system's own sensitivity.  Nullopt when a
 // solve fails.
 std::optional<Vector> supernodal_solve(const SparseMatrix& A, const OwnedFactor& f, const Vector& b,
-                                       Workspace& w) {
+                                       Workspace& w, bool refine_once = true) {
     cholmod_common* c = w.get();
     const auto solve = [&](const Vector& rhs) -> std::optional<Vector> {
         cholmod_dense B{};
@@ -576,6 +576,7 @@ std::optional<Vector> supernodal_solve(const SparseMatrix& A, const OwnedFactor&
     };
     std::optional<Vector> x = solve(b);
     if (!x || !x->allFinite()) return std::nullopt;
+    if (!refine_once) return x;
     const Vector r = b - A.selfadjointView<Eigen::Lower>() * *x;
     if (!r.allFinite()) return std::nullopt;
     const std::optional<Vector> dx = solve(r);
@@ -621,24 +622,34 @@ Vector lower_diagonal_weights(const SparseMatrix& A) {
 
 // The solution of either factorisation, and its refinement by the same one.
 std::optional<core::linalg::Refined> solve_and_refine(const SparseMatrix& A, const Vector& b, bool refine,
-                                                      const core::linalg::Residual& residual) {
+                                                      const core::linalg::Residual& residual,
+                                                      const core::linalg::Residual& screen) {
     if (A.rows() == 0) return core::linalg::Refined{Vector(0), true, 0.0, 0};
-    const auto finish = [&](Vector x, const std::function<std::optional<Vector>(const Vector&)>& correct)
-        -> std::optional<core::linalg::Refined> {
+    const auto finish = [&](Vector x, const std::function<std::optional<Vector>(const Vector&)>& correct,
+                            bool supernodal) -> std::optional<core::linalg::Refined> {
         if (!refine) return core::linalg::Refined{std::move(x), true, 0.0, 0};
         const core::linalg::Residual own = [&](const Vector& v) { return symmetric_residual_extended(A, v, b); };
-        return core::linalg::refine(std::move(x), lower_diagonal_weights(A), residual ? residual : own, correct);
+        const core::linalg::Residual plain = [&](const Vector& v) {
+            return Vector(b - A.selfadjointView<Eigen::Lower>() * v);
+        };
+        // The supernodal solution comes unrefined: the screen's correction
+        // is its one step of refinement.
+        return core::linalg::refine(std::move(x), lower_diagonal_weights(A), residual ? residual : own, correct,
+                                    screen ? screen : plain, supernodal);
     };
     if (A.rows() >= SUPERNODAL_FROM && A.rows() == A.cols() && A.isCompressed()) {
         Workspace w;
         if (const auto f = supernodal_factor(A, 0.0, w)) {
-            std::optional<Vector> x = supernodal_solve(A, *f, b, w);
+            std::optional<Vector> x = supernodal_solve(A, *f, b, w, !refine);
             if (x && x->allFinite()) {
-                return finish(std::move(*x), [&](const Vector& r) -> std::optional<Vector> {
-                    std::optional<Vector> dx = supernodal_solve(A, *f, r, w);
-                    if (!dx || !dx->allFinite()) return std::nullopt;
-                    return dx;
-                });
+                return finish(
+                    std::move(*x),
+                    [&](const Vector& r) -> std::optional<Vector> {
+                        std::optional<Vector> dx = supernodal_solve(A, *f, r, w, false);
+                        if (!dx || !dx->allFinite()) return std::nullopt;
+                        return dx;
+                    },
+                    true);
             }
         }
     }
@@ -646,20 +657,21 @@ std::optional<core::linalg::Refined> solve_and_refine(const SparseMatrix& A, con
     if (!f.ok) return std::nullopt;
     Vector x = solve_with(f, b);
     if (!x.allFinite()) return std::nullopt;
-    return finish(std::move(x), [&](const Vector& r) -> std::optional<Vector> { return solve_with(f, r); });
+    return finish(std::move(x), [&](const Vector& r) -> std::optional<Vector> { return solve_with(f, r); }, false);
 }
 
 }  // namespace
 
 std::optional<Vector> solve_spd(const SparseMatrix& A, const Vector& b) {
-    std::optional<core::linalg::Refined> s = solve_and_refine(A, b, false, {});
+    std::optional<core::linalg::Refined> s = solve_and_refine(A, b, false, {}, {});
     if (!s) return std::nullopt;
     return std::move(s->x);
 }
 
 std::optional<core::linalg::Refined> solve_spd_refined(const SparseMatrix& A, const Vector& b,
-                                                       const core::linalg::Residual& residual) {
-    return solve_and_refine(A, b, true, residual);
+                                                       const core::linalg::Residual& residual,
+                                                       const core::linalg::Residual& screen) {
+    return solve_and_refine(A, b, true, residual, screen);
 }
 
 bool positive_definite_above(const SparseMatrix& A, double shift) {

@@ -8,6 +8,7 @@
 #include <numbers>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -780,30 +781,76 @@ SparseMatrix member_stiffness(const Assembled& s) {
 }
 
 // The residual Zᵀ·(P − K·Z·q) of the reduced equations, for their
-// refinement, with K·d summed member by member in compensated sums rather
-// than read from the assembled K.  Each entry of the assembled K rounds the
-// sum of several members' entries, and in a long chain of short members
-// those roundings are springs to the ground far stiffer than the chain's
-// own bending: a solution refined against them would keep their error.
-// Each member's own matrix keeps a rigid translation free of force.
+// refinement, with K·d summed member by member from each member's own
+// matrix rather than read from the assembled K: in compensated sums
+// (`exact`) or in plain arithmetic (the cheap screen of
+// core::linalg::refine).  Each entry of the assembled K rounds the sum of
+// several members' entries, and in a long chain of short members those
+// roundings are springs to the ground far stiffer than the chain's own
+// bending: a solution refined against them would keep their error, and a
+// screen that read them would not see it.  Each member's own matrix keeps
+// a rigid translation free of force.
+// The plain one works in each member's own axes (its end displacements
+// turned into them, its local matrix, the forces turned back), which needs
+// no matrix stored per member; the compensated one makes the members'
+// global matrices at its first call.
 template <class Basis>
-core::linalg::Residual member_residual(const Assembled& s, const Basis& Z, const std::vector<double>& blocks) {
-    return [&s, &Z, &blocks](const Vector& q) {
+core::linalg::Residual member_residual(const Assembled& s, const Basis& Z, bool exact) {
+    auto made = std::make_shared<std::vector<double>>();
+    return [&s, &Z, exact, made](const Vector& q) {
         const Vector d = Z * q;
         const int m = s.per == 2 ? 4 : 6;
-        std::vector<core::linalg::CompensatedSum> f;
-        f.reserve(static_cast<std::size_t>(s.n_dof));
-        for (Index i = 0; i < s.n_dof; ++i) f.emplace_back(s.P(i));
-        for (std::size_t e = 0; e < s.member_dofs.size(); ++e) {
-            const std::vector<Index>& dofs = s.member_dofs[e];
-            const double* block = blocks.data() + e * static_cast<std::size_t>(m * m);
-            for (int p = 0; p < m; ++p) {
-                core::linalg::CompensatedSum& fp = f[static_cast<std::size_t>(dofs[static_cast<std::size_t>(p)])];
-                for (int c = 0; c < m; ++c) fp.add_product(-block[p * m + c], d(dofs[static_cast<std::size_t>(c)]));
+        Vector out(s.n_dof);
+        if (exact) {
+            if (made->empty()) *made = member_blocks(s);
+            const std::vector<double>& blocks = *made;
+            std::vector<core::linalg::CompensatedSum> f;
+            f.reserve(static_cast<std::size_t>(s.n_dof));
+            for (Index i = 0; i < s.n_dof; ++i) f.emplace_back(s.P(i));
+            for (std::size_t e = 0; e < s.member_dofs.size(); ++e) {
+                const std::vector<Index>& dofs = s.member_dofs[e];
+                const double* block = blocks.data() + e * static_cast<std::size_t>(m * m);
+                for (int p = 0; p < m; ++p) {
+                    core::linalg::CompensatedSum& fp = f[static_cast<std::size_t>(dofs[static_cast<std::size_t>(p)])];
+                    for (int c = 0; c < m; ++c) fp.add_product(-block[p * m + c], d(dofs[static_cast<std::size_t>(c)]));
+                }
+            }
+            for (Index i = 0; i < s.n_dof; ++i) out(i) = f[static_cast<std::size_t>(i)].value();
+        } else {
+            out = s.P;
+            for (std::size_t e = 0; e < s.member_dofs.size(); ++e) {
+                const std::vector<Index>& dofs = s.member_dofs[e];
+                const MemberRecord& r = s.members[e];
+                const auto at = [&dofs](int k) { return dofs[static_cast<std::size_t>(k)]; };
+                if (s.per == 2) {
+                    const double f = (r.E * r.A) / r.L *
+                                     ((r.c * d(at(2)) + r.s * d(at(3))) - (r.c * d(at(0)) + r.s * d(at(1))));
+                    out(at(0)) += r.c * f;
+                    out(at(1)) += r.s * f;
+                    out(at(2)) -= r.c * f;
+                    out(at(3)) -= r.s * f;
+                    continue;
+                }
+                double u[6];
+                for (int end = 0; end < 6; end += 3) {
+                    u[end] = r.c * d(at(end)) + r.s * d(at(end + 1));
+                    u[end + 1] = -r.s * d(at(end)) + r.c * d(at(end + 1));
+                    u[end + 2] = d(at(end + 2));
+                }
+                const Matrix6 kl = frame_k(r.E, r.A, r.I, r.L);
+                double f[6];
+                for (int p = 0; p < 6; ++p) {
+                    double sum = 0.0;
+                    for (int c = 0; c < 6; ++c) sum += kl(p, c) * u[c];
+                    f[p] = sum;
+                }
+                for (int end = 0; end < 6; end += 3) {
+                    out(at(end)) -= r.c * f[end] - r.s * f[end + 1];
+                    out(at(end + 1)) -= r.s * f[end] + r.c * f[end + 1];
+                    out(at(end + 2)) -= f[end + 2];
+                }
             }
         }
-        Vector out(s.n_dof);
-        for (Index i = 0; i < s.n_dof; ++i) out(i) = f[static_cast<std::size_t>(i)].value();
         return Vector(Z.transpose() * out);
     };
 }
@@ -860,8 +907,7 @@ MatrixResult solve_dense(const StructuralModel& model, std::string_view kind,
     Vector q(0);
     if (Kr.size() > 0) {
         try {
-            const std::vector<double> blocks = member_blocks(s);
-            la::Refined refined = la::solve_refined(Kr, Pr, member_residual(s, Z, blocks));
+            la::Refined refined = la::solve_refined(Kr, Pr, member_residual(s, Z, true), member_residual(s, Z, false));
             if (!refined.settled) {
                 if (!options.unit_properties && !passes_stability_test(model, kind, options, memo)) {
                     unstable();
@@ -1124,9 +1170,7 @@ MatrixResult solve_sparse(const StructuralModel& model, std::string_view kind,
     if (!s.K.coeffs().allFinite() || !s.P.allFinite())
         return solve_dense(model, kind, options, s, memo);
     const Vector Pr = Z.transpose() * s.P;
-    const std::vector<double> blocks = member_blocks(s);
-    std::optional<core::linalg::Refined> refined =
-        core::sparse::solve_spd_refined(Kr, Pr, member_residual(s, Z, blocks));
+    std::optional<core::linalg::Refined> refined = core::sparse::solve_spd_refined(Kr, Pr, member_residual(s, Z, true), member_residual(s, Z, false));
     core::cancel::check();
     // A solution that refinement cannot settle is no answer: refused, unless
     // the structure turns out to be a mechanism.
@@ -1198,8 +1242,7 @@ std::optional<MatrixResult> solve_small(const StructuralModel& model, std::strin
     if (Z.cols() == 0) return std::nullopt;
     const Matrix Kr = reduced_stiffness_dense(s.K, Z);
     const Vector Pr = Z.transpose() * s.P;
-    const std::vector<double> blocks = member_blocks(s);
-    std::optional<la::Refined> refined = la::solve_spd_refined(Kr, Pr, member_residual(s, Z, blocks));
+    std::optional<la::Refined> refined = la::solve_spd_refined(Kr, Pr, member_residual(s, Z, true), member_residual(s, Z, false));
     if (!refined || !refined->settled) return std::nullopt;
     const std::optional<Vector> q = std::move(refined->x);
     Vector d = Z * *q;
