@@ -1,4 +1,4 @@
-// Timing of the stability test alone on long chains of short members (a
+// Timing of the stability test alone (and of the whole solve) on long chains of short members (a
 // simply supported beam of 40 m, straight or as a parabolic arch, with or
 // without a hinge at mid-span) and on large rigid frames, to show that its
 // cost grows with the model's size and no faster.
@@ -61,6 +61,21 @@ void BM_HingedBeamIsAMechanism(benchmark::State& state) {
 BENCHMARK(BM_HingedBeamIsAMechanism)
     ->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000)
     ->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// The whole solve of the straight beam (not only its stability test): its
+// refinement included; a chain too fine to be solved accurately is refused,
+// and the counter `ok` says which.
+void BM_StraightBeamSolve(benchmark::State& state) {
+    const StructuralModel m = chain(static_cast<int>(state.range(0)), 0.0, false);
+    bool ok = false;
+    for (auto _ : state) {
+        const auto r = solver::matrix::solve(m, "frame");
+        ok = r.ok;
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["ok"] = ok ? 1.0 : 0.0;
+}
+BENCHMARK(BM_StraightBeamSolve)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // `size` × `size` rigid frame on fixed bases with wind on every floor.
 void BM_FrameIsStable(benchmark::State& state) {

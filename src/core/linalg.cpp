@@ -354,6 +354,122 @@ std::optional<Vector> solve_spd(const Matrix& A, const Vector& b) {
     return x;
 }
 
+Vector residual_extended(const Matrix& A, const Vector& x, const Vector& b) {
+    Vector r(A.rows());
+    for (Index i = 0; i < A.rows(); ++i) {
+        CompensatedSum sum(b(i));
+        for (Index j = 0; j < A.cols(); ++j) sum.add_product(-A(i, j), x(j));
+        r(i) = sum.value();
+    }
+    return r;
+}
+
+Vector diagonal_weights(const Matrix& A) {
+    const Index n = std::min(A.rows(), A.cols());
+    Vector w(n);
+    for (Index i = 0; i < n; ++i) {
+        const double d = std::sqrt(std::abs(A(i, i)));
+        w(i) = d > 0.0 && std::isfinite(d) ? d : 1.0;
+    }
+    return w;
+}
+
+Refined refine(Vector x, const Vector& weights, const Residual& residual,
+               const std::function<std::optional<Vector>(const Vector&)>& correct, const Residual& screen,
+               bool apply_screened) {
+    const auto size = [&weights](const Vector& v) {
+        double m = 0.0;
+        for (Index i = 0; i < v.size(); ++i) m = std::max(m, std::abs(weights(i) * v(i)));
+        return m;
+    };
+    Refined out;
+    const double scale = size(x);
+    if (!(scale > 0.0) || !std::isfinite(scale)) {
+        out.settled = std::isfinite(scale);
+        out.x = std::move(x);
+        return out;
+    }
+    if (screen) {
+        const Vector r = screen(x);
+        const std::optional<Vector> dx = r.allFinite() ? correct(r) : std::nullopt;
+        if (dx && dx->allFinite() && size(*dx) / scale <= 0x1p-30) {
+            out.settled = true;
+            out.error = size(*dx) / scale;
+            if (apply_screened) {
+                x += *dx;
+                out.steps = 1;
+            }
+            out.x = std::move(x);
+            return out;
+        }
+    }
+    double previous = 0.0;
+    bool ended = false;
+    for (int step = 0; step <= 30 && !ended; ++step) {
+        const Vector r = residual(x);
+        std::optional<Vector> dx = r.allFinite() ? correct(r) : std::nullopt;
+        const double e = dx && dx->allFinite() ? size(*dx) / scale : HUGE_VAL;
+        ended = true;
+        if (step == 0 && e <= 0x1p-40) {
+            out.settled = true;
+            out.error = e;
+        } else if (!(e < HUGE_VAL) || (step > 0 && e > 0.5 * previous)) {
+            // No longer shrinking: the estimate is the smaller of this
+            // correction and the last one applied.
+            out.error = step == 0 ? e : std::min(previous, e);
+            out.settled = step > 0 && out.error <= REFINED_TRUST;
+        } else {
+            x += *dx;
+            ++out.steps;
+            previous = e;
+            out.error = e;
+            out.settled = e <= 0x1p-52;
+            ended = out.settled;
+        }
+    }
+    if (!ended) out.settled = out.error <= REFINED_TRUST;
+    out.x = std::move(x);
+    return out;
+}
+
+std::optional<Refined> solve_spd_refined(const Matrix& A, const Vector& b, const Residual& residual,
+                                         const Residual& screen) {
+    require_square(A);
+    if (b.size() != A.rows())
+        throw ValueError("solve_spd: " + num::integer(b.size()) + " right-hand-side entries for " +
+                         num::integer(A.rows()) + " equations");
+    if (A.rows() == 0) return Refined{Vector(0), true, 0.0, 0};
+    const Eigen::LLT<Matrix> llt(A);
+    if (llt.info() != Eigen::Success) return std::nullopt;
+    const auto diagonal = llt.matrixLLT().diagonal();
+    for (Index k = 0; k < diagonal.size(); ++k)
+        if (!(diagonal(k) > 0.0) || !std::isfinite(diagonal(k))) return std::nullopt;
+    Vector x = llt.solve(b);
+    if (!x.allFinite()) return std::nullopt;
+    const Matrix full = A.selfadjointView<Eigen::Lower>();
+    const Residual own = [&](const Vector& v) { return residual_extended(full, v, b); };
+    const Residual plain = [&](const Vector& v) { return Vector(b - full * v); };
+    return refine(
+        std::move(x), diagonal_weights(A), residual ? residual : own,
+        [&](const Vector& r) -> std::optional<Vector> { return Vector(llt.solve(r)); }, screen ? screen : plain);
+}
+
+Refined solve_refined(const Matrix& A, const Vector& b, const Residual& residual, const Residual& screen) {
+    require_square(A);
+    if (b.size() != A.rows())
+        throw ValueError("solve: " + num::integer(b.size()) + " right-hand-side entries for " +
+                         num::integer(A.rows()) + " equations");
+    if (A.rows() == 0) return Refined{Vector(0), true, 0.0, 0};
+    const auto lu = factor_square(A);
+    Vector x = lu.solve(b);
+    if (!x.allFinite()) throw SingularMatrixError(kSingular);
+    const Residual own = [&](const Vector& v) { return residual_extended(A, v, b); };
+    const Residual plain = [&](const Vector& v) { return Vector(b - A * v); };
+    return refine(
+        std::move(x), diagonal_weights(A), residual ? residual : own,
+        [&](const Vector& r) -> std::optional<Vector> { return Vector(lu.solve(r)); }, screen ? screen : plain);
+}
+
 std::array<double, 2> solve_2x2(double a00, double a01, double a10, double a11, double b0, double b1) {
     // Eigen's partial-pivot LU and triangular solves (a pivot row is the
     // first of the largest magnitude; an entry of the right-hand side that

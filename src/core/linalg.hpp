@@ -22,7 +22,9 @@
 #include <Eigen/Dense>
 
 #include <array>
+#include <cmath>
 #include <complex>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -151,6 +153,104 @@ Vector solve(const Matrix& A, const Vector& b);
 // SVD), whose rules decide.  ValueError for the shapes as solve; a 0 × 0
 // system has the empty solution.
 std::optional<Vector> solve_spd(const Matrix& A, const Vector& b);
+
+// ---------------------------------------------------------------------------
+// Iterative refinement
+
+// A solution improved by refinement, and what the refinement found.
+//   settled: the corrections converged; `error` is then at most
+//            REFINED_TRUST and the answer stands;
+//   error:   the estimate of x's relative forward error, the size of the
+//            last correction over the size of x, both measured in the
+//            scaled unknowns (see `refine`).
+struct Refined {
+    Vector x;
+    bool settled = false;
+    double error = 0.0;
+    int steps = 0;  // corrections applied
+};
+
+// Largest relative forward error estimate with which a refined solution
+// stands.
+inline constexpr double REFINED_TRUST = 1e-9;
+
+// Iterative refinement of x for a system A·x = b: `residual(x)` gives
+// b − A·x (computed in extended precision, so that it is exact to the
+// rounding of its result), `correct(r)` solves A·dx = r with the
+// factorisation that gave x (nothing when that solve fails).  Sizes are
+// max |wᵢ·vᵢ| with the weights w = √diag(A) of the symmetric scaling
+// D⁻¹·A·D⁻¹ (units of energy: a rotation and a translation are compared as
+// the work they do), so the estimate is one measure across unknowns of
+// every kind.
+//   * The first correction at most 2^-40 of x: x is returned unchanged
+//     (settled), with the rounding of its own factorisation: a system
+//     that needs no refinement keeps its answer to the last bit.
+//   * Otherwise corrections are applied while each is at most half the one
+//     before and above 2^-52 of x, up to 30 of them; the last one's size
+//     is the estimate, and the answer is settled when it is at most
+//     REFINED_TRUST.
+// A correction that does not shrink (the system too ill-conditioned for
+// its factorisation) ends the refinement unsettled, without it.
+// `screen`, when given, is a cheaper residual (in plain arithmetic) tried
+// first: a correction from it of at most 2^-30 of x (an error some six
+// orders of magnitude below any printed digit) leaves x unchanged (settled)
+// without any extended-precision residual.  Its rounding (about ε·|A|·|x|)
+// gives a correction of the size of the factorisation's own error where the
+// system is ill-conditioned, so only answers that need no refinement pass.
+// With `apply_screened` the screen's correction is added to such an answer
+// (one plain refinement step) rather than left out.
+using Residual = std::function<Vector(const Vector&)>;
+Refined refine(Vector x, const Vector& weights, const Residual& residual,
+               const std::function<std::optional<Vector>(const Vector&)>& correct, const Residual& screen = {},
+               bool apply_screened = false);
+
+// A sum of products kept to about twice the precision of a double (the
+// compensated dot product of Ogita, Rump and Oishi): each product split
+// exactly into its rounded value and error by a fused multiply-add, each
+// addition's rounding error recovered exactly and gathered apart.  The
+// result is as accurate as if summed in twice the precision and rounded
+// once.
+class CompensatedSum {
+public:
+    explicit CompensatedSum(double start = 0.0) : s_(start) {}
+    void add(double a) {
+        const double t = s_ + a;
+        const double z = t - s_;
+        c_ += (s_ - (t - z)) + (a - z);
+        s_ = t;
+    }
+    void add_product(double a, double b) {
+        const double p = a * b;
+        c_ += std::fma(a, b, -p);
+        add(p);
+    }
+    double value() const { return s_ + c_; }
+
+private:
+    double s_ = 0.0;
+    double c_ = 0.0;
+};
+
+// b − A·x, each entry's sum of products a CompensatedSum, rounded once.
+Vector residual_extended(const Matrix& A, const Vector& x, const Vector& b);
+
+// √|A(i,i)| per row: the weights of `refine` (1 where the diagonal is zero).
+Vector diagonal_weights(const Matrix& A);
+
+// solve_spd with refinement: the Cholesky solution refined, the residual
+// by `residual` when given (a caller that holds the system in a form more
+// exact than its assembled matrix, such as a sum of member matrices, gives
+// that form's b − A·x), else read from A's lower triangle, as the
+// factorisation reads it, by residual_extended; the screen of `refine` is
+// `screen` when given, else b − A·x in plain arithmetic.  Nullopt where
+// solve_spd gives nothing.
+std::optional<Refined> solve_spd_refined(const Matrix& A, const Vector& b, const Residual& residual = {},
+                                         const Residual& screen = {});
+
+// solve with refinement by its LU factors (the residual as above, from all
+// of A); the same errors as solve.
+Refined solve_refined(const Matrix& A, const Vector& b, const Residual& residual = {},
+                      const Residual& screen = {});
 
 // The same for the 2 × 2 system [a00 a01; a10 a11]·x = (b0, b1) without a
 // matrix on the heap: the same factorisation, step for step, so x is solve's

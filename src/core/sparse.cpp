@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -558,7 +559,7 @@ std::unique_ptr<OwnedFactor> supernodal_factor(const SparseMatrix& A, double bet
 // factorisation, only the system's own sensitivity.  Nullopt when a
 // solve fails.
 std::optional<Vector> supernodal_solve(const SparseMatrix& A, const OwnedFactor& f, const Vector& b,
-                                       Workspace& w) {
+                                       Workspace& w, bool refine_once = true) {
     cholmod_common* c = w.get();
     const auto solve = [&](const Vector& rhs) -> std::optional<Vector> {
         cholmod_dense B{};
@@ -575,6 +576,7 @@ std::optional<Vector> supernodal_solve(const SparseMatrix& A, const OwnedFactor&
     };
     std::optional<Vector> x = solve(b);
     if (!x || !x->allFinite()) return std::nullopt;
+    if (!refine_once) return x;
     const Vector r = b - A.selfadjointView<Eigen::Lower>() * *x;
     if (!r.allFinite()) return std::nullopt;
     const std::optional<Vector> dx = solve(r);
@@ -585,20 +587,91 @@ std::optional<Vector> supernodal_solve(const SparseMatrix& A, const OwnedFactor&
 
 }  // namespace
 
-std::optional<Vector> solve_spd(const SparseMatrix& A, const Vector& b) {
-    if (A.rows() == 0) return Vector(0);
+namespace {
+
+// b − A·x for the symmetric A read from its lower triangle, each entry's sum
+// of products a compensated sum (core::linalg::CompensatedSum).
+Vector symmetric_residual_extended(const SparseMatrix& A, const Vector& x, const Vector& b) {
+    std::vector<core::linalg::CompensatedSum> sum;
+    sum.reserve(static_cast<size_t>(b.size()));
+    for (Index i = 0; i < b.size(); ++i) sum.emplace_back(b(i));
+    for (Index c = 0; c < A.outerSize(); ++c) {
+        const double xc = x(c);
+        for (SparseMatrix::InnerIterator it(A, c); it; ++it) {
+            const Index r = it.row();
+            if (r < c) continue;
+            sum[static_cast<size_t>(r)].add_product(-it.value(), xc);
+            if (r != c) sum[static_cast<size_t>(c)].add_product(-it.value(), x(r));
+        }
+    }
+    Vector out(b.size());
+    for (Index i = 0; i < b.size(); ++i) out(i) = sum[static_cast<size_t>(i)].value();
+    return out;
+}
+
+Vector lower_diagonal_weights(const SparseMatrix& A) {
+    Vector w = Vector::Ones(A.rows());
+    for (Index c = 0; c < A.outerSize(); ++c)
+        for (SparseMatrix::InnerIterator it(A, c); it; ++it) {
+            if (it.row() != c) continue;
+            const double d = std::sqrt(std::abs(it.value()));
+            if (d > 0.0 && std::isfinite(d)) w(c) = d;
+        }
+    return w;
+}
+
+// The solution of either factorisation, and its refinement by the same one.
+std::optional<core::linalg::Refined> solve_and_refine(const SparseMatrix& A, const Vector& b, bool refine,
+                                                      const core::linalg::Residual& residual,
+                                                      const core::linalg::Residual& screen) {
+    if (A.rows() == 0) return core::linalg::Refined{Vector(0), true, 0.0, 0};
+    const auto finish = [&](Vector x, const std::function<std::optional<Vector>(const Vector&)>& correct,
+                            bool supernodal) -> std::optional<core::linalg::Refined> {
+        if (!refine) return core::linalg::Refined{std::move(x), true, 0.0, 0};
+        const core::linalg::Residual own = [&](const Vector& v) { return symmetric_residual_extended(A, v, b); };
+        const core::linalg::Residual plain = [&](const Vector& v) {
+            return Vector(b - A.selfadjointView<Eigen::Lower>() * v);
+        };
+        // The supernodal solution comes unrefined: the screen's correction
+        // is its one step of refinement.
+        return core::linalg::refine(std::move(x), lower_diagonal_weights(A), residual ? residual : own, correct,
+                                    screen ? screen : plain, supernodal);
+    };
     if (A.rows() >= SUPERNODAL_FROM && A.rows() == A.cols() && A.isCompressed()) {
         Workspace w;
         if (const auto f = supernodal_factor(A, 0.0, w)) {
-            std::optional<Vector> x = supernodal_solve(A, *f, b, w);
-            if (x && x->allFinite()) return x;
+            std::optional<Vector> x = supernodal_solve(A, *f, b, w, !refine);
+            if (x && x->allFinite()) {
+                return finish(
+                    std::move(*x),
+                    [&](const Vector& r) -> std::optional<Vector> {
+                        std::optional<Vector> dx = supernodal_solve(A, *f, r, w, false);
+                        if (!dx || !dx->allFinite()) return std::nullopt;
+                        return dx;
+                    },
+                    true);
+            }
         }
     }
     const Factor f = factorise(A);
     if (!f.ok) return std::nullopt;
     Vector x = solve_with(f, b);
     if (!x.allFinite()) return std::nullopt;
-    return x;
+    return finish(std::move(x), [&](const Vector& r) -> std::optional<Vector> { return solve_with(f, r); }, false);
+}
+
+}  // namespace
+
+std::optional<Vector> solve_spd(const SparseMatrix& A, const Vector& b) {
+    std::optional<core::linalg::Refined> s = solve_and_refine(A, b, false, {}, {});
+    if (!s) return std::nullopt;
+    return std::move(s->x);
+}
+
+std::optional<core::linalg::Refined> solve_spd_refined(const SparseMatrix& A, const Vector& b,
+                                                       const core::linalg::Residual& residual,
+                                                       const core::linalg::Residual& screen) {
+    return solve_and_refine(A, b, true, residual, screen);
 }
 
 bool positive_definite_above(const SparseMatrix& A, double shift) {

@@ -55,6 +55,17 @@ using core::linalg::Vector;
 // or the solution is not finite.  An empty A gives an empty vector.
 std::optional<Vector> solve_spd(const SparseMatrix& A, const Vector& b);
 
+// solve_spd's solution refined by core::linalg::refine, each correction by
+// the same factorisation: the residual by `residual` when given (see
+// core::linalg::solve_spd_refined), else of A's lower triangle (read as the
+// symmetric matrix) in compensated sums; the screen likewise `screen`, else
+// that residual in plain arithmetic.  Nullopt where solve_spd gives
+// nothing.  A system that needs no refinement keeps solve_spd's answer to
+// the last bit.
+std::optional<core::linalg::Refined> solve_spd_refined(const SparseMatrix& A, const Vector& b,
+                                                       const core::linalg::Residual& residual = {},
+                                                       const core::linalg::Residual& screen = {});
+
 // Whether every pivot of the L·D·Lᵀ factorisation of A − shift·I is finite
 // and positive.  An empty A counts as positive definite.
 bool positive_definite_above(const SparseMatrix& A, double shift);

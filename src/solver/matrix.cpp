@@ -8,6 +8,7 @@
 #include <numbers>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -742,6 +743,118 @@ Matrix reduced_dense(const Matrix& K, const Matrix& Z, bool axis) {
     return Kr;
 }
 
+// The members' global stiffness matrices (m × m each, m = 4 for a truss
+// and 6 for a frame), in member order.
+std::vector<double> member_blocks(const Assembled& s) {
+    const int m = s.per == 2 ? 4 : 6;
+    std::vector<double> blocks(s.members.size() * static_cast<std::size_t>(m * m));
+    for (std::size_t e = 0; e < s.members.size(); ++e) {
+        const MemberRecord& r = s.members[e];
+        double* block = blocks.data() + e * static_cast<std::size_t>(m * m);
+        if (s.per == 2) {
+            const double f = (r.E * r.A) / r.L;
+            const double cc = r.c * r.c, cs = r.c * r.s, ss = r.s * r.s;
+            const double k[4][4] = {{f * cc, f * cs, f * -cc, f * -cs},
+                                    {f * cs, f * ss, f * -cs, f * -ss},
+                                    {f * -cc, f * -cs, f * cc, f * cs},
+                                    {f * -cs, f * -ss, f * cs, f * ss}};
+            for (int p = 0; p < 4; ++p)
+                for (int q = 0; q < 4; ++q) block[p * 4 + q] = k[p][q];
+            continue;
+        }
+        const Matrix6 T = transformation(r.c, r.s);
+        const Matrix6 kl = frame_k(r.E, r.A, r.I, r.L);
+        const Matrix6 kg = T.transpose() * kl * T;
+        for (int p = 0; p < 6; ++p)
+            for (int q = 0; q < 6; ++q) block[p * 6 + q] = kg(p, q);
+    }
+    return blocks;
+}
+
+// The global stiffness of the members' records at their DOFs, entries
+// summed in member order, as a dense accumulation would.
+SparseMatrix member_stiffness(const Assembled& s) {
+    const int m = s.per == 2 ? 4 : 6;
+    const std::vector<double> blocks = member_blocks(s);
+    core::cancel::check();
+    return assemble_stiffness(s.n_dof, s.member_dofs, blocks, m);
+}
+
+// The residual Zᵀ·(P − K·Z·q) of the reduced equations, for their
+// refinement, with K·d summed member by member from each member's own
+// matrix rather than read from the assembled K: in compensated sums
+// (`exact`) or in plain arithmetic (the cheap screen of
+// core::linalg::refine).  Each entry of the assembled K rounds the sum of
+// several members' entries, and in a long chain of short members those
+// roundings are springs to the ground far stiffer than the chain's own
+// bending: a solution refined against them would keep their error, and a
+// screen that read them would not see it.  Each member's own matrix keeps
+// a rigid translation free of force.
+// The plain one works in each member's own axes (its end displacements
+// turned into them, its local matrix, the forces turned back), which needs
+// no matrix stored per member; the compensated one makes the members'
+// global matrices at its first call.
+template <class Basis>
+core::linalg::Residual member_residual(const Assembled& s, const Basis& Z, bool exact) {
+    auto made = std::make_shared<std::vector<double>>();
+    return [&s, &Z, exact, made](const Vector& q) {
+        const Vector d = Z * q;
+        const int m = s.per == 2 ? 4 : 6;
+        Vector out(s.n_dof);
+        if (exact) {
+            if (made->empty()) *made = member_blocks(s);
+            const std::vector<double>& blocks = *made;
+            std::vector<core::linalg::CompensatedSum> f;
+            f.reserve(static_cast<std::size_t>(s.n_dof));
+            for (Index i = 0; i < s.n_dof; ++i) f.emplace_back(s.P(i));
+            for (std::size_t e = 0; e < s.member_dofs.size(); ++e) {
+                const std::vector<Index>& dofs = s.member_dofs[e];
+                const double* block = blocks.data() + e * static_cast<std::size_t>(m * m);
+                for (int p = 0; p < m; ++p) {
+                    core::linalg::CompensatedSum& fp = f[static_cast<std::size_t>(dofs[static_cast<std::size_t>(p)])];
+                    for (int c = 0; c < m; ++c) fp.add_product(-block[p * m + c], d(dofs[static_cast<std::size_t>(c)]));
+                }
+            }
+            for (Index i = 0; i < s.n_dof; ++i) out(i) = f[static_cast<std::size_t>(i)].value();
+        } else {
+            out = s.P;
+            for (std::size_t e = 0; e < s.member_dofs.size(); ++e) {
+                const std::vector<Index>& dofs = s.member_dofs[e];
+                const MemberRecord& r = s.members[e];
+                const auto at = [&dofs](int k) { return dofs[static_cast<std::size_t>(k)]; };
+                if (s.per == 2) {
+                    const double f = (r.E * r.A) / r.L *
+                                     ((r.c * d(at(2)) + r.s * d(at(3))) - (r.c * d(at(0)) + r.s * d(at(1))));
+                    out(at(0)) += r.c * f;
+                    out(at(1)) += r.s * f;
+                    out(at(2)) -= r.c * f;
+                    out(at(3)) -= r.s * f;
+                    continue;
+                }
+                double u[6];
+                for (int end = 0; end < 6; end += 3) {
+                    u[end] = r.c * d(at(end)) + r.s * d(at(end + 1));
+                    u[end + 1] = -r.s * d(at(end)) + r.c * d(at(end + 1));
+                    u[end + 2] = d(at(end + 2));
+                }
+                const Matrix6 kl = frame_k(r.E, r.A, r.I, r.L);
+                double f[6];
+                for (int p = 0; p < 6; ++p) {
+                    double sum = 0.0;
+                    for (int c = 0; c < 6; ++c) sum += kl(p, c) * u[c];
+                    f[p] = sum;
+                }
+                for (int end = 0; end < 6; end += 3) {
+                    out(at(end)) -= r.c * f[end] - r.s * f[end + 1];
+                    out(at(end + 1)) -= r.s * f[end] + r.c * f[end + 1];
+                    out(at(end + 2)) -= f[end + 2];
+                }
+            }
+        }
+        return Vector(Z.transpose() * out);
+    };
+}
+
 // The reference path: dense matrices, the free space from a full SVD of C,
 // the eigenvalue mechanism test, a partial-pivot LU and minimum-norm
 // multipliers.
@@ -794,7 +907,15 @@ MatrixResult solve_dense(const StructuralModel& model, std::string_view kind,
     Vector q(0);
     if (Kr.size() > 0) {
         try {
-            q = la::solve(Kr, Pr);
+            la::Refined refined = la::solve_refined(Kr, Pr, member_residual(s, Z, true), member_residual(s, Z, false));
+            if (!refined.settled) {
+                if (!options.unit_properties && !passes_stability_test(model, kind, options, memo)) {
+                    unstable();
+                    return result;
+                }
+                return refusal(std::string(result::ILL_CONDITIONED), kind);
+            }
+            q = std::move(refined.x);
         } catch (const core::SingularMatrixError&) {
             unstable_or_too_large();
             return result;
@@ -1049,8 +1170,18 @@ MatrixResult solve_sparse(const StructuralModel& model, std::string_view kind,
     if (!s.K.coeffs().allFinite() || !s.P.allFinite())
         return solve_dense(model, kind, options, s, memo);
     const Vector Pr = Z.transpose() * s.P;
-    const std::optional<Vector> q = core::sparse::solve_spd(Kr, Pr);
+    std::optional<core::linalg::Refined> refined = core::sparse::solve_spd_refined(Kr, Pr, member_residual(s, Z, true), member_residual(s, Z, false));
     core::cancel::check();
+    // A solution that refinement cannot settle is no answer: refused, unless
+    // the structure turns out to be a mechanism.
+    if (refined && !refined->settled) {
+        if (!options.unit_properties && !passes_stability_test(model, kind, options, memo)) {
+            unstable();
+            return result;
+        }
+        return refusal(std::string(result::ILL_CONDITIONED), kind);
+    }
+    const std::optional<Vector> q = refined ? std::optional<Vector>(std::move(refined->x)) : std::nullopt;
     Vector d;
     Vector R;
     double residual = 0.0;
@@ -1111,8 +1242,9 @@ std::optional<MatrixResult> solve_small(const StructuralModel& model, std::strin
     if (Z.cols() == 0) return std::nullopt;
     const Matrix Kr = reduced_stiffness_dense(s.K, Z);
     const Vector Pr = Z.transpose() * s.P;
-    const std::optional<Vector> q = la::solve_spd(Kr, Pr);
-    if (!q) return std::nullopt;
+    std::optional<la::Refined> refined = la::solve_spd_refined(Kr, Pr, member_residual(s, Z, true), member_residual(s, Z, false));
+    if (!refined || !refined->settled) return std::nullopt;
+    const std::optional<Vector> q = std::move(refined->x);
     Vector d = Z * *q;
     const Vector R = s.K * d - s.P;
     const double residual = max_abs(Vector(Z.transpose() * R));
@@ -1131,35 +1263,6 @@ std::optional<MatrixResult> solve_small(const StructuralModel& model, std::strin
     result.system = MatrixSystem{std::move(s.K), std::move(s.P), std::move(s.labels), std::move(d),
                                  std::move(basis.Z), sparse_constraints(s)};
     return result;
-}
-
-// The global stiffness of the members' records at their DOFs, entries
-// summed in member order, as a dense accumulation would.
-SparseMatrix member_stiffness(const Assembled& s) {
-    const int m = s.per == 2 ? 4 : 6;
-    std::vector<double> blocks(s.members.size() * static_cast<std::size_t>(m * m));
-    for (std::size_t e = 0; e < s.members.size(); ++e) {
-        const MemberRecord& r = s.members[e];
-        double* block = blocks.data() + e * static_cast<std::size_t>(m * m);
-        if (s.per == 2) {
-            const double f = (r.E * r.A) / r.L;
-            const double cc = r.c * r.c, cs = r.c * r.s, ss = r.s * r.s;
-            const double k[4][4] = {{f * cc, f * cs, f * -cc, f * -cs},
-                                    {f * cs, f * ss, f * -cs, f * -ss},
-                                    {f * -cc, f * -cs, f * cc, f * cs},
-                                    {f * -cs, f * -ss, f * cs, f * ss}};
-            for (int p = 0; p < 4; ++p)
-                for (int q = 0; q < 4; ++q) block[p * 4 + q] = k[p][q];
-            continue;
-        }
-        const Matrix6 T = transformation(r.c, r.s);
-        const Matrix6 kl = frame_k(r.E, r.A, r.I, r.L);
-        const Matrix6 kg = T.transpose() * kl * T;
-        for (int p = 0; p < 6; ++p)
-            for (int q = 0; q < 6; ++q) block[p * 6 + q] = kg(p, q);
-    }
-    core::cancel::check();
-    return assemble_stiffness(s.n_dof, s.member_dofs, blocks, m);
 }
 
 // Holds still a joint rotation that no member stiffens and no load drives

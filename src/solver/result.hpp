@@ -42,6 +42,15 @@ inline constexpr std::string_view TOO_LARGE =
     "The magnitudes in this structure are too large to compute. Reduce the loads or the "
     "dimensions and analyse it again.";
 
+// The refusal of an analysis whose stiffness equations cannot be solved to
+// a trustworthy answer: refinement of the solution does not converge (a
+// long chain of very short members, whose stiffnesses span more orders of
+// magnitude than the arithmetic resolves).
+inline constexpr std::string_view ILL_CONDITIONED =
+    "The displacements cannot be computed accurately: some members are too short for their "
+    "stiffness, so the stiffness equations are too ill-conditioned. Draw the structure with fewer, "
+    "longer members and analyse it again.";
+
 // The refusal of an analysis whose loads differ so much in size that the
 // numbers cannot resolve the smallest beside the largest
 // (methods::common::loads_beyond_resolution): its reactions would not

@@ -469,6 +469,73 @@ TEST(LinalgSolveSpd, AnswersPositiveDefiniteSystemsAndLeavesTheRestToSolve) {
     EXPECT_THROW(la::solve_spd(Matrix::Identity(2, 2), Vector::Ones(3)), core::ValueError);
 }
 
+// Sums whose plain rounding loses everything come out exact.
+TEST(LinalgCompensatedSum, KeepsWhatPlainRoundingLoses) {
+    {
+        la::CompensatedSum s(1e16);
+        s.add(1.0);
+        s.add(-1e16);
+        EXPECT_EQ(s.value(), 1.0);  // plainly summed: 0
+    }
+    {
+        // (1 + 2^-30)(1 − 2^-30) − 1 = −2^-60 exactly; the rounded product is 1.
+        la::CompensatedSum s(-1.0);
+        s.add_product(1.0 + 0x1p-30, 1.0 - 0x1p-30);
+        EXPECT_EQ(s.value(), -0x1p-60);
+    }
+}
+
+// The Hilbert matrix scaled by lcm(1, …, 15) = 360360 has integer entries,
+// so with x = (1, …, 1) its right-hand side is exact.  Its condition number
+// (about 1.5e10 at order 8) costs a plain factorisation some six digits;
+// refined, the answer is the exact one to rounding.  A well-conditioned
+// system keeps its plain answer to the bit.
+TEST(LinalgRefine, RecoversTheDigitsAnIllConditionedSolveLoses) {
+    const Index n = 8;
+    Matrix H(n, n);
+    for (Index i = 0; i < n; ++i)
+        for (Index j = 0; j < n; ++j) H(i, j) = 360360.0 / static_cast<double>(i + j + 1);
+    const Vector b = H * Vector::Ones(n);  // integer sums, exact
+    const double plain = (*la::solve_spd(H, b) - Vector::Ones(n)).cwiseAbs().maxCoeff();
+    EXPECT_GT(plain, 1e-10);
+    const std::optional<la::Refined> spd = la::solve_spd_refined(H, b);
+    ASSERT_TRUE(spd.has_value());
+    EXPECT_TRUE(spd->settled);
+    EXPECT_GT(spd->steps, 0);
+    EXPECT_LT((spd->x - Vector::Ones(n)).cwiseAbs().maxCoeff(), 1e-13);
+    const la::Refined lu = la::solve_refined(H, b);
+    EXPECT_TRUE(lu.settled);
+    EXPECT_LT((lu.x - Vector::Ones(n)).cwiseAbs().maxCoeff(), 1e-13);
+
+    const Matrix A = mat(3, 3, {4, 2, 0, 2, 5, 1, 0, 1, 3});
+    const Vector c = vec({8, 15, 11.5});
+    const la::Refined kept = *la::solve_spd_refined(A, c);
+    EXPECT_TRUE(kept.settled);
+    EXPECT_EQ(kept.steps, 0);
+    const Vector plain_x = *la::solve_spd(A, c);
+    for (Index i = 0; i < 3; ++i) EXPECT_EQ(kept.x(i), plain_x(i));
+    const Vector plain_lu = la::solve(A, c);
+    const la::Refined kept_lu = la::solve_refined(A, c);
+    for (Index i = 0; i < 3; ++i) EXPECT_EQ(kept_lu.x(i), plain_lu(i));
+    EXPECT_THROW(la::solve_refined(mat(2, 2, {1, 1, 1, 1}), Vector::Ones(2)), core::SingularMatrixError);
+}
+
+// Corrections that do not shrink leave the answer unsettled: here each
+// overshoots the error threefold, so the error doubles at every step.
+TEST(LinalgRefine, CorrectionsThatDoNotShrinkAreNotSettled) {
+    const Vector b = vec({1.0, 2.0});
+    const la::Refined r = la::refine(
+        vec({1.5, 2.5}), Vector::Ones(2), [&](const Vector& x) { return Vector(b - x); },
+        [](const Vector& res) -> std::optional<Vector> { return Vector(3.0 * res); });
+    EXPECT_FALSE(r.settled);
+    EXPECT_GT(r.error, la::REFINED_TRUST);
+    // A correction that cannot be made (the factorisation's solve fails).
+    const la::Refined failed = la::refine(
+        vec({1.5, 2.5}), Vector::Ones(2), [&](const Vector& x) { return Vector(b - x); },
+        [](const Vector&) -> std::optional<Vector> { return std::nullopt; });
+    EXPECT_FALSE(failed.settled);
+}
+
 // The 2 × 2 solve answers as solve() does: by hand on small systems, to the
 // bit on systems of every shape the pivot search and the skipped zeros can
 // take (ties of the first column, zeros of either sign on the right, rows

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -312,37 +314,66 @@ TEST(MatrixAgreement, SparseDisplacementsAreThoseOfTheReducedProduct) {
     }
 }
 
-// The solution of K·x = b to the last bits: the L·D·Lᵀ solve, refined with
-// residuals summed in long double until the corrections stop mattering.
-solver::matrix::Vector accurate_solution(const solver::matrix::SparseMatrix& K,
-                                         const solver::matrix::Vector& b) {
+// The solution of the model's equations to the last bits: the L·D·Lᵀ solve
+// of the reduced product Kr, refined until the corrections stop mattering
+// with residuals Zᵀ·(P − Σ k_e·d_e) summed in long double member by member
+// from each member's own matrix (the model itself, not the assembled K,
+// whose every entry rounds a sum of members' entries).  For rigidly joined
+// members without releases.
+solver::matrix::Vector accurate_solution(const model::structure::StructuralModel& model,
+                                         const solver::matrix::MatrixSystem& sys,
+                                         const solver::matrix::SparseMatrix& Kr,
+                                         const solver::matrix::Vector& Pr) {
     using Ldlt =
         Eigen::SimplicialLDLT<solver::matrix::SparseMatrix, Eigen::Lower, Eigen::AMDOrdering<int>>;
-    const Ldlt f(K);
+    const Ldlt f(Kr);
     EXPECT_EQ(f.info(), Eigen::Success);
-    solver::matrix::Vector x = f.solve(b);
-    for (int step = 0; step < 4; ++step) {
-        std::vector<long double> r(static_cast<std::size_t>(b.size()));
-        for (Eigen::Index k = 0; k < b.size(); ++k) r[static_cast<std::size_t>(k)] = b(k);
-        for (Eigen::Index c = 0; c < K.outerSize(); ++c)
-            for (solver::matrix::SparseMatrix::InnerIterator it(K, c); it; ++it)
-                r[static_cast<std::size_t>(it.row())] -=
-                    static_cast<long double>(it.value()) * static_cast<long double>(x(c));
-        solver::matrix::Vector rd(b.size());
-        for (Eigen::Index k = 0; k < b.size(); ++k)
-            rd(k) = static_cast<double>(r[static_cast<std::size_t>(k)]);
-        x += f.solve(rd);
+    std::map<std::string, Eigen::Index> dof;
+    for (std::size_t k = 0; k < sys.labels.size(); ++k) dof[sys.labels[k]] = static_cast<Eigen::Index>(k);
+    struct Block {
+        std::array<Eigen::Index, 6> at;
+        solver::matrix::Matrix6 k;
+    };
+    std::vector<Block> blocks;
+    for (const model::structure::Member& m : model.members()) {
+        const auto g = model.geometry(m);
+        Block blk{};
+        const std::string ends[2] = {std::to_string(m.i()), std::to_string(m.j())};
+        for (int e = 0; e < 2; ++e) {
+            blk.at[static_cast<std::size_t>(3 * e)] = dof.at("ux@" + ends[e]);
+            blk.at[static_cast<std::size_t>(3 * e + 1)] = dof.at("uy@" + ends[e]);
+            blk.at[static_cast<std::size_t>(3 * e + 2)] = dof.at("rz@" + ends[e]);
+        }
+        EXPECT_FALSE(m.release_i() || m.release_j());
+        const solver::matrix::Matrix6 T = solver::matrix::transformation(g.c, g.s);
+        blk.k = T.transpose() * solver::matrix::frame_k(*m.E(), *m.A(), *m.I(), g.L) * T;
+        blocks.push_back(blk);
+    }
+    solver::matrix::Vector x = f.solve(Pr);
+    for (int step = 0; step < 6; ++step) {
+        const solver::matrix::Vector d = sys.Z * x;
+        std::vector<long double> r(static_cast<std::size_t>(d.size()));
+        for (Eigen::Index k = 0; k < d.size(); ++k) r[static_cast<std::size_t>(k)] = sys.P(k);
+        for (const Block& blk : blocks)
+            for (int p = 0; p < 6; ++p)
+                for (int q = 0; q < 6; ++q)
+                    r[static_cast<std::size_t>(blk.at[static_cast<std::size_t>(p)])] -=
+                        static_cast<long double>(blk.k(p, q)) *
+                        static_cast<long double>(d(blk.at[static_cast<std::size_t>(q)]));
+        solver::matrix::Vector rd(d.size());
+        for (Eigen::Index k = 0; k < d.size(); ++k) rd(k) = static_cast<double>(r[static_cast<std::size_t>(k)]);
+        x += f.solve(solver::matrix::Vector(sys.Z.transpose() * rd));
     }
     return x;
 }
 
 // Reduced systems of many unknowns take another factorisation (supernodal,
-// refined once).  Two backward-stable factorisations of a system differ by
-// its sensitivity times the rounding, some 1e-12 here (1.05e-12 for the
-// 160 x 32 frame where the linear-algebra kernels use 512-bit vectors):
-// each is held to the solution itself.  The displacements are within 1e-11
-// of it, relative and norm-wise, and no further from it than those of the
-// L·D·Lᵀ solve of the reduced product; the stability check's verdict is
+// refined once).  The assembled matrix rounds each of its entries, a sum of
+// members' entries: its exact solution lies some 6e-11 (relative,
+// norm-wise) from the model's for the 160 x 32 frame, and every solve of it
+// at least as far.  The displacements are within 1e-10 of the model's
+// solution, and no further from it than those of the L·D·Lᵀ solve of the
+// reduced product but for that rounding; the stability check's verdict is
 // unchanged.
 TEST(MatrixAgreement, LargeSystemsAgreeWithTheReducedProductsSolve) {
     const std::vector<Case> models = {
@@ -369,11 +400,11 @@ TEST(MatrixAgreement, LargeSystemsAgreeWithTheReducedProductsSolve) {
         const Ldlt f(Kr);
         ASSERT_EQ(f.info(), Eigen::Success);
         const solver::matrix::Vector plain = sys.Z * f.solve(Pr);
-        const solver::matrix::Vector exact = sys.Z * accurate_solution(Kr, Pr);
+        const solver::matrix::Vector exact = sys.Z * accurate_solution(c.model, sys, Kr, Pr);
         ASSERT_EQ(sys.d.size(), exact.size());
         const double error = (sys.d - exact).norm();
-        EXPECT_LE(error, 1e-11 * exact.norm());
-        EXPECT_LE(error, (plain - exact).norm());
+        EXPECT_LE(error, 1e-10 * exact.norm());
+        EXPECT_LE(error, 1.1 * (plain - exact).norm());
     }
 }
 

@@ -827,6 +827,12 @@ void finish(const StructuralModel& model, const Classification& cls, AnalysisRes
             disp = matrix::solve(*ref_model, ref_kind);
         }
     }
+    // Displacements that cannot be computed accurately are no displacements
+    // to show: the analysis is refused with the reason.
+    if (solved && !disp.ok && disp.message == result::ILL_CONDITIONED) {
+        result = AnalysisResult{false, disp.message, result.primary_method};
+        return;
+    }
     // Without loads between truss joints, that analysis is the cross-check's
     // reference itself where it was solved as the cross-check would solve it
     // (a truss as it is, a beam or frame with axially rigid members).

@@ -67,8 +67,10 @@ result::AnalysisResult solve(const model::structure::StructuralModel& model,
 
     matrix::MatrixResult mr = matrix::solve(model, kind);
     if (!mr.ok || !mr.system.has_value()) {
-        // Overflow is no instability: it keeps the message every method gives.
-        return refusal(mr.message == result::TOO_LARGE ? result::TOO_LARGE : NO_UNIQUE_SOLUTION);
+        // Overflow is no instability, nor are equations too ill-conditioned
+        // to solve: each keeps the message every method gives.
+        if (mr.message == result::TOO_LARGE || mr.message == result::ILL_CONDITIONED) return refusal(mr.message);
+        return refusal(NO_UNIQUE_SOLUTION);
     }
     const matrix::MatrixSystem& sys = *mr.system;
 

@@ -204,4 +204,32 @@ TEST(DirectStiffness, MechanismAndUnusableModelGiveTheMethodsOwnMessage) {
     }
 }
 
+// A 40 m pin–roller beam drawn as `n` members with 50 kN at mid-span.
+StructuralModel finely_divided_beam(int n) {
+    std::vector<Node> nodes;
+    std::vector<Member> members;
+    for (int k = 0; k <= n; ++k) nodes.emplace_back(k + 1, 40.0 * k / n, 0.0);
+    for (int e = 1; e <= n; ++e) members.push_back(beam_member(e, e, e + 1));
+    return StructuralModel(nodes, members, {Support(1, "pin"), Support(n + 1, "roller")},
+                           {NodalLoad(1, n / 2 + 1, 0.0, -50.0, 0.0)});
+}
+
+// Drawn as 1,000 members of 40 mm the beam gives R = P/2 and
+// δ = PL³/48EI under the load; as 20,000 of 2 mm the method refuses with
+// the reason rather than show numbers it cannot trust.
+TEST(DirectStiffness, FinelyDividedBeamIsRightOrRefusedWithTheReason) {
+    const AnalysisResult r = solver::methods::run(finely_divided_beam(1000), classification("beam"), "direct_stiffness");
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_NEAR(r.reaction(1, "Ry"), 25.0, 25.0 * 1e-6);
+    const double delta = 50.0 * 64000.0 / (48.0 * kE * kI);
+    ASSERT_TRUE(r.displacements.has_value());
+    EXPECT_NEAR(r.displacements->at(501).uy, -delta, delta * 1e-6);
+
+    const AnalysisResult refused =
+        solver::methods::run(finely_divided_beam(20000), classification("beam"), "direct_stiffness");
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.message, solver::result::ILL_CONDITIONED);
+    EXPECT_TRUE(refused.reactions.empty());
+}
+
 }  // namespace
