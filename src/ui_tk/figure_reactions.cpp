@@ -112,10 +112,7 @@ void reaction_layer(Pass& ps) {
     for (const SceneReaction& r : ps.scene.reactions) {
         const auto it = ps.view.node.find(r.node);
         if (it == ps.view.node.end()) continue;
-        // (A force of zero is drawn in its assumed direction, its value
-        // by its own arrow; a moment of zero by its value alone.)
-        const bool moment = r.type && *r.type == k::TYPE_MOMENT;
-        drawn.push_back({&r, shape_of(r, ps.view.p(it->second), true), moment && r.value && *r.value == 0.0});
+        drawn.push_back({&r, shape_of(r, ps.view.p(it->second), true), r.value && *r.value == 0.0});
     }
     // Each moment's arc where moment_arc draws it, else turned, on a
     // smaller ring or shorter, as a couple's arc on a span is (its sense
@@ -763,7 +760,7 @@ void reaction_layer(Pass& ps) {
             Side(const Side&) = delete;
             Side& operator=(const Side&) = delete;
         } side(ps.scene.cuts.empty() ? nullptr : ps.faint, ps.faint != nullptr && ps.faint->past(J));
-        // A solved moment of zero has no sense: its label stands alone.
+        // A solved reaction of zero has no sense: its label stands alone.
         const bool zero = dr.zero;
         bool gone = false;
         struct Count {

@@ -78,27 +78,6 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
             if (dy > 0.0) std::swap(sh.tail, sh.tip);
             if (out > 3.0 * s || at_disc(sh.tail, sh.tip)) break;
         }
-        // Where the arrow below the joint would meet a member that does not
-        // leave the joint, or reach a joint below (the upper of two pins on
-        // one wall, the lower pin's chord under it), it stands on the
-        // joint's vertical above it instead, as far out, pulling up or
-        // pushing down on the joint, so that it reads as acting there and
-        // as no other support's.
-        const auto meets_other = [&](Pt tail, Pt tip) {
-            for (const auto& [p, q] : all_members) {
-                const bool leaves = std::hypot(p.x - J.x, p.y - J.y) < 0.5 || std::hypot(q.x - J.x, q.y - J.y) < 0.5;
-                if (leaves) continue;
-                for (const auto& [u, v] : arrow_segments(tail, tip, 9.0 * s))
-                    if (segment_gap(u, v, p, q) < 3.0 * s) return true;
-            }
-            return false;
-        };
-        if (meets_other(sh.tail, sh.tip)) {
-            const double out = std::min(std::fabs(sh.tail.y - J.y), std::fabs(sh.tip.y - J.y));
-            Pt tail{J.x, J.y - out}, tip{J.x, J.y - out - L};
-            if (dy > 0.0) std::swap(tail, tip);
-            if (!meets_other(tail, tip)) sh.tail = tail, sh.tip = tip;
-        }
         return sh;
     }
     // How far below the joint a level shaft runs: under the support's base,

@@ -125,34 +125,9 @@ ms::StructuralModel hung_cable(double span, double rise, int segments, double sa
 
 namespace {
 
-// A truss from a wall: pins at A (0, 0) and B (0, h) on one vertical
-// line, `n` panels of `a` out to the tip, which carries 10 kN down; its
-// diagonals fall from the top chord toward the tip (`down`) or rise to
-// it.  One pin carries no vertical force (Ay = 0 where the diagonals
-// fall, By = 0 where they rise): its value stands by its own arrow.
-ms::StructuralModel wall_truss(int n, double a, double h, bool down) {
-    std::vector<ms::Node> nodes;
-    std::vector<ms::Member> members;
-    int id = 1;
-    for (int k = 0; k <= n; ++k) nodes.emplace_back(k + 1, k * a, 0.0);
-    for (int k = 0; k < n; ++k) nodes.emplace_back(n + 2 + k, k * a, h);
-    for (int k = 0; k < n; ++k) members.push_back(bar(id++, k + 1, k + 2, "truss"));
-    for (int k = 0; k + 1 < n; ++k) members.push_back(bar(id++, n + 2 + k, n + 3 + k, "truss"));
-    for (int k = 1; k < n; ++k) members.push_back(bar(id++, k + 1, n + 2 + k, "truss"));
-    for (int k = 0; k + 1 < n; ++k)
-        members.push_back(down ? bar(id++, n + 2 + k, k + 2, "truss") : bar(id++, k + 1, n + 3 + k, "truss"));
-    members.push_back(bar(id++, 2 * n + 1, n + 1, "truss"));
-    return ms::StructuralModel(nodes, members, {ms::Support(1, "pin"), ms::Support(n + 2, "pin")},
-                               {ms::NodalLoad(1, n + 1, 0.0, -10.0)});
-}
-
 // The seven structures the labels were seen to fail on, first.
 std::vector<Case> seen_cases() {
     std::vector<Case> out;
-    // Trusses from a wall, shallow and deep.
-    out.push_back({"truss from a wall, diagonals falling", wall_truss(5, 3.0, 2.0, true), "method_of_joints"});
-    out.push_back({"truss from a wall, diagonals rising", wall_truss(4, 2.0, 1.5, false), "method_of_joints"});
-    out.push_back({"deep truss from a wall", wall_truss(2, 3.0, 3.0, true), "method_of_joints"});
     // Three-hinged frame: pins A(0,0), B(12,0), knees at 6 m, a hinge in
     // the beam at mid-span, 8 kN/m on the beam: Ay = By = 48, Ax = Bx = 24.
     out.push_back({"three-hinged frame",

@@ -29,16 +29,7 @@ std::string reaction_misreads(const Scene& scene, const View& view, const std::v
         if (it == view.node.end() || !r.type || *r.type == "moment" || !r.dx || !r.dy) continue;
         const Pt J = view.p(it->second);
         if (std::fabs(*r.dy) > 0.5) {
-            // (Below its joint, or above it where a member or a joint
-            // stands below: the upper of two pins on one wall.)
-            const Palette pal;
-            std::pair<Pt, Pt> upright{{J.x, J.y + 28.0 * s}, {J.x, J.y + 70.0 * s}};
-            for (const Op& op : ops)
-                if (op.kind == "line" && op.pts.size() == 2 && (op.color == pal.react || op.color == pal.hil) &&
-                    std::fabs(op.pts[0].x - J.x) < 0.01 && std::fabs(op.pts[1].x - J.x) < 0.01 &&
-                    std::max(op.pts[0].y, op.pts[1].y) < J.y && std::min(op.pts[0].y, op.pts[1].y) > J.y - 80.0 * s)
-                    upright = {op.pts[0], op.pts[1]};
-            arrows.push_back(upright);
+            arrows.push_back({{J.x, J.y + 28.0 * s}, {J.x, J.y + 70.0 * s}});
         } else {
             const Palette pal;
             std::optional<std::pair<Pt, Pt>> level;
@@ -127,9 +118,7 @@ std::string reaction_faults(const Scene& scene, const View& view, const std::vec
         if (it == view.node.end() || !r.label || !r.type) continue;
         const Pt J = view.p(it->second);
         Symbol sym{&r, J, {}};
-        // (A force of zero is drawn in its assumed direction, a moment of
-        // zero by its value alone.)
-        const bool zero = r.value && *r.value == 0.0 && *r.type == "moment";
+        const bool zero = r.value && *r.value == 0.0;
         if (zero) {
             symbols.push_back(std::move(sym));
             continue;

@@ -594,10 +594,9 @@ TEST(FigureReactions, ArrowsStandBesideTheJoint) {
     EXPECT_GT(arrows[2].pts[0].y, B.y);
 }
 
-TEST(FigureReactions, AZeroForceKeepsItsArrowAndAZeroMomentIsALabel) {
-    // Solved values: Ax = 0 is drawn by its own arrow in its assumed
-    // direction (its value by it, not standing alone), as Ay = 5 is; MA = 0
-    // draws no arc; a reaction without a value (assumed) keeps its arrow.
+TEST(FigureReactions, AZeroReactionIsALabelWithoutArrow) {
+    // Solved values: Ax = 0 and MA = 0 draw no arrow or arc, Ay = 5 does;
+    // a reaction without a value (assumed) keeps its arrow.
     const auto d = draw(json(R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 10, "y": 0}],
                                 "reactions": [
                                   {"node": "A", "key": "r1", "type": "force", "dx": 1, "dy": 0, "value": 0.0,
@@ -615,13 +614,9 @@ TEST(FigureReactions, AZeroForceKeepsItsArrowAndAZeroMomentIsALabel) {
         EXPECT_NE(o.kind, "arc");
         if (o.kind == "line") lines.push_back(o);
     }
-    ASSERT_EQ(lines.size(), 3u);  // Ax, Ay and By
-    // Ax level, pointing right, its head by the joint.
-    EXPECT_NEAR(lines[0].pts[0].y, lines[0].pts[1].y, 1e-9);
-    EXPECT_GT(lines[0].pts[1].x, lines[0].pts[0].x);
-    EXPECT_LT(std::hypot(lines[0].pts[1].x - A.x, lines[0].pts[1].y - A.y), 20.0);
-    expect_pt(lines[1].pts[1], {A.x, A.y + 28});
-    expect_pt(lines[2].pts[1], {B.x, B.y + 28});
+    ASSERT_EQ(lines.size(), 2u);  // Ay and By only
+    expect_pt(lines[0].pts[1], {A.x, A.y + 28});
+    expect_pt(lines[1].pts[1], {B.x, B.y + 28});
     for (const char* label : {"Ax = 0 kN", "Ay = 5.00 kN", "MA = 0 kN·m", "By"})
         EXPECT_NE(d->canvas.text_op(label), nullptr) << label;
 }
