@@ -336,13 +336,12 @@ Vector solve(const Matrix& A, const Vector& b) {
     return x;
 }
 
-std::optional<Vector> solve_spd(const Matrix& A, const Vector& b) {
-    require_square(A);
-    if (b.size() != A.rows())
-        throw ValueError("solve_spd: " + num::integer(b.size()) + " right-hand-side entries for " +
-                         num::integer(A.rows()) + " equations");
-    if (A.rows() == 0) return Vector(0);
-    const Eigen::LLT<Matrix> llt(A);
+namespace {
+
+// The Cholesky factor of a non-empty A and its solution for b, or nullopt
+// where a pivot is not positive or the solution is not finite.
+std::optional<std::pair<Eigen::LLT<Matrix>, Vector>> cholesky_solve(const Matrix& A, const Vector& b) {
+    Eigen::LLT<Matrix> llt(A);
     // Eigen stops at a pivot that is not positive; a NaN pivot passes its
     // test and shows on the diagonal.
     if (llt.info() != Eigen::Success) return std::nullopt;
@@ -351,7 +350,24 @@ std::optional<Vector> solve_spd(const Matrix& A, const Vector& b) {
         if (!(diagonal(k) > 0.0) || !std::isfinite(diagonal(k))) return std::nullopt;
     Vector x = llt.solve(b);
     if (!x.allFinite()) return std::nullopt;
-    return x;
+    return std::make_pair(std::move(llt), std::move(x));
+}
+
+void require_spd_shapes(const Matrix& A, const Vector& b) {
+    require_square(A);
+    if (b.size() != A.rows())
+        throw ValueError("solve_spd: " + num::integer(b.size()) + " right-hand-side entries for " +
+                         num::integer(A.rows()) + " equations");
+}
+
+}  // namespace
+
+std::optional<Vector> solve_spd(const Matrix& A, const Vector& b) {
+    require_spd_shapes(A, b);
+    if (A.rows() == 0) return Vector(0);
+    auto solved = cholesky_solve(A, b);
+    if (!solved) return std::nullopt;
+    return std::move(solved->second);
 }
 
 Vector residual_extended(const Matrix& A, const Vector& x, const Vector& b) {
@@ -434,18 +450,12 @@ Refined refine(Vector x, const Vector& weights, const Residual& residual,
 
 std::optional<Refined> solve_spd_refined(const Matrix& A, const Vector& b, const Residual& residual,
                                          const Residual& screen) {
-    require_square(A);
-    if (b.size() != A.rows())
-        throw ValueError("solve_spd: " + num::integer(b.size()) + " right-hand-side entries for " +
-                         num::integer(A.rows()) + " equations");
+    require_spd_shapes(A, b);
     if (A.rows() == 0) return Refined{Vector(0), true, 0.0, 0};
-    const Eigen::LLT<Matrix> llt(A);
-    if (llt.info() != Eigen::Success) return std::nullopt;
-    const auto diagonal = llt.matrixLLT().diagonal();
-    for (Index k = 0; k < diagonal.size(); ++k)
-        if (!(diagonal(k) > 0.0) || !std::isfinite(diagonal(k))) return std::nullopt;
-    Vector x = llt.solve(b);
-    if (!x.allFinite()) return std::nullopt;
+    auto solved = cholesky_solve(A, b);
+    if (!solved) return std::nullopt;
+    const Eigen::LLT<Matrix>& llt = solved->first;
+    Vector x = std::move(solved->second);
     const Matrix full = A.selfadjointView<Eigen::Lower>();
     const Residual own = [&](const Vector& v) { return residual_extended(full, v, b); };
     const Residual plain = [&](const Vector& v) { return Vector(b - full * v); };
