@@ -18,7 +18,9 @@ std::vector<std::pair<Pt, Pt>> arrow_segments(Pt tail, Pt tip, double head);
 
 // Where a reaction's symbol is drawn, in pixels.  A force along an image
 // axis stands beside its joint: a vertical one below the joint, 28 to
-// 70 px down; a horizontal one on its line of action, at the joint, its
+// 70 px down (as far above it beside a symbol turned over the joint, or
+// where below it would meet a member or joint of another: the upper of
+// two pins on one wall); a horizontal one on its line of action, at the joint, its
 // head or tail by the joint's disc, on the side it comes from, pushing on
 // the joint; where on that side it would meet a member or reach under the
 // joint a member runs to (the end of a truss's chord, a cable falling from

@@ -188,6 +188,10 @@ void turn_pins_off_members(Scene& sc) {
                 if (m.i == sup.node || m.j == sup.node) continue;
                 const auto a = at.find(m.i), b = at.find(m.j);
                 if (a == at.end() || b == at.end()) continue;
+                // (One wholly behind the joint, the way it points, is not.)
+                if (nx * (a->second.first - x0) + ny * (a->second.second - y0) <= 0.0 &&
+                    nx * (b->second.first - x0) + ny * (b->second.second - y0) <= 0.0)
+                    continue;
                 for (int q = 0; q <= 32; ++q) {
                     const double t = q / 32.0;
                     const double px = a->second.first + t * (b->second.first - a->second.first) - x0,

@@ -16,6 +16,7 @@
 #include "ui_tk/figure_render_detail.hpp"
 
 #include "app/commands.hpp"
+#include "core/json.hpp"
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
 #include "ui_tk/figure_recording.hpp"
@@ -369,6 +370,39 @@ TEST(WallTrussFigures, EachReactionReadsAsItsOwnAndNoSupportLiesOverAMember) {
             EXPECT_TRUE(zero);
         }
         ++k;
+    }
+}
+
+// A pin is drawn turned only where its symbol would lie over a member: the
+// upper pin on a wall (its diagonal falling from it, the lower pin's chord
+// under it) over its joint; a pin under a bridge's end, a pin at a wall
+// whose own angle leaves its members clear, and a roller (whose way says
+// which way it holds) as they are.
+TEST(WallTrussFigures, APinIsTurnedOnlyWhereItsSymbolWouldLieOverAMember) {
+    struct Case {
+        const char* what;
+        const char* supports;
+        const char* node;
+        double angle;
+    };
+    // A truss from a wall at x = 0: A (0, 0) and B (0, 2) on the wall, C
+    // (3, 0) and D (3, 2); the diagonal B-C falls from B.
+    const char* nodes = R"("nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 0, "y": 2},
+                                     {"key": "C", "x": 3, "y": 0}, {"key": "D", "x": 3, "y": 2}],
+                          "members": [{"key": "AC", "i": "A", "j": "C"}, {"key": "BD", "i": "B", "j": "D"},
+                                      {"key": "CD", "i": "C", "j": "D"}, {"key": "BC", "i": "B", "j": "C"}])";
+    const char* wall = R"([{"node": "A", "kind": "pin"}, {"node": "B", "kind": "pin"}])";
+    for (const Case& c : {Case{"the upper pin on the wall", wall, "B", 270.0},
+                          Case{"the lower pin on the wall", wall, "A", 90.0},
+                          Case{"a pin drawn beside the wall", R"([{"node": "B", "kind": "pin", "angle_deg": 0}])", "B", 0.0},
+                          Case{"a roller under the upper joint", R"([{"node": "B", "kind": "roller"}])", "B", 90.0},
+                          Case{"a pin under the far end", R"([{"node": "C", "kind": "pin"}])", "C", 90.0}}) {
+        SCOPED_TRACE(c.what);
+        const Scene scene = read_scene(core::json::parse(std::string("{") + nodes + ", \"supports\": " + c.supports + "}"));
+        const auto it = std::find_if(scene.supports.begin(), scene.supports.end(),
+                                     [&](const SceneSupport& sup) { return sup.node == c.node; });
+        ASSERT_NE(it, scene.supports.end());
+        EXPECT_DOUBLE_EQ(it->angle_deg, c.angle);
     }
 }
 
