@@ -154,9 +154,8 @@ namespace {
 // mirrors the usual drawing, its reactions' arrows on its side as they
 // are under it; else turned a quarter round, either way, the first that
 // is clear (a symbol beside its joint stands in the way of its level
-// force's arrow); else as it is.  A pin holds the
-// joint both ways, so its symbol's way carries no meaning; a roller's
-// does, and stays.
+// force's arrow); else as it is.  A pin holds the joint both ways, so
+// its symbol's way carries no meaning; a roller's does, and stays.
 void turn_pins_off_members(Scene& sc) {
     std::unordered_map<std::string, std::pair<double, double>> at;
     for (const SceneNode& n : sc.nodes) at[n.key] = {n.x, n.y};
@@ -215,7 +214,8 @@ void turn_pins_off_members(Scene& sc) {
         if (!std::isfinite(sup.angle_deg) || least(sup.angle_deg) >= 55.0) continue;
         for (const double turn : {180.0, 90.0, -90.0})
             if (least(sup.angle_deg + turn) >= 55.0) {
-                sup.angle_deg = std::fmod(sup.angle_deg + turn + 360.0, 360.0);
+                const double a = sup.angle_deg + turn;
+                sup.angle_deg = a - 360.0 * std::floor(a / 360.0);
                 break;
             }
     }
