@@ -18,14 +18,16 @@ std::vector<std::pair<Pt, Pt>> arrow_segments(Pt tail, Pt tip, double head);
 
 // Where a reaction's symbol is drawn, in pixels.  A force along an image
 // axis stands beside its joint: a vertical one below the joint, 28 to
-// 70 px down; a horizontal one on its line of action, at the joint, its
-// head or tail by the joint's disc, on the side it comes from, pushing on
-// the joint; where on that side it would meet a member or reach under the
-// joint a member runs to (the end of a truss's chord, a cable falling from
-// its support, a short overhang) and the other side has more room, or
-// where members leave the joint that way and none the other (the end of a
-// beam or a chord), it pulls from the other side instead, so that its
-// shaft runs clear of the members.  On a free body, whose supports are
+// 70 px down (as far above it beside a symbol turned over the joint, or
+// where below it would meet a member or joint of another: the upper of
+// two pins on one wall); a horizontal one on its line of action, at the
+// joint, its head or tail by the joint's disc, on the side it comes from,
+// pushing on the joint; where on that side it would meet a member or
+// reach under the joint a member runs to (the end of a truss's chord, a
+// cable falling from its support, a short overhang) and the other side
+// has more room, or where members leave the joint that way and none the
+// other (the end of a beam or a chord), it pulls from the other side
+// instead, so that its shaft runs clear of the members.  On a free body, whose supports are
 // replaced by their reactions, it lies at the joint's level, touching the
 // joint's disc (see below); beside a drawn support it lies at the joint's
 // level too, or just over the plate of a fixed support that runs along

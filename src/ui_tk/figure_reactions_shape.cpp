@@ -78,6 +78,38 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
             if (dy > 0.0) std::swap(sh.tail, sh.tip);
             if (out > 3.0 * s || at_disc(sh.tail, sh.tip)) break;
         }
+        // Where the arrow below the joint would meet a member that does not
+        // leave the joint, or reach a joint below (the upper of two pins on
+        // one wall, the lower pin's chord under it), it stands on the
+        // joint's vertical above it instead, as far out, pulling up or
+        // pushing down on the joint, so that it reads as acting there and
+        // as no other support's.
+        // (Nor does it run past another joint on its way out, under that
+        // joint's own support.)
+        const auto meets_other = [&](Pt tail, Pt tip) {
+            const double lo = std::min({J.y, tail.y, tip.y}) - 9.0 * s, hi = std::max({J.y, tail.y, tip.y}) + 9.0 * s;
+            for (const auto& [p, q] : all_members) {
+                const bool leaves = std::hypot(p.x - J.x, p.y - J.y) < 0.5 || std::hypot(q.x - J.x, q.y - J.y) < 0.5;
+                if (leaves) continue;
+                for (const Pt& e : {p, q})
+                    if (std::fabs(e.x - J.x) < 12.0 * s && e.y > lo && e.y < hi && std::hypot(e.x - J.x, e.y - J.y) >= 0.5)
+                        return true;
+                for (const auto& [u, v] : arrow_segments(tail, tip, 9.0 * s))
+                    if (segment_gap(u, v, p, q) < 3.0 * s) return true;
+            }
+            return false;
+        };
+        // So does it beside a symbol drawn over its joint (a pin turned
+        // half round, clear of the members under it).
+        const bool glyph_above = !glyph.empty() && std::all_of(glyph.begin(), glyph.end(), [&](const Stroke& g) {
+            return std::max(g.a.y, g.b.y) <= J.y + 0.5 * s;
+        });
+        if (glyph_above || meets_other(sh.tail, sh.tip)) {
+            const double out = std::min(std::fabs(sh.tail.y - J.y), std::fabs(sh.tip.y - J.y));
+            Pt tail{J.x, J.y - out}, tip{J.x, J.y - out - L};
+            if (dy > 0.0) std::swap(tail, tip);
+            if (!meets_other(tail, tip)) sh.tail = tail, sh.tip = tip;
+        }
         return sh;
     }
     // How far below the joint a level shaft runs: under the support's base,
@@ -347,7 +379,14 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
             return std::fabs(g.a.y - J.y) <= 0.5 * s && std::fabs(g.b.y - J.y) <= 0.5 * s &&
                    std::min(g.a.x, g.b.x) < J.x - 0.5 && std::max(g.a.x, g.b.x) > J.x + 0.5;
         });
-        if (moment_here || plate)
+        // So does one beside a symbol turned to stand beside its joint (a
+        // pin on a wall), whose base crosses the joint's level: it starts
+        // past the base's hatching.
+        const bool sideways = std::any_of(glyph.begin(), glyph.end(), [&](const Stroke& g) {
+            return std::min(g.a.y, g.b.y) < J.y - 0.5 * s && std::max(g.a.y, g.b.y) > J.y + 0.5 * s &&
+                   std::min(std::fabs(g.a.x - J.x), std::fabs(g.b.x - J.x)) > 2.0 * s;
+        });
+        if (moment_here || plate || sideways)
             for (shaft = L; shaft >= 28.0 * s - 1e-9; shaft -= 2.0 * s)
                 for (double gap = least + 3.5 * s; gap <= 26.0 * s + 1e-9; gap += 0.5 * s)
                     for (const double side : {first, -first}) {
