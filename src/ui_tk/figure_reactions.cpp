@@ -45,6 +45,7 @@ void reaction_layer(Pass& ps) {
         if (i != ps.view.node.end() && j != ps.view.node.end())
             obstacles.push_back({ps.view.p(i->second), ps.view.p(j->second)});
     }
+    const std::size_t member_lines = obstacles.size();
     // The column of vertical dimensions left of the structure (its line
     // 52 px out, its end ticks 7 px either side), which a level shaft at a
     // joint's level is kept off as it is off the members.
@@ -107,7 +108,7 @@ void reaction_layer(Pass& ps) {
         for (const Drawn& o : drawn)
             if (o.r->node != r.node && !o.zero && !o.shape.moment) around.push_back({o.shape.tail, o.shape.tip});
         return reaction_shape(r, J, s, leaving, ps.scene.free_body, around, moment_here || couple_here,
-                              touch && !couple_here, glyph, arc, rings);
+                              touch && !couple_here, glyph, arc, rings, member_lines);
     };
     for (const SceneReaction& r : ps.scene.reactions) {
         const auto it = ps.view.node.find(r.node);

@@ -61,11 +61,14 @@ inline double arc_start(const ReactionShape& sh) { return sh.ring.gap + (360.0 -
 // the joint's moment arc); `glyph`: the strokes of the joint's support
 // symbol as drawn; `arc`: those of the joint's moment arc where
 // moment_arc draws it; `rings`: the other joints a moment reaction's arc
-// rings (pixels).
+// rings (pixels); `member_lines`: how many of `all_members`, from the
+// first, are members (the rest are dimension lines and other reactions'
+// arrows, whose ends are no joints).
 ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::vector<Pt>& members,
                              bool free_body, const std::vector<std::pair<Pt, Pt>>& all_members, bool moment_here,
                              bool touch = true, const std::vector<Stroke>& glyph = {},
-                             const std::vector<Stroke>& arc = {}, const std::vector<Pt>& rings = {});
+                             const std::vector<Stroke>& arc = {}, const std::vector<Pt>& rings = {},
+                             std::size_t member_lines = static_cast<std::size_t>(-1));
 
 // The point of segment a-b nearest `c`.
 Pt nearest_on(Pt c, Pt a, Pt b);

@@ -26,7 +26,8 @@ std::vector<std::pair<Pt, Pt>> arrow_segments(Pt tail, Pt tip, double head) {
 ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::vector<Pt>& members,
                              bool free_body, const std::vector<std::pair<Pt, Pt>>& all_members, bool moment_here,
                              bool touch, const std::vector<Stroke>& glyph,
-                             const std::vector<Stroke>& arc, const std::vector<Pt>& rings) {
+                             const std::vector<Stroke>& arc, const std::vector<Pt>& rings,
+                             std::size_t member_lines) {
     ReactionShape sh;
     sh.J = J;
     if (need(r.type, "type") == k::TYPE_MOMENT) {
@@ -88,12 +89,17 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
         // joint's own support.)
         const auto meets_other = [&](Pt tail, Pt tip) {
             const double lo = std::min({J.y, tail.y, tip.y}) - 9.0 * s, hi = std::max({J.y, tail.y, tip.y}) + 9.0 * s;
-            for (const auto& [p, q] : all_members) {
+            for (std::size_t n = 0; n < all_members.size(); ++n) {
+                const auto& [p, q] = all_members[n];
                 const bool leaves = std::hypot(p.x - J.x, p.y - J.y) < 0.5 || std::hypot(q.x - J.x, q.y - J.y) < 0.5;
                 if (leaves) continue;
-                for (const Pt& e : {p, q})
-                    if (std::fabs(e.x - J.x) < 12.0 * s && e.y > lo && e.y < hi && std::hypot(e.x - J.x, e.y - J.y) >= 0.5)
-                        return true;
+                // (A joint is a member's end, not the end of another
+                // reaction's arrow reaching under this joint.)
+                if (n < member_lines)
+                    for (const Pt& e : {p, q})
+                        if (std::fabs(e.x - J.x) < 12.0 * s && e.y > lo && e.y < hi &&
+                            std::hypot(e.x - J.x, e.y - J.y) >= 0.5)
+                            return true;
                 for (const auto& [u, v] : arrow_segments(tail, tip, 9.0 * s))
                     if (segment_gap(u, v, p, q) < 3.0 * s) return true;
             }
