@@ -125,7 +125,6 @@ void CoverGrid::update(const draw::placement::Stores& st, double W, double H) {
         words_ = (cols_ + 63) / 64;
         bits_.assign(static_cast<std::size_t>(words_ * rows_), 0);
         placed_ = segments_ = marks_ = 0;
-        counted_ = false;
         ready_ = true;
     }
     for (; placed_ < st.placed.size(); ++placed_) cover_box(st.placed[placed_]);
@@ -137,22 +136,7 @@ void CoverGrid::cover_cell(std::int64_t cx, std::int64_t cy) {
     if (cx < 0 || cy < 0 || cx >= cols_ || cy >= rows_) return;
     std::uint64_t& word = bits_[static_cast<std::size_t>(cy * words_ + cx / 64)];
     const std::uint64_t bit = std::uint64_t{1} << (cx % 64);
-    if ((word & bit) == 0) word |= bit, counted_ = false;
-}
-
-void CoverGrid::count_cells() const {
-    const auto stride = static_cast<std::size_t>(cols_ + 1);
-    counts_.assign(stride * static_cast<std::size_t>(rows_ + 1), 0);
-    for (std::int64_t cy = 0; cy < rows_; ++cy) {
-        std::uint32_t run = 0;  // the covered cells of this row to the left
-        const std::uint32_t* above = &counts_[static_cast<std::size_t>(cy) * stride];
-        std::uint32_t* here = &counts_[static_cast<std::size_t>(cy + 1) * stride];
-        for (std::int64_t cx = 0; cx < cols_; ++cx) {
-            run += static_cast<std::uint32_t>((bits_[static_cast<std::size_t>(cy * words_ + cx / 64)] >> (cx % 64)) & 1U);
-            here[cx + 1] = above[cx + 1] + run;
-        }
-    }
-    counted_ = true;
+    word |= bit;
 }
 
 void CoverGrid::cover_box(const Box& b) {
@@ -209,12 +193,24 @@ bool CoverGrid::box_covered(const Box& b) const {
     const std::int64_t cx1 = std::min(cols_ - 1, static_cast<std::int64_t>(std::floor(b.x1 / cell_)));
     const std::int64_t cy1 = std::min(rows_ - 1, static_cast<std::int64_t>(std::floor(b.y1 / cell_)));
     if (cx0 > cx1 || cy0 > cy1) return false;
-    if (!counted_) count_cells();
-    const auto stride = static_cast<std::size_t>(cols_ + 1);
-    const auto at = [&](std::int64_t cx, std::int64_t cy) {
-        return counts_[static_cast<std::size_t>(cy) * stride + static_cast<std::size_t>(cx)];
-    };
-    return at(cx1 + 1, cy1 + 1) - at(cx0, cy1 + 1) - at(cx1 + 1, cy0) + at(cx0, cy0) != 0;
+    // The box's cells of each row, a word of 64 at a time: a label's box
+    // spans a few rows of a word or two, and nothing is counted ahead (a
+    // count over the whole grid, made again after each label placed, cost
+    // more than all the questions between).
+    const std::int64_t w0 = cx0 / 64, w1 = cx1 / 64;
+    const std::uint64_t first = ~std::uint64_t{0} << (cx0 % 64);
+    const std::uint64_t last = ~std::uint64_t{0} >> (63 - cx1 % 64);
+    for (std::int64_t cy = cy0; cy <= cy1; ++cy) {
+        const std::uint64_t* row = &bits_[static_cast<std::size_t>(cy * words_)];
+        if (w0 == w1) {
+            if (row[w0] & first & last) return true;
+            continue;
+        }
+        if ((row[w0] & first) || (row[w1] & last)) return true;
+        for (std::int64_t w = w0 + 1; w < w1; ++w)
+            if (row[w]) return true;
+    }
+    return false;
 }
 
 bool CoverGrid::segment_covered(Pt a, Pt b) const {

@@ -110,13 +110,6 @@ private:
     std::int64_t cols_ = 0, rows_ = 0, words_ = 0;  // words_: 64-bit words per row
     std::vector<std::uint64_t> bits_;
     std::size_t placed_ = 0, segments_ = 0, marks_ = 0;
-    // The covered cells counted over every rectangle from the grid's
-    // corner ((rows_ + 1) x (cols_ + 1)), made again when a query finds a
-    // cell covered since: a box's question then costs four look-ups, and
-    // a crowded figure's searches ask thousands between two changes.
-    void count_cells() const;
-    mutable std::vector<std::uint32_t> counts_;
-    mutable bool counted_ = false;
 };
 
 struct RenderContext : draw::placement::Stores {
