@@ -460,6 +460,12 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
     ctx.short_all = loads_by_name(scene);
     auto canvas = make(W, H);
     collect_marks(ctx, scene, W, H, s, hl, canvas->measurer());
+    // The marks depend on nothing a pass drawn again changes (the
+    // reactions' size, the rings kept off the letters): they are found once
+    // for every pass of this size.
+    const draw::placement::Indexed<draw::placement::Seg> marks = ctx.marks;
+    const draw::placement::Indexed<draw::placement::Box> discs = ctx.discs;
+    const std::vector<std::pair<Pt, Pt>> reaction_shafts = ctx.reaction_shafts;
     stop_point();
     // Where a load label needs the short labels, the pass places them all
     // again in their short form, from where it stood before the first.
@@ -497,8 +503,9 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
         again.short_all = loads_by_name(scene);
         auto on = make(W, H);
         stop_point();
-        collect_marks(again, scene, W, H, s, hl, on->measurer());
-        stop_point();
+        again.marks = marks;
+        again.discs = discs;
+        again.reaction_shafts = reaction_shafts;
         again.stop_when_short = true;
         const int drawn_band = draw_pass(again, *on, scene, s, hl);
         again.stop_when_short = false;
