@@ -13,7 +13,6 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -96,9 +95,8 @@ public:
         for (const sch::Section& section : doc.sections)
             for (const sch::Step& step : section.steps)
                 if (step.figure && step.visible_in(mode)) figures.push_back(&*step.figure);
-        std::vector<std::optional<SettledFigure>> whole;
-        const std::vector<int> counts = part_counts(figures, whole);
-        for (std::size_t k = 0; k < figures.size(); ++k) add_figure(*figures[k], counts[k], std::move(whole[k]));
+        const std::vector<int> counts = part_counts(figures);
+        for (std::size_t k = 0; k < figures.size(); ++k) add_figure(*figures[k], counts[k]);
         groups_ = std::make_unique<Group[]>(group_list_.size());
         for (std::size_t g = 0; g < group_list_.size(); ++g) {
             groups_[g].whole = group_list_[g].first;
@@ -112,8 +110,6 @@ public:
                                 : part_work(*groups_[slot.group].whole, group_parts_[slot.group]);
             meter_.add_total(work_[k].work.share * WORK_SCALE);
         }
-        for (std::size_t k = 0; k < slots_.size(); ++k)
-            if (slots_[k].state == Slot::done) finish_work(work_[k]);
         const auto helpers = std::min<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 12u),
                                                    slots_.size());
         window_ = 8 * helpers;
@@ -249,73 +245,36 @@ private:
     // How many parts each figure is drawn in (figure_part_count), found
     // side by side on helper threads: a figure that might be parted is
     // first laid out whole, and a small frame's document has several such
-    // figures, each as long to lay out as the longest drawing.  Beside
-    // each such trial the figure's whole is settled at the layout's scale
-    // (`whole`), so that a figure the trial leaves whole is not drawn
-    // after it, one after the other.
-    std::vector<int> part_counts(const std::vector<const sch::Figure*>& figures,
-                                 std::vector<std::optional<SettledFigure>>& whole) const {
-        const std::size_t n = figures.size();
-        std::vector<int> wanted(n, 1), counts(n, 1);
-        whole.assign(n, std::nullopt);
+    // figures, each as long to lay out as the longest drawing.
+    static std::vector<int> part_counts(const std::vector<const sch::Figure*>& figures) {
+        std::vector<int> counts(figures.size(), 1);
+        std::atomic<std::size_t> next{0};
         std::exception_ptr failed;
         std::mutex failed_mutex;
-        const auto side_by_side = [&](std::size_t tasks, const auto& task) {
-            std::atomic<std::size_t> next{0};
-            const auto run = [&] {
-                for (std::size_t k = next.fetch_add(1); k < tasks; k = next.fetch_add(1)) try {
-                        task(k);
-                    } catch (...) {
-                        const std::lock_guard hold(failed_mutex);
-                        if (!failed) failed = std::current_exception();
-                    }
-            };
-            const auto threads =
-                std::min<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 12u), tasks);
-            std::vector<std::thread> helpers;
-            for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(run);
-            run();
-            for (std::thread& t : helpers) t.join();
-            if (failed) std::rethrow_exception(failed);
+        const auto count = [&] {
+            for (std::size_t k = next.fetch_add(1); k < figures.size(); k = next.fetch_add(1)) try {
+                    counts[k] = figure_part_count(*figures[k]);
+                } catch (...) {
+                    const std::lock_guard hold(failed_mutex);
+                    if (!failed) failed = std::current_exception();
+                }
         };
-        side_by_side(n, [&](std::size_t k) { wanted[k] = detail::parts_wanted(*figures[k]); });
-        // The trials (the whole laid out as the PDF draws it) and, beside
-        // each, the whole settled here; the rest are counted at once.
-        std::vector<std::size_t> tried;
-        for (std::size_t k = 0; k < n; ++k)
-            if (detail::whole_trial_pending(*figures[k], wanted[k])) tried.push_back(k);
-        side_by_side(2 * tried.size(), [&](std::size_t t) {
-            const std::size_t k = tried[t / 2];
-            if (t % 2 == 0) {
-                counts[k] = whole_holds_labels(*figures[k], wanted[k]) ? 1 : wanted[k];
-                return;
-            }
-            try {
-                const auto [w, h] = FigureBlock::first_size(*figures[k]);
-                whole[k] = settle_figure(*figures[k], w, h, s_, false);
-            } catch (...) {
-                // The block settles it itself, and meets the error there.
-            }
-        });
-        for (std::size_t k = 0; k < n; ++k) {
-            if (!std::binary_search(tried.begin(), tried.end(), k))
-                counts[k] = whole_holds_labels(*figures[k], wanted[k]) ? 1 : wanted[k];
-            if (counts[k] > 1) whole[k].reset();
-        }
+        const auto threads = std::min<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 12u),
+                                                   figures.size());
+        std::vector<std::thread> helpers;
+        for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(count);
+        count();
+        for (std::thread& t : helpers) t.join();
+        if (failed) std::rethrow_exception(failed);
         return counts;
     }
 
-    void add_figure(const sch::Figure& figure, int n, std::optional<SettledFigure> whole) {
+    void add_figure(const sch::Figure& figure, int n) {
         if (index_.contains(&figure) || group_of_.contains(&figure)) return;
         if (n <= 1) {
             index_.emplace(&figure, slots_.size());
             Slot slot;
             slot.figure = &figure;
-            if (whole) {
-                slot.state = Slot::done;
-                slot.asked = FigureBlock::first_size(figure);
-                slot.result = std::move(whole);
-            }
             slots_.push_back(std::move(slot));
             return;
         }
