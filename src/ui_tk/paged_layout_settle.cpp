@@ -242,30 +242,45 @@ private:
         std::vector<std::shared_ptr<const sch::Figure>> parts;
     };
 
-    // How many parts each figure is drawn in (figure_part_count), found
-    // side by side on helper threads: a figure that might be parted is
-    // first laid out whole, and a small frame's document has several such
-    // figures, each as long to lay out as the longest drawing.
+    // How many parts each figure is drawn in (figure_part_count).  A
+    // figure that might be parted is first laid out whole (at the PDF's
+    // scale), and a small frame's document has several such figures, each
+    // as long to lay out as its longest drawing: those are laid out side by
+    // side on helper threads, the rest counted here at once.
     static std::vector<int> part_counts(const std::vector<const sch::Figure*>& figures) {
         std::vector<int> counts(figures.size(), 1);
+        std::vector<std::size_t> tried;
+        for (std::size_t k = 0; k < figures.size(); ++k) {
+            counts[k] = detail::parts_wanted(*figures[k]);
+            if (detail::whole_trial_pending(*figures[k], counts[k])) tried.push_back(k);
+        }
         std::atomic<std::size_t> next{0};
         std::exception_ptr failed;
         std::mutex failed_mutex;
         const auto count = [&] {
-            for (std::size_t k = next.fetch_add(1); k < figures.size(); k = next.fetch_add(1)) try {
-                    counts[k] = figure_part_count(*figures[k]);
+            for (std::size_t t = next.fetch_add(1); t < tried.size(); t = next.fetch_add(1)) try {
+                    const std::size_t k = tried[t];
+                    counts[k] = whole_holds_labels(*figures[k], counts[k]) ? 1 : counts[k];
                 } catch (...) {
                     const std::lock_guard hold(failed_mutex);
                     if (!failed) failed = std::current_exception();
                 }
         };
-        const auto threads = std::min<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 12u),
-                                                   figures.size());
+        const auto threads =
+            std::min<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 12u), tried.size());
         std::vector<std::thread> helpers;
         for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(count);
         count();
         for (std::thread& t : helpers) t.join();
         if (failed) std::rethrow_exception(failed);
+        // (The others' answers need no drawing, or were kept.)
+        for (std::size_t k = 0, t = 0; k < figures.size(); ++k) {
+            if (t < tried.size() && tried[t] == k) {
+                ++t;
+                continue;
+            }
+            counts[k] = whole_holds_labels(*figures[k], counts[k]) ? 1 : counts[k];
+        }
         return counts;
     }
 
