@@ -210,7 +210,13 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
         // `gap` out, where it has left the joint.
         const auto meets = [&](double side, double reach) {
             const Pt a{J.x + side * near_end(side), J.y}, past{J.x + side * gap, J.y}, b{J.x + side * reach, J.y};
+            // (A member whose box lies farther than that from the shaft's
+            // is passed over untested: a large frame has hundreds.)
+            const double x_lo = std::min({a.x, past.x, b.x}) - 4.0 * s, x_hi = std::max({a.x, past.x, b.x}) + 4.0 * s;
             for (const auto& [p, q] : all_members) {
+                if (std::max(p.x, q.x) < x_lo || std::min(p.x, q.x) > x_hi || std::max(p.y, q.y) < J.y - 4.0 * s ||
+                    std::min(p.y, q.y) > J.y + 4.0 * s)
+                    continue;
                 const bool leaves = std::hypot(p.x - J.x, p.y - J.y) < 0.5 || std::hypot(q.x - J.x, q.y - J.y) < 0.5;
                 if (segment_gap(leaves ? past : a, b, p, q) < 3.0 * s) return true;
             }
@@ -304,6 +310,7 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
         // side_at), its near end as near the joint as leaves it clear.
         struct Near {
             double drop, gap;
+            double reach = std::hypot(drop, gap);  // (sorted by, measured once)
         };
         std::vector<Near> nears;
         for (int lift = 0; lift <= 16; ++lift)
@@ -311,9 +318,7 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
                 nears.push_back({-0.5 * s * lift, least + 0.5 * s * gap});
                 if (lift > 0) nears.push_back({0.5 * s * lift, least + 0.5 * s * gap});
             }
-        std::stable_sort(nears.begin(), nears.end(), [](const Near& a, const Near& b) {
-            return std::hypot(a.drop, a.gap) < std::hypot(b.drop, b.gap);
-        });
+        std::stable_sort(nears.begin(), nears.end(), [](const Near& a, const Near& b) { return a.reach < b.reach; });
         // A side where it passes through the opening of the joint's moment
         // arc as moment_arc draws it comes first: the arc then keeps its
         // usual place, and its value the places over it.
