@@ -23,9 +23,22 @@ extern "C" const char* __lsan_default_suppressions() {
 // Inside these libraries, the calls ThreadSanitizer sees (malloc, free,
 // memset, strdup and the like) race only with each other, ordered by the
 // same locks and atomics of theirs; both accesses of every such report lie
-// in them, none in this program's code.
+// in them, none in this program's code.  FreeType, which Cairo, Pango and
+// fontconfig call under their own locks, is passed over with them.
+//
+// Those calls are told apart by the address they return to, and a call of
+// these libraries that ends in a jump to pthread_mutex_unlock (rather than
+// a call) returns to its caller: Cairo's glyph extents and the unlock of a
+// font's FreeType face, fontconfig's FcCharSetDestroy, which Tk calls as it
+// frees a font.  ThreadSanitizer then sees the unlock of a lock it never saw
+// taken, made from this program's or Tk's code, and reports the unlock of
+// an unlocked mutex.  Those reports alone are passed over (unlocks, not
+// races, double locks or lock-order inversions): this program's own locks
+// are taken and let go by guards (lock_guard, unique_lock, scoped_lock), so
+// none of them is let go unlocked or by another thread.
 extern "C" const char* __tsan_default_suppressions() {
-    return "race:g_type_free_instance\n"
+    return "mutex:pthread_mutex_unlock\n"
+           "race:g_type_free_instance\n"
            "race:g_slice_alloc0\n"
            "called_from_lib:libglib-2.0.so\n"
            "called_from_lib:libgobject-2.0.so\n"
@@ -34,6 +47,7 @@ extern "C" const char* __tsan_default_suppressions() {
            "called_from_lib:libpangocairo-1.0.so\n"
            "called_from_lib:libharfbuzz.so\n"
            "called_from_lib:libfontconfig.so\n"
-           "called_from_lib:libcairo.so\n";
+           "called_from_lib:libcairo.so\n"
+           "called_from_lib:libfreetype.so\n";
 }
 #endif
