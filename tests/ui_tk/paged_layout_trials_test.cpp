@@ -1,0 +1,68 @@
+// A layout lays out side by side, on helper threads, the wholes of the
+// figures it tries to learn whether each is drawn in parts; each figure is
+// then drawn in as many parts as when its whole is tried on its own, on one
+// thread.  (Under ThreadSanitizer this is the run of those helpers.)
+#include "ui_tk/paged_layout.hpp"
+#include "ui_tk/paged_layout_parts.hpp"
+
+#include "app/commands.hpp"
+#include "support/document_figures.hpp"
+#include "support/structures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pl = ui_tk::paged_layout;
+namespace sch = solution::schema;
+
+namespace {
+
+sch::DocumentPtr document_of(const model::structure::StructuralModel& model) {
+    const auto run = app::commands::run_analysis(model, "direct_stiffness");
+    EXPECT_TRUE(run->ok) << run->message;
+    return app::commands::build_solution(model, *run, "student");
+}
+
+struct Case {
+    std::string name;
+    std::function<model::structure::StructuralModel()> model;
+};
+
+}  // namespace
+
+TEST(FigureTrials, WholesTriedOnHelpersGiveThePartsEachGivesTriedAlone) {
+    const std::vector<Case> cases = {
+        {"a 12-panel truss", [] { return test_support::pratt_truss(12); }},
+        {"a frame of five storeys and five bays",
+         [] { return test_support::storey_frame(5, 5, 3.5, 6.0, 10.0, 10.0, 0.0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // (Two documents of the same structure: their figures are tried
+        // apart, each answer kept by its own figure.)
+        const sch::DocumentPtr alone = document_of(c.model());
+        const sch::DocumentPtr helped = document_of(c.model());
+        ASSERT_TRUE(alone && helped);
+        const auto alone_figures = test_support::figures_of(*alone, alone->mode);
+        const auto helped_figures = test_support::figures_of(*helped, helped->mode);
+        ASSERT_EQ(alone_figures.size(), helped_figures.size());
+        int pending = 0;
+        for (const sch::Figure* f : helped_figures)
+            pending += pl::detail::whole_trial_pending(*f, pl::detail::parts_wanted(*f)) ? 1 : 0;
+        ASSERT_GT(pending, 1);  // laid out side by side
+
+        std::vector<int> one_by_one;
+        for (const sch::Figure* f : alone_figures) one_by_one.push_back(pl::figure_part_count(*f));
+        const std::vector<pl::Page> pages = pl::layout(helped, 1.0, {});
+        EXPECT_GT(pages.size(), 2u);
+        for (std::size_t k = 0; k < helped_figures.size(); ++k) {
+            EXPECT_FALSE(pl::detail::whole_trial_pending(*helped_figures[k],
+                                                         pl::detail::parts_wanted(*helped_figures[k])))
+                << helped_figures[k]->caption;
+            EXPECT_EQ(pl::figure_part_count(*helped_figures[k]), one_by_one[k]) << helped_figures[k]->caption;
+        }
+    }
+}
