@@ -173,7 +173,7 @@ void reaction_layer(Pass& ps) {
             turned_arc(t, J, ring.radius, dm.shape.ccw, {}, s, ring.gap, ring.span);
             for (const auto& [p, q] : t.segs) {
                 for (const auto& [u, v] : near)
-                    if (segment_gap(p, q, u, v) < apart) return false;
+                    if (gap_below(p, q, u, v, apart)) return false;
                 if (off_letters)
                     for (const Box& b : ps.ctx.letter_boxes)
                         if (seg_hits_box(p, q, b)) return false;
