@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -211,11 +212,20 @@ public:
     // Sums the pixels put in; call once, after the last box and point.
     void finish() {
         sums_.assign(static_cast<std::size_t>(w_ + 1) * (h_ + 1), 0);
+        const std::size_t stride = static_cast<std::size_t>(w_) + 1;
         for (int y = 0; y < h_; ++y) {
+            const std::uint8_t* bits = bits_.data() + static_cast<std::size_t>(y) * w_;
+            const std::uint32_t* above = sums_.data() + static_cast<std::size_t>(y) * stride;
+            std::uint32_t* sums = sums_.data() + static_cast<std::size_t>(y + 1) * stride;
+            // (The pixels left of a row's first covered one add nothing to
+            // the row above: most of a figure's rows cover none at all.)
+            const auto* first = static_cast<const std::uint8_t*>(std::memchr(bits, 1, static_cast<std::size_t>(w_)));
+            const int from = first == nullptr ? w_ : static_cast<int>(first - bits);
+            std::copy(above + 1, above + 1 + from, sums + 1);
             std::uint32_t row = 0;
-            for (int x = 0; x < w_; ++x) {
-                row += bits_[static_cast<std::size_t>(y) * w_ + x];
-                sums_[static_cast<std::size_t>(y + 1) * (w_ + 1) + x + 1] = sums_[static_cast<std::size_t>(y) * (w_ + 1) + x + 1] + row;
+            for (int x = from; x < w_; ++x) {
+                row += bits[x];
+                sums[x + 1] = above[x + 1] + row;
             }
         }
         bits_.clear();

@@ -229,24 +229,35 @@ bool CoverGrid::segment_covered(Pt a, Pt b) const {
     // between its first and its last (each coordinate moves one way along
     // the segment), so a run whose cells between those two hold nothing
     // covered is passed over without asking each of its points.
-    constexpr int RUN = 16;
-    for (int k0 = 0; k0 <= steps; k0 += RUN) {
-        const int k1 = std::min(steps, k0 + RUN - 1);
-        const Pt p = at(k0), q = at(k1);
+    // (A run whose cells hold something covered is asked again as shorter
+    // runs, each over the few cells its own points span, before its
+    // points are: a slanting leader's run spans a square of cells that its
+    // points mostly pass beside.)
+    constexpr int RUN = 16, SHORT_RUN = 4;
+    const auto cell_of = [this](double v, std::int64_t n) {
+        return std::clamp<std::int64_t>(static_cast<std::int64_t>(std::max(v, 0.0) / cell_), 0, n - 1);
+    };
+    // Whether the cells between the points k0 and k1 (given) hold nothing
+    // covered, or lie off the grid.
+    const auto run_clear = [&](Pt p, Pt q) {
         const double x_lo = std::min(p.x, q.x), x_hi = std::max(p.x, q.x);
         const double y_lo = std::min(p.y, q.y), y_hi = std::max(p.y, q.y);
-        if (x_hi < 0.0 || y_hi < 0.0 || x_lo >= W_ || y_lo >= H_) continue;
-        const auto cell_of = [this](double v, std::int64_t n) {
-            return std::clamp<std::int64_t>(static_cast<std::int64_t>(std::max(v, 0.0) / cell_), 0, n - 1);
-        };
-        if (!cells_covered(cell_of(x_lo, cols_), cell_of(y_lo, rows_), cell_of(x_hi, cols_), cell_of(y_hi, rows_)))
-            continue;
-        for (int k = k0; k <= k1; ++k) {
-            const Pt c = at(k);
-            const double x = c.x, y = c.y;
-            if (x < 0.0 || y < 0.0 || x >= W_ || y >= H_) continue;
-            const auto cx = static_cast<std::int64_t>(x / cell_), cy = static_cast<std::int64_t>(y / cell_);
-            if ((bits_[static_cast<std::size_t>(cy * words_ + cx / 64)] >> (cx % 64)) & 1U) return true;
+        if (x_hi < 0.0 || y_hi < 0.0 || x_lo >= W_ || y_lo >= H_) return true;
+        return !cells_covered(cell_of(x_lo, cols_), cell_of(y_lo, rows_), cell_of(x_hi, cols_), cell_of(y_hi, rows_));
+    };
+    for (int k0 = 0; k0 <= steps; k0 += RUN) {
+        const int k1 = std::min(steps, k0 + RUN - 1);
+        if (run_clear(at(k0), at(k1))) continue;
+        for (int j0 = k0; j0 <= k1; j0 += SHORT_RUN) {
+            const int j1 = std::min(k1, j0 + SHORT_RUN - 1);
+            if (run_clear(at(j0), at(j1))) continue;
+            for (int k = j0; k <= j1; ++k) {
+                const Pt c = at(k);
+                const double x = c.x, y = c.y;
+                if (x < 0.0 || y < 0.0 || x >= W_ || y >= H_) continue;
+                const auto cx = static_cast<std::int64_t>(x / cell_), cy = static_cast<std::int64_t>(y / cell_);
+                if ((bits_[static_cast<std::size_t>(cy * words_ + cx / 64)] >> (cx % 64)) & 1U) return true;
+            }
         }
     }
     return false;

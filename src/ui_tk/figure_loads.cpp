@@ -47,6 +47,15 @@ double segment_gap(Pt p, Pt q, Pt u, Pt v) {
     return std::min({seg_distance(p, u, v), seg_distance(q, u, v), seg_distance(u, p, q), seg_distance(v, p, q)});
 }
 
+bool gap_below(Pt p, Pt q, Pt u, Pt v, double gap) {
+    // (The boxes' distance apart along x or along y, less a margin far
+    // above the rounding of the exact distance: never more than the gap.)
+    const double apart = std::max({std::min(u.x, v.x) - std::max(p.x, q.x), std::min(p.x, q.x) - std::max(u.x, v.x),
+                                   std::min(u.y, v.y) - std::max(p.y, q.y), std::min(p.y, q.y) - std::max(u.y, v.y)});
+    if (apart - 1e-6 * (1.0 + std::fabs(gap)) >= gap) return false;
+    return segment_gap(p, q, u, v) < gap;
+}
+
 namespace {
 // A point load's arrow as drawn: its shaft from `tail` to `tip`, `dir`
 // the way it acts (on the page), `out` the way from its point to the far
@@ -296,7 +305,7 @@ bool angle_clear(const Pass& ps, const AngleMark& m, std::pair<Pt, Pt> own) {
         const bool near_mark = ps.ctx.marks.visit(span, [&](std::uint32_t k) {
             const auto& [a, b] = ps.ctx.marks.items()[k];
             if (seg_distance(m.c, a, b) < 1.0) return false;
-            return segment_gap(p, q, a, b) < gap;
+            return gap_below(p, q, a, b, gap);
         });
         if (near_mark) return false;
         // (The room its own arrow keeps, the box round it, aside.)
@@ -490,7 +499,7 @@ CoupleRing couple_ring(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
     // only while below `bound` (the best so far).
     using Cost = std::tuple<int, int, int, int, int, int>;
     const auto meets = [&](Pt p, Pt q, const std::vector<std::pair<Pt, Pt>>& segs, double gap) {
-        return std::any_of(segs.begin(), segs.end(), [&](const auto& e) { return segment_gap(p, q, e.first, e.second) < gap; });
+        return std::any_of(segs.begin(), segs.end(), [&](const auto& e) { return gap_below(p, q, e.first, e.second, gap); });
     };
     const auto cost = [&](const CoupleRing& ring, Cost bound) {
         Traced t(ps.W, ps.H, ps.d.measurer());

@@ -564,6 +564,10 @@ CoupleRing first_clear_ring(const CoupleRing& usual, const std::function<bool(co
 
 // The gap between two segments (0 where they cross).
 double segment_gap(Pt p, Pt q, Pt u, Pt v);
+// Whether segment_gap(p, q, u, v) < gap: answered false at once where the
+// two segments' boxes lie farther apart than that (the gap is no less),
+// as a reaction's or a load's tries against every member mostly are.
+bool gap_below(Pt p, Pt q, Pt u, Pt v, double gap);
 
 // Appends to `near` the segments of the distributed loads' outlines as
 // drawn (their arrows and the line over them) that come within `reach` px

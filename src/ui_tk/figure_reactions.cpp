@@ -173,7 +173,7 @@ void reaction_layer(Pass& ps) {
             turned_arc(t, J, ring.radius, dm.shape.ccw, {}, s, ring.gap, ring.span);
             for (const auto& [p, q] : t.segs) {
                 for (const auto& [u, v] : near)
-                    if (segment_gap(p, q, u, v) < apart) return false;
+                    if (gap_below(p, q, u, v, apart)) return false;
                 if (off_letters)
                     for (const Box& b : ps.ctx.letter_boxes)
                         if (seg_hits_box(p, q, b)) return false;
@@ -399,6 +399,12 @@ void reaction_layer(Pass& ps) {
         const auto crowds = [&](const std::pair<Box, std::size_t>& e) {
             const Drawn& o = drawn[e.second];
             if (&o == &own || o.zero) return false;
+            // (A symbol whose box, grown by a head's length, lies farther
+            // off along either axis than either gap is not measured: its
+            // arrow, head and arc lie inside that box.)
+            const Box& sym = e.first;
+            const double off = std::max({sym.x0 - b.x1, b.x0 - sym.x1, sym.y0 - b.y1, b.y0 - sym.y1}) - 9.0 * s;
+            if (off - 1e-6 * (1.0 + apart) >= std::max(apart, 6.0 * s)) return false;
             if (box_to_symbol(b, o.shape) < apart) return true;
             return !o.shape.moment && box_to_head(b, o.shape, s) < 6.0 * s;
         };

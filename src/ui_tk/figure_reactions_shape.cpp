@@ -50,7 +50,7 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
         if (!free_body || (moment_here && !touch)) return false;
         for (const Pt& v : members)
             for (const auto& [p, q] : arrow_segments(tail, tip, 9.0 * s))
-                if (segment_gap(p, q, J, J + v) < 2.5 * s) return false;
+                if (gap_below(p, q, J, J + v, 2.5 * s)) return false;
         return true;
     };
     // Within a degree of an image axis, it is drawn along the axis.
@@ -101,7 +101,7 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
                             std::hypot(e.x - J.x, e.y - J.y) >= 0.5)
                             return true;
                 for (const auto& [u, v] : arrow_segments(tail, tip, 9.0 * s))
-                    if (segment_gap(u, v, p, q) < 3.0 * s) return true;
+                    if (gap_below(u, v, p, q, 3.0 * s)) return true;
             }
             return false;
         };
@@ -201,7 +201,7 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
             const auto [tail, tip] = ends(side, 0.0, 3.0 * s);
             for (const Pt& v : members)
                 for (const auto& [p, q] : arrow_segments(tail, tip, 9.0 * s))
-                    if (segment_gap(p, q, J, J + v) < 2.5 * s) return gap;
+                    if (gap_below(p, q, J, J + v, 2.5 * s)) return gap;
             return 3.0 * s;
         };
         // Whether the shaft on `side`, from its near end out to `reach`,
@@ -218,7 +218,7 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
                     std::min(p.y, q.y) > J.y + 4.0 * s)
                     continue;
                 const bool leaves = std::hypot(p.x - J.x, p.y - J.y) < 0.5 || std::hypot(q.x - J.x, q.y - J.y) < 0.5;
-                if (segment_gap(leaves ? past : a, b, p, q) < 3.0 * s) return true;
+                if (gap_below(leaves ? past : a, b, p, q, 3.0 * s)) return true;
             }
             return false;
         };
@@ -296,13 +296,13 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
                 const double half = q == 0 ? shaft_half : 0.0;
                 if (off_arc)
                     for (const Stroke& g : arc)
-                        if (segment_gap(p, e, g.a, g.b) < half + g.half + clearance) return false;
+                        if (gap_below(p, e, g.a, g.b, half + g.half + clearance)) return false;
                 for (const Pt& v : members)
-                    if (segment_gap(p, e, J, J + v) < half + member_half + clearance) return false;
+                    if (gap_below(p, e, J, J + v, half + member_half + clearance)) return false;
                 for (const Stroke& g : glyph)
-                    if (segment_gap(p, e, g.a, g.b) < half + g.half + clearance) return false;
+                    if (gap_below(p, e, g.a, g.b, half + g.half + clearance)) return false;
                 for (const auto& [a, b] : others)
-                    if (segment_gap(p, e, a, b) < 3.0 * s) return false;
+                    if (gap_below(p, e, a, b, 3.0 * s)) return false;
             }
             return true;
         };

@@ -13,6 +13,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -95,7 +96,13 @@ public:
         for (const sch::Section& section : doc.sections)
             for (const sch::Step& step : section.steps)
                 if (step.figure && step.visible_in(mode)) figures.push_back(&*step.figure);
-        const std::vector<int> counts = part_counts(figures);
+        // (A layout with no bar settles the figures known to be drawn
+        // whole, in reading order, on the threads the trials leave idle
+        // while they run: a small frame's first figures are as long to
+        // lay out as its diagrams' trials.  A bar's total is known only
+        // once the trials are made, and it moves with each figure drawn.)
+        std::vector<std::optional<Early>> early;
+        const std::vector<int> counts = part_counts(figures, meter_.wanted() ? nullptr : &early, s_);
         for (std::size_t k = 0; k < figures.size(); ++k) add_figure(*figures[k], counts[k]);
         groups_ = std::make_unique<Group[]>(group_list_.size());
         for (std::size_t g = 0; g < group_list_.size(); ++g) {
@@ -110,6 +117,15 @@ public:
                                 : part_work(*groups_[slot.group].whole, group_parts_[slot.group]);
             meter_.add_total(work_[k].work.share * WORK_SCALE);
         }
+        for (std::size_t k = 0; k < early.size(); ++k)
+            if (early[k])
+                if (const auto at = index_.find(figures[k]); at != index_.end()) {
+                    Slot& slot = slots_[at->second];
+                    slot.asked = early[k]->asked;
+                    slot.result = std::move(early[k]->settled);
+                    slot.state = Slot::done;
+                    finish_work(work_[at->second]);
+                }
         const auto helpers = std::min<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 12u),
                                                    slots_.size());
         window_ = 8 * helpers;
@@ -197,6 +213,11 @@ public:
 
 private:
     static constexpr std::size_t NO_GROUP = static_cast<std::size_t>(-1);
+    // A figure settled while the trials ran, at the size asked.
+    struct Early {
+        std::pair<int, int> asked;
+        SettledFigure settled;
+    };
     struct Slot {
         // The figure drawn whole; null for a part, its group's part `part`
         // once made (figure_at).
@@ -247,29 +268,66 @@ private:
     // scale), and a small frame's document has several such figures, each
     // as long to lay out as its longest drawing: those are laid out side by
     // side on helper threads, the rest counted here at once.
-    static std::vector<int> part_counts(const std::vector<const sch::Figure*>& figures) {
+    //
+    // With `early`, the threads the trials leave idle meanwhile settle at
+    // scale s the figures tried, whole, then in reading order the figures
+    // drawn whole without a trial (a slot's drawing, as a helper makes
+    // it), until the trials are made; each one settled is kept there
+    // (`early` sized to `figures`; a figure the trial parts is not
+    // drawn whole, and its drawing is not used).
+    static std::vector<int> part_counts(const std::vector<const sch::Figure*>& figures,
+                                        std::vector<std::optional<Early>>* early, double s) {
         std::vector<int> counts(figures.size(), 1);
-        std::vector<std::size_t> tried;
+        std::vector<std::size_t> tried, whole;
         for (std::size_t k = 0; k < figures.size(); ++k) {
             counts[k] = detail::parts_wanted(*figures[k]);
             if (detail::whole_trial_pending(*figures[k], counts[k])) tried.push_back(k);
+            else if (counts[k] <= 1) whole.push_back(k);
         }
         std::atomic<std::size_t> next{0};
+        std::atomic<std::size_t> trials_left{tried.size()};
         std::exception_ptr failed;
         std::mutex failed_mutex;
         const auto count = [&] {
-            for (std::size_t t = next.fetch_add(1); t < tried.size(); t = next.fetch_add(1)) try {
+            for (std::size_t t = next.fetch_add(1); t < tried.size(); t = next.fetch_add(1)) {
+                try {
                     const std::size_t k = tried[t];
                     counts[k] = whole_holds_labels(*figures[k], counts[k]) ? 1 : counts[k];
                 } catch (...) {
                     const std::lock_guard hold(failed_mutex);
                     if (!failed) failed = std::current_exception();
                 }
+                trials_left.fetch_sub(1, std::memory_order_release);
+            }
         };
-        const auto threads =
-            std::min<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 12u), tried.size());
+        std::atomic<std::size_t> next_whole{0};
+        const auto settle_early = [&] {
+            for (;;) {
+                const std::size_t t = next_whole.fetch_add(1);
+                if (t >= tried.size() && trials_left.load(std::memory_order_acquire) == 0) return;
+                if (t >= whole.size()) return;
+                const std::size_t k = whole[t];
+                try {
+                    const auto asked = FigureBlock::first_size(*figures[k]);
+                    (*early)[k] = Early{asked, settle_figure(*figures[k], asked.first, asked.second, s, false)};
+                } catch (...) {
+                    // (The helpers, or the pagination, settle it again and
+                    // meet the error there.)
+                }
+            }
+        };
+        const auto most = static_cast<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 12u));
+        const auto threads = std::min<std::size_t>(most, tried.size());
         std::vector<std::thread> helpers;
         for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(count);
+        // (A figure tried is settled whole beside its trial first: where
+        // the trial finds it drawn whole, that drawing is the one its slot
+        // needs, and it would wait for it after the trial.)
+        whole.insert(whole.begin(), tried.begin(), tried.end());
+        if (early != nullptr && !tried.empty()) {
+            early->assign(figures.size(), std::nullopt);
+            for (std::size_t t = threads; t < most && t - threads < whole.size(); ++t) helpers.emplace_back(settle_early);
+        }
         count();
         for (std::thread& t : helpers) t.join();
         if (failed) std::rethrow_exception(failed);

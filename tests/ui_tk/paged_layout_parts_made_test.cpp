@@ -104,3 +104,38 @@ TEST(FigureParts, TheLayoutBeginsBeforeItMakesAnyFiguresPartsAndMakesEachOnce) {
     EXPECT_EQ(static_cast<int>(times.size()), in_parts);
     for (const auto& [whole, n] : times) EXPECT_EQ(n, 1) << whole->caption;
 }
+
+// A small frame's diagrams are tried whole before the layout parts them,
+// and a layout with no bar draws the figures meanwhile on the threads the
+// trials leave idle: its pages are those of a layout with a bar, which
+// draws every figure once the trials are made.
+TEST(FigureParts, ALayoutWithNoBarGivesThePagesOfALayoutWithOne) {
+    const auto model = test_support::storey_frame(5, 5, 3.5, 6.0, 8.0, 15.0);
+    const auto run = app::commands::run_analysis(model, "direct_stiffness");
+    ASSERT_TRUE(run->ok) << run->message;
+    // (A diagram the trial keeps whole, and one it parts.  The trials'
+    // answers are kept by figure: each layout below has a document of its
+    // own, whose figures it tries.)
+    const sch::DocumentPtr probe = app::commands::build_solution(model, *run, "student");
+    ASSERT_TRUE(probe);
+    const auto shown = test_support::figures_of(*probe, probe->mode);
+    const auto tried = [](const sch::Figure* f) { return pl::detail::parts_wanted(*f) > 1; };
+    ASSERT_TRUE(std::any_of(shown.begin(), shown.end(),
+                            [&](const sch::Figure* f) { return tried(f) && pl::figure_part_count(*f) == 1; }));
+    ASSERT_TRUE(std::any_of(shown.begin(), shown.end(),
+                            [&](const sch::Figure* f) { return tried(f) && pl::figure_part_count(*f) > 1; }));
+    const sch::DocumentPtr doc = app::commands::build_solution(model, *run, "student"),
+                           again = app::commands::build_solution(model, *run, "student");
+    pl::LayoutOptions with_bar;
+    with_bar.work = [](std::int64_t, std::int64_t) {};
+    const std::vector<pl::Page> plain = pl::layout(doc, 1.0), barred = pl::layout(again, 1.0, with_bar);
+    ASSERT_EQ(plain.size(), barred.size());
+    for (std::size_t k = 0; k < plain.size(); ++k) {
+        const auto a = plain[k].painted()->image.decode(), b = barred[k].painted()->image.decode();
+        ASSERT_EQ(a.width(), b.width()) << "page " << k + 1;
+        ASSERT_EQ(a.height(), b.height()) << "page " << k + 1;
+        EXPECT_TRUE(std::equal(a.words(), a.words() + static_cast<std::size_t>(a.width()) * a.height(), b.words()))
+            << "page " << k + 1;
+        plain[k].unpaint(), barred[k].unpaint();
+    }
+}

@@ -58,11 +58,23 @@ PackedImage::PackedImage(const RgbImage& image) : width_(image.width()), height_
     auto flush_literals = [&](std::size_t end) {
         if (end <= literal_start) return;
         put_count(bytes_, static_cast<std::uint64_t>(end - literal_start) << 1);
-        for (std::size_t i = literal_start; i < end; ++i) put_pixel(bytes_, p[i]);
+        // (Written in place, three bytes a pixel: a drawing brought back
+        // to its size is mostly pixels unlike their neighbours.)
+        const std::size_t at = bytes_.size();
+        bytes_.resize(at + 3 * (end - literal_start));
+        std::uint8_t* out = bytes_.data() + at;
+        for (std::size_t i = literal_start; i < end; ++i, out += 3) {
+            const std::uint32_t w = p[i];
+            out[0] = static_cast<std::uint8_t>(w >> 16);
+            out[1] = static_cast<std::uint8_t>(w >> 8);
+            out[2] = static_cast<std::uint8_t>(w);
+        }
     };
     while (k < n) {
         // Cairo may leave anything in the unused top byte of a pixel.
-        const std::size_t run = run_end(p, k, n) - k;
+        // (A pixel unlike the next is a run of one, found at once.)
+        const std::size_t run =
+            k + 1 < n && ((p[k + 1] ^ p[k]) & 0xFFFFFFu) != 0 ? 1 : run_end(p, k, n) - k;
         if (run >= MIN_RUN) {
             flush_literals(k);
             put_count(bytes_, (static_cast<std::uint64_t>(run) << 1) | 1u);
