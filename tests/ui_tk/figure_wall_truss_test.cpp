@@ -356,8 +356,8 @@ std::string faults(const Drawing& d) {
 TEST(WallTrussFigures, EachReactionReadsAsItsOwnAndNoSupportLiesOverAMember) {
     int k = 0;
     for (const Wall& w : walls()) {
-        const std::string name = name_of(w);
-        SCOPED_TRACE(name);
+        // (Its figures dumped as "wall k ...".)
+        SCOPED_TRACE("wall " + std::to_string(k) + ": " + name_of(w));
         const ms::StructuralModel model = wall_truss(w);
         const auto cls = ac::classify(model);
         const auto run = ac::run_analysis(model, "method_of_joints", std::nullopt, std::nullopt, cls);
