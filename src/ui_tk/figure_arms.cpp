@@ -3,6 +3,7 @@
 // perpendicular, from the point's level to the force's line of action,
 // and labelled with its length as the equation prints it.
 #include "ui_tk/figure_cuts_parts.hpp"
+#include "ui_tk/figure_reactions_parts.hpp"
 
 #include <algorithm>
 #include <numeric>
@@ -240,12 +241,24 @@ void arms_layer(Pass& ps) {
         const Box tb = ps.d.text_box({0.0, 0.0}, "mm", arm.arm->text, font);
         return std::fabs(n.x) * (tb.x1 - tb.x0) / 2.0 + std::fabs(n.y) * (tb.y1 - tb.y0) / 2.0;
     };
-    // Whether a label at q keeps off `segs` and inside the figure (where
-    // the placement would move it in, away from its line).
+    // The reactions' arrows as drawn, shafts and heads: a length on one
+    // would read as the reaction's value.
+    std::vector<std::pair<Pt, Pt>> reaction_strokes;
+    for (const auto& [tail, tip] : ps.ctx.reaction_arrows)
+        for (const auto& g : arrow_segments(tail, tip, 9.0 * s)) reaction_strokes.push_back(g);
+    const auto off_arrows = [&](const Arm& arm, Pt q, const FontSpec& f) {
+        const Box b = grow(ps.d.text_box(q, "mm", arm.arm->text, f), 1.0 * s, 1.0 * s);
+        return std::none_of(reaction_strokes.begin(), reaction_strokes.end(),
+                            [&](const auto& g) { return seg_hits_box(g.first, g.second, b); });
+    };
+    // Whether a label at q keeps off `segs` and the reactions' arrows, and
+    // inside the figure (where the placement would move it in, away from
+    // its line).
     const auto off_segs = [&](const Arm& arm, Pt q, const std::vector<std::pair<Pt, Pt>>& segs, const FontSpec& f) {
         const Box b = grow(ps.d.text_box(q, "mm", arm.arm->text, f), 1.0 * s, 1.0 * s);
         if (b.x0 < 2.0 * s || b.y0 < 2.0 * s || b.x1 > ps.W - 2.0 * s || b.y1 > ps.H - 2.0 * s) return false;
-        return std::none_of(segs.begin(), segs.end(), [&](const auto& g) { return seg_hits_box(g.first, g.second, b); });
+        return std::none_of(segs.begin(), segs.end(), [&](const auto& g) { return seg_hits_box(g.first, g.second, b); }) &&
+               off_arrows(arm, q, f);
     };
     // The label of `arm` at the first free place of `places` off `segs`, at
     // its size or smaller down to 8 px; else where the placement finds room
@@ -266,9 +279,12 @@ void arms_layer(Pass& ps) {
         }
         // (No free place by its own line: at the least covered of them, at
         // the smallest size, rather than anywhere it would read as
-        // another's.)
+        // another's; of those off the reactions' arrows where any is.)
         const FontSpec small{std::trunc(8.0 * s), "serif", "regular"};
-        const Fit f = fit(ps.ctx, ps.d, places, arm.arm->text, small, "mm", 2.0 * s, true);
+        std::vector<Pt> clear;
+        for (const Pt& q : places)
+            if (off_arrows(arm, q, small)) clear.push_back(q);
+        const Fit f = fit(ps.ctx, ps.d, clear.empty() ? places : clear, arm.arm->text, small, "mm", 2.0 * s, true);
         text(ps.ctx, ps.d, f.point, arm.arm->text, small.size, color, "mm", "regular", "serif");
         ps.ctx.placed.push_back(grow(f.box, 2.0 * s, 2.0 * s));
     };

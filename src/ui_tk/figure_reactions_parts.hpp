@@ -70,6 +70,13 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
                              const std::vector<Stroke>& arc = {}, const std::vector<Pt>& rings = {},
                              std::size_t member_lines = static_cast<std::size_t>(-1));
 
+// The least y (pixels) that the arrows of the vertical reactions stood
+// over their joints reach, as reaction_shape stands them in `view` by the
+// members and the supports' symbols; +inf where none stands over its
+// joint.  (The view's fit asks, to keep such an arrow below a figure's
+// title.)
+double highest_stood_arrow(const Scene& scene, const View& view, double s);
+
 // The point of segment a-b nearest `c`.
 Pt nearest_on(Pt c, Pt a, Pt b);
 

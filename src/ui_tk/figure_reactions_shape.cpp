@@ -9,6 +9,7 @@
 #include <array>
 #include <cstring>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace ui_tk::figure_render::pass {
@@ -614,6 +615,48 @@ std::vector<Cand> symbol_places(const ReactionShape& sh, double w, double h, dou
         for (const Pt& side : {n, m}) out.push_back(off(outer, {(u.x + side.x) * r, (u.y + side.y) * r}, gap * s));
     }
     return out;
+}
+
+double highest_stood_arrow(const Scene& scene, const View& view, double s) {
+    double top = std::numeric_limits<double>::infinity();
+    std::vector<std::pair<Pt, Pt>> members;
+    for (const SceneMember& m : scene.members) {
+        const auto i = view.node.find(m.i), j = view.node.find(m.j);
+        if (i != view.node.end() && j != view.node.end()) members.push_back({view.p(i->second), view.p(j->second)});
+    }
+    const FontMeasurer fonts;
+    const Palette palette;
+    for (const SceneReaction& r : scene.reactions) {
+        // (A reaction of zero is drawn as its value alone.)
+        if (!r.type || *r.type == k::TYPE_MOMENT || !r.dx || !r.dy || (r.value && *r.value == 0.0)) continue;
+        const auto it = view.node.find(r.node);
+        if (it == view.node.end()) continue;
+        const Pt J = view.p(it->second);
+        std::vector<Pt> leaving;
+        for (const SceneMember& m : scene.members) {
+            if (m.i != r.node && m.j != r.node) continue;
+            const auto o = view.node.find(m.i == r.node ? m.j : m.i);
+            if (o == view.node.end()) continue;
+            const Pt q = view.p(o->second);
+            leaving.push_back({q.x - J.x, q.y - J.y});
+        }
+        bool moment_here = false;
+        for (const SceneReaction& o : scene.reactions)
+            if (o.node == r.node && o.type && *o.type == k::TYPE_MOMENT && !(o.value && *o.value == 0.0))
+                moment_here = true;
+        std::vector<Stroke> glyph;
+        if (!scene.free_body)
+            for (const SceneSupport& sup : scene.supports)
+                if (sup.node == r.node) {
+                    Traced traced(view.width, view.height, fonts);
+                    support(traced, view, sup, s, palette.ink);
+                    traced.add_strokes(glyph);
+                }
+        const ReactionShape sh =
+            reaction_shape(r, J, s, leaving, scene.free_body, members, moment_here, true, glyph, {}, {}, members.size());
+        if (sh.vertical && std::max(sh.tail.y, sh.tip.y) < J.y) top = std::min({top, sh.tail.y, sh.tip.y});
+    }
+    return top;
 }
 
 }  // namespace ui_tk::figure_render::pass

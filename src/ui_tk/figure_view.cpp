@@ -2,6 +2,7 @@
 // figure, and the margins its reactions and labels take.
 #include "ui_tk/figure_render.hpp"
 #include "ui_tk/figure_pass.hpp"
+#include "ui_tk/figure_reactions_parts.hpp"
 
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
@@ -181,6 +182,9 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
     }
     const double band_y0 = y0, band_y1 = y1, band_h = h;
     const double pad = 70.0 * s;
+    // The top margin: the usual one, or deeper where an arrow stood over
+    // its joint would reach into a figure's title (see below).
+    double pad_top = pad;
     // A structure that spans a height (a truss) drawn whole under upright
     // forces at its joints alone, its end joints on pins or rollers under
     // them, has beyond its end joints only what a whole beam has there
@@ -287,12 +291,12 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
         y1 = band_y1;
         h = band_h;
         double top_extra = lanes * 62.0 * s;
-        double room_y = height - pad - pad_bottom - top_extra;
+        double room_y = height - pad_top - pad_bottom - top_extra;
         stack_k = 1.0;
         if (room_y < 0.35 * height) {
             room_y = 0.35 * height;
             const double wanted = top_extra;
-            top_extra = std::max(0.0, height - pad - pad_bottom - room_y);
+            top_extra = std::max(0.0, height - pad_top - pad_bottom - room_y);
             stack_k = wanted != 0.0 ? std::max(0.35, top_extra / wanted) : 1.0;
         }
         scale = std::max(1e-06, std::min((width - 2.0 * padx) / fit_w, room_y / h));
@@ -301,7 +305,7 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
             scale = std::max(1e-06, std::min((width - pad_right - pad_left) / fit_w, room_y / h));
             place_x();
         }
-        oy = (height + top_extra + pad - pad_bottom + h * scale) / 2.0 + y0 * scale;
+        oy = (height + top_extra + pad_top - pad_bottom + h * scale) / 2.0 + y0 * scale;
         nudge();
         // A figure too low for the marks below the structure (its reaction
         // arrows, their labels and the row of dimensions) gives the
@@ -313,13 +317,13 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
             y1 = flat_y1;
             h = std::max(y1 - y0, 0.0);
         }
-        room_y = std::max(0.0, height - pad - pad_bottom - top_extra);
+        room_y = std::max(0.0, height - pad_top - pad_bottom - top_extra);
         scale = (width - 2.0 * padx - std::max(0.0, pad_left - padx) - std::max(0.0, pad_right - padx)) / fit_w;
         if (h > 1e-09) scale = std::min(scale, room_y / h);
         scale = std::max(1e-06, scale);
         ox = (width - w * scale) / 2.0 - x0 * scale;
         if (wide_sides()) place_x();
-        const double bottom = std::min((height + top_extra + pad - pad_bottom + h * scale) / 2.0, height - pad_bottom);
+        const double bottom = std::min((height + top_extra + pad_top - pad_bottom + h * scale) / 2.0, height - pad_bottom);
         oy = bottom + y0 * scale;
         nudge();
     };
@@ -553,6 +557,20 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
             fit(loads_on_members ? 0 : layers);
         }
     }
+    // A figure's title (a diagram's quantity, a member-force figure's
+    // unit) or a part's note stands in the top margin, centred 12 px down,
+    // its band 24 px deep.  Where a vertical reaction's arrow stood over its
+    // joint (the upper of two pins on a wall) would reach into that band,
+    // the top margin deepens to hold the arrow, and its value beside it,
+    // 6 px below the band: the title keeps its corner, over the arrowhead.
+    if (scene.diagram || (scene.axial && scene.axial_labels && scene.axial_unit) ||
+        !detail::part_note(scene).empty())
+        for (int round = 0; round < 3; ++round) {
+            const double short_by = (24.0 + 6.0) * s - pass::highest_stood_arrow(scene, *this, s);
+            if (!(short_by > 0.5)) break;
+            pad_top += short_by;
+            fit(loads_on_members ? 0 : layers);
+        }
     // A beam's vertical reactions, left to right, whose values find no room
     // beside their arrows and would meet in one row below the arrows'
     // tails even at the smallest size want a second row, kept below the

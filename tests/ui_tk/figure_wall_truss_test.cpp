@@ -92,7 +92,10 @@ ms::StructuralModel wall_truss(const Wall& w) {
 std::vector<Wall> walls() {
     std::vector<Wall> out{{5, 3.0, 2.0, 0.0, 0.0, true, false, 10.0, 0.0, 0.0},
                           {4, 2.0, 1.5, 0.0, 0.0, false, false, 10.0, 0.0, 0.0},
-                          {2, 3.0, 3.0, 0.0, 0.0, true, false, 10.0, 0.0, 0.0}};
+                          {2, 3.0, 3.0, 0.0, 0.0, true, false, 10.0, 0.0, 0.0},
+                          // (Its upper reaction's arrow stood over the joint
+                          // reached into the member-force figure's title.)
+                          {4, 2.5, 2.5, 0.0, 0.0, true, false, 15.0, 0.0, 10.0}};
     std::mt19937 rng(118);
     const auto pick = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
     for (int k = 0; k < 9; ++k) {
@@ -310,6 +313,12 @@ std::string faults(const Drawing& d) {
                             << "\"\n";
             }
     }
+    // No reaction's arrow runs into a text: the figure's title, a load's or
+    // a member's value, a joint's letter.
+    for (const Arrow& a : arrows)
+        for (const Op& op : d.ops)
+            if (op.kind == "text" && !op.text.empty() && box_to(op.box, a) <= 0.0)
+                out << d.where << ": a reaction's arrow runs into \"" << op.text << "\"\n";
     // No support's symbol over a member: its strokes, as it draws them,
     // clear of every member's line (of those leaving its joint, past the
     // joint's disc).
@@ -347,8 +356,8 @@ std::string faults(const Drawing& d) {
 TEST(WallTrussFigures, EachReactionReadsAsItsOwnAndNoSupportLiesOverAMember) {
     int k = 0;
     for (const Wall& w : walls()) {
-        const std::string name = name_of(w);
-        SCOPED_TRACE(name);
+        // (Its figures dumped as "wall k ...".)
+        SCOPED_TRACE("wall " + std::to_string(k) + ": " + name_of(w));
         const ms::StructuralModel model = wall_truss(w);
         const auto cls = ac::classify(model);
         const auto run = ac::run_analysis(model, "method_of_joints", std::nullopt, std::nullopt, cls);
