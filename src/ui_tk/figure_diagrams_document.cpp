@@ -410,6 +410,8 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         for (const DiagramMember* m : unique_members(*scene.diagram))
             for (const auto& [x, v] : m->points) peak = std::max(peak, std::fabs(v));
         const double amp = peak > 0.0 ? 46.0 * s / std::max(peak, scene.diagram->peak) : 0.0;
+        // (Each cut at its joints as washed.)
+        const CutSides cuts = band_cuts(view, *scene.diagram, amp);
         for (const DiagramMember* m : unique_members(*scene.diagram)) {
             if (view.node.count(m->i) == 0 || view.node.count(m->j) == 0 || m->points.empty()) continue;
             const Pt A = view.at_node(m->i), B = view.at_node(m->j);
@@ -428,6 +430,8 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 ctx.cover.cover_quad(q);
             }
             poly.insert(poly.end(), ords.rbegin(), ords.rend());
+            if (const auto cut = cuts.find(m->member); cut != cuts.end()) poly = clip_to(std::move(poly), cut->second);
+            if (poly.size() < 3) continue;
             fills.push_back(std::move(poly));
             fill_member.push_back(m->member);
         }
@@ -527,7 +531,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         for (std::size_t n = 0; n < layout.size(); ++n) {
             const DiagramLabelRecord& r = layout[n];
             if (!r.left_out) continue;
-            const Pt at{r.source_x, r.source_y};
+            const Pt at{r.lead_x, r.lead_y};
             const std::string member = r.key.substr(0, r.key.rfind(':'));
             const auto dm = diagram_member.find(member);
             if (dm == diagram_member.end()) continue;
@@ -736,7 +740,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 return true;
             };
             for (const std::size_t n : order)
-                if (!take(n, {layout[n].source_x, layout[n].source_y})) a.missed.push_back(n);
+                if (!take(n, {layout[n].lead_x, layout[n].lead_y})) a.missed.push_back(n);
             for (std::size_t round = 1; round <= 7 && !a.missed.empty(); ++round)
                 std::erase_if(a.missed, [&](std::size_t n) {
                     return alternatives[n].size() >= round && take(n, alternatives[n][round - 1]);
@@ -756,7 +760,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         // of them placed within its leader's reach can be helped so; and
         // a figure leaving out more than a few is too crowded for it.)
         const auto fenced = [&](const Attempt& a, std::size_t n) {
-            const Pt at{layout[n].source_x, layout[n].source_y};
+            const Pt at{layout[n].lead_x, layout[n].lead_y};
             const TextMetrics tm = d.measurer().metrics(font, layout[n].text);
             const Box probe = place_text(tm, {0.0, 0.0}, "mm").box;
             const double within = reach + std::hypot(probe.x1 - probe.x0, probe.y1 - probe.y0) + 8.0 * s;
@@ -792,7 +796,10 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         for (std::size_t n = 0; n < layout.size(); ++n) {
             if (!best.fits[n]) continue;
             DiagramLabelRecord& r = layout[n];
-            r.source_x = best.from[n].x, r.source_y = best.from[n].y;
+            // (Led to from elsewhere along its band: its leader starts
+            // there.)
+            if (best.from[n].x != r.lead_x || best.from[n].y != r.lead_y) r.source_x = best.from[n].x, r.source_y = best.from[n].y;
+            r.lead_x = best.from[n].x, r.lead_y = best.from[n].y;
             r.x = best.fits[n]->fit.point.x, r.y = best.fits[n]->fit.point.y;
             r.size = 1.0;
             r.leader = true;

@@ -212,4 +212,46 @@ void add_outline_places(Pending& q, const View& view, double amp, double s) {
     }
 }
 
+std::optional<Pt> lead_at_cut(const Pending& q, const View& view, const std::vector<KneeSide>& sides, double amp,
+                              double s) {
+    const DiagramMember* m = q.member;
+    const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+    const double length = std::hypot(B.x - A.x, B.y - A.y);
+    if (length <= 0.0 || m->points.size() < 2) return std::nullopt;
+    const double ordinate = std::fabs(q.label->value) * amp;
+    const Pt foot{q.source.x - q.out_dir.x * ordinate, q.source.y - q.out_dir.y * ordinate};
+    std::vector<KneeSide> here;
+    for (const KneeSide& h : sides)
+        if (std::hypot(h.J.x - foot.x, h.J.y - foot.y) < 0.5) here.push_back(h);
+    if (here.empty()) return std::nullopt;
+    // (How far a point stands inside its own side of every cut there.)
+    const auto inside = [&](Pt p) {
+        double least = std::numeric_limits<double>::infinity();
+        for (const KneeSide& h : here) least = std::min(least, h.of(p));
+        return least;
+    };
+    if (inside(q.source) >= 0.0) return std::nullopt;
+    const double tx = (B.x - A.x) / length, ty = (B.y - A.y) / length;
+    const bool at_i = std::hypot(view.p(A).x - foot.x, view.p(A).y - foot.y) < 0.5;
+    const double in = 4.0 * s;
+    Pt last = q.source;
+    for (std::size_t k = 0; k < m->points.size(); ++k) {
+        const auto [x, v] = m->points[at_i ? k : m->points.size() - 1 - k];
+        const Pt base = view.p(A.x + tx * x, A.y + ty * x);
+        const Pt end{base.x - ty * v * amp, base.y - tx * v * amp};
+        if (inside(end) >= in) {
+            // (Where along the piece it first gets so far in: the least of
+            // the cuts' distances rises, then falls, along a straight piece.)
+            double lo = 0.0, hi = 1.0;
+            for (int it = 0; it < 40; ++it) {
+                const double mid = 0.5 * (lo + hi);
+                (inside({last.x + mid * (end.x - last.x), last.y + mid * (end.y - last.y)}) >= in ? hi : lo) = mid;
+            }
+            return Pt{last.x + hi * (end.x - last.x), last.y + hi * (end.y - last.y)};
+        }
+        last = end;
+    }
+    return std::nullopt;
+}
+
 }  // namespace ui_tk::figure_render::diagram_parts

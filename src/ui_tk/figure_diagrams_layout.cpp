@@ -811,6 +811,7 @@ std::vector<DiagramLabelRecord> LabelLayout::place(std::vector<bool>* room, cons
                        chosen[n].centre.x, chosen[n].centre.y, q.label->text, v, q.source.x, q.source.y,
                        v >= 0.0 ? positive : neg, LABEL_SIZES[chosen[n].size], chosen[n].reach == ON_LEADER,
                        chosen[n].reach == FAR_OFF});
+        out.back().lead_x = q.lead.x, out.back().lead_y = q.lead.y;
         // (Beside its own band where it took such a place.)
         out.back().beside_own_band = knee_beside[n] && chosen[n].reach == BY_ORDINATE && owner[n].band &&
                                      reads_as_own(band_shapes, *owner[n].band, q, chosen[n].centre, chosen[n].size, amp, s);

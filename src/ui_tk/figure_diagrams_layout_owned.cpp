@@ -298,9 +298,9 @@ bool LabelLayout::other_at(std::size_t n, std::size_t i, std::size_t size) {
 }
 
 // Whether end value n centred at c would read as another member's (at a
-// knee, where the two members' bands overlap in the corner, above all):
+// knee, where the two members' bands meet in the corner, above all):
 // its text (as drawn, a little grown) over another member's band as
-// filled (whole, the corner's overlap included), or by its ordinate (no
+// washed (cut at the joint), or by its ordinate (no
 // leader) as near another's band as its own; but for a member with the
 // same value at that joint, given once for both.
 bool LabelLayout::misread_end_value(std::size_t n, std::size_t i, std::size_t size) {

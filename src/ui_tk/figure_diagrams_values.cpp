@@ -307,7 +307,8 @@ std::vector<Pending> pending_values(const View& view, const SceneDiagram& diag, 
             std::vector<Box> smaller;
             for (std::size_t k = 1; k < std::size(LABEL_SIZES); ++k) smaller.push_back(box_at(source, l.text, LABEL_SIZES[k]));
             source_grid.insert(static_cast<std::uint32_t>(pending.size()), {source.x, source.y, source.x, source.y});
-            pending.push_back({m, idx, &l, source, out_dir, probe, std::move(smaller), step_along, first, std::move(places)});
+            pending.push_back({m, idx, &l, source, out_dir, probe, source, std::move(smaller), step_along, first,
+                               std::move(places)});
             pending.back().sorted = pending.back().places.size();
             for (std::size_t k = 0; k < std::size(LABEL_SIZES); ++k)
             {
@@ -383,7 +384,8 @@ std::vector<int> value_priorities(const View& view, const SceneDiagram& diag, co
     return out;
 }
 
-Bands diagram_bands(const View& view, const SceneDiagram& diag, double amp, const KneeSides& knee_sides_of) {
+Bands diagram_bands(const View& view, const SceneDiagram& diag, double amp, const KneeSides& knee_sides_of,
+                    const CutSides& cuts) {
     Bands out;
     auto& bands = out.bands;
     auto& band_boxes = out.band_boxes;
@@ -406,6 +408,8 @@ Bands diagram_bands(const View& view, const SceneDiagram& diag, double amp, cons
         }
         band.poly.insert(band.poly.end(), ords.rbegin(), ords.rend());
         band.fill = band.poly;
+        // (Its fill as washed: cut at its joints.)
+        if (const auto cut = cuts.find(m->member); cut != cuts.end()) band.fill = clip_to(band.fill, cut->second);
         if (const auto kn = knee_sides_of.find(m->member); kn != knee_sides_of.end())
             band.poly = clip_to(band.poly, kn->second);
         band.runs = band_runs(band.poly);

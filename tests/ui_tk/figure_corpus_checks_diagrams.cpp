@@ -4,7 +4,11 @@
 // jump on its own side (figure_corpus_checks_detail.hpp).
 #include "figure_corpus_checks_detail.hpp"
 
+#include "ui_tk/washed_bands.hpp"
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -89,6 +93,23 @@ std::vector<Band> member_bands(const SceneDiagram& diag, const View& view, doubl
         Band band{m, m->member, view.p(view.at_node(m->i)), view.p(view.at_node(m->j)), band_polygon(view, *m, amp)};
         if (band.poly.size() >= 3) bands.push_back(std::move(band));
     }
+    return bands;
+}
+
+// The bands as washed: each cut, at every joint where its member meets
+// another at an angle, at the bisector of each corner it makes with its
+// neighbours round the joint (its own side of it), so that no two share a
+// pixel there.
+std::vector<Band> washed_bands(const SceneDiagram& diag, const View& view, double amp) {
+    std::vector<Band> bands = member_bands(diag, view, amp);
+    std::vector<figure_test::JointBand> cut;
+    for (const Band& b : bands) {
+        double depth = 0.0;
+        for (const auto& [x, v] : b.m->points) depth = std::max(depth, std::fabs(v) * amp);
+        cut.push_back({b.a, b.b, b.poly, depth});
+    }
+    cut = figure_test::cut_at_joints(std::move(cut));
+    for (std::size_t k = 0; k < bands.size(); ++k) bands[k].poly = std::move(cut[k].poly);
     return bands;
 }
 
@@ -734,8 +755,7 @@ namespace figure_corpus {
 // member) reads as its own member's, at a joint where members meet as
 // anywhere: its text, as drawn, stands over no other member's fill, and
 // by its ordinate (with no leader to tell whose it is) nearer its own
-// member's band (as its ordinates give it, whole, the corner's overlap
-// included) than any other member's; but for a member with the same
+// member's band (as washed, cut at the joint) than any other member's; but for a member with the same
 // value at that joint, given once for both.
 std::string end_value_owner_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s,
                                    const std::vector<DiagramLabelRecord>& layout) {
@@ -743,7 +763,7 @@ std::string end_value_owner_faults(const Scene& scene, const View& view, const s
     std::ostringstream out;
     const SceneDiagram& diag = *scene.diagram;
     const double amp = ordinate_scale(diag, s);
-    const std::vector<Band> bands = member_bands(diag, view, amp);
+    const std::vector<Band> bands = washed_bands(diag, view, amp);
     // The distance from box b to a band (0 where they meet), and whether
     // it meets the band's fill.
     const auto gap = [](const Box& b, const std::vector<Pt>& poly) {
@@ -871,6 +891,196 @@ std::string end_value_owner_faults(const Scene& scene, const View& view, const s
                 }
             }
         }
+    return out.str();
+}
+
+}  // namespace figure_corpus
+
+namespace figure_corpus {
+
+// Where members of a diagram meet at a joint at an angle, each reads as
+// its own: no two bands' washes overlap there (nor is a patch of them
+// washed in a colour of neither band's, which reads as neither's sign),
+// and each end value drawn there stands nearer its own member's band at
+// the joint, as washed, than any other member's there: its text by its
+// ordinate, or its leader's start (its ordinate's end) where it has one.  And
+// with `leaders`, no two of the figure's leaders cross.
+std::string joint_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s,
+                         const std::vector<DiagramLabelRecord>& layout, bool leaders) {
+    if (!scene.diagram) return "";
+    std::ostringstream out;
+    const SceneDiagram& diag = *scene.diagram;
+    const double amp = ordinate_scale(diag, s);
+    const std::vector<const DiagramMember*> members = drawn_members(diag, view);
+    // Each joint's members there, with the way each runs from it, and each
+    // one's ordinate at the joint.
+    struct End {
+        const DiagramMember* m;
+        Pt u;
+        Pt tip;
+        double value;
+    };
+    std::map<std::string, std::vector<End>> at;
+    for (const DiagramMember* m : members) {
+        if (m->points.empty()) continue;
+        const Pt A = view.p(view.at_node(m->i)), B = view.p(view.at_node(m->j));
+        const Pt MA = view.at_node(m->i), MB = view.at_node(m->j);
+        const double L = std::hypot(MB.x - MA.x, MB.y - MA.y);
+        const Pt t{(MB.x - MA.x) / L, (MB.y - MA.y) / L};
+        for (const bool i_end : {true, false}) {
+            const Pt J = i_end ? A : B, far = i_end ? B : A;
+            const double v = i_end ? m->points.front().second : m->points.back().second;
+            at[i_end ? m->i : m->j].push_back({m, unit(far - J), {J.x - t.y * v * amp, J.y - t.x * v * amp}, v});
+        }
+    }
+    // The joints where two meet at an angle.
+    std::vector<std::pair<std::string, Pt>> knees;
+    for (const auto& [joint, ends] : at) {
+        bool angled = false;
+        for (std::size_t a = 0; a < ends.size() && !angled; ++a)
+            for (std::size_t b = a + 1; b < ends.size() && !angled; ++b)
+                angled = std::fabs(ends[a].u.x * ends[b].u.y - ends[a].u.y * ends[b].u.x) >= 0.1 ||
+                         ends[a].u.x * ends[b].u.x + ends[a].u.y * ends[b].u.y > 0.0;
+        if (angled) knees.push_back({joint, view.p(view.at_node(joint))});
+    }
+    if (knees.empty()) return "";
+    // (A crowded frame's joints, where two bands are each deeper than
+    // their own members are long, overlap along the members: not counted.)
+    const auto crowded_at = [&](const std::string& joint) {
+        const std::vector<End>& ends = at[joint];
+        const auto band_of = [&](const End& e) {
+            const Pt A = view.p(view.at_node(e.m->i)), B = view.p(view.at_node(e.m->j));
+            double depth = 0.0;
+            for (const auto& [x, v] : e.m->points) depth = std::max(depth, std::fabs(v) * amp);
+            return figure_test::JointBand{A, B, {}, depth};
+        };
+        for (std::size_t a = 0; a < ends.size(); ++a)
+            for (std::size_t b = a + 1; b < ends.size(); ++b)
+                if (figure_test::crowded(band_of(ends[a]), band_of(ends[b]))) return true;
+        return false;
+    };
+    // The washes: each of the band's two tints, and none overlapping
+    // another within a band's depth of a knee (each pixel's middle counted
+    // once for each wash it lies in).
+    const auto [pos, neg] = dt::diagram_colors(Palette{}, diag.quantity);
+    const Rgb tints[2] = {dt::tint(pos), dt::tint(neg)};
+    // (A figure drawn again, larger, on the same canvas washes its bands
+    // again: each drawing's washes come in one run, counted on their own.)
+    std::vector<const Op*> washes;
+    std::vector<std::size_t> run_of;
+    std::size_t runs = 0;
+    bool in_run = false;
+    for (const Op& op : ops) {
+        const bool wash = op.kind == "polygon" && op.alpha < 1.0 && op.pts.size() >= 3 && op.fill;
+        if (wash && !in_run) ++runs;
+        in_run = wash;
+        if (wash) washes.push_back(&op), run_of.push_back(runs);
+    }
+    bool mixed = false;
+    for (const Op* w : washes)
+        if (!mixed && !(*w->fill == pos) && !(*w->fill == neg) && !(*w->fill == tints[0]) && !(*w->fill == tints[1])) {
+            out << "  a patch of the diagram is washed in a colour of neither sign's\n";
+            mixed = true;
+        }
+    const double reach = 50.0 * s;
+    for (const auto& [joint, J] : knees) {
+        if (crowded_at(joint)) continue;
+        const int x0 = static_cast<int>(std::floor(J.x - reach)), y0 = static_cast<int>(std::floor(J.y - reach));
+        const int n = static_cast<int>(std::ceil(2.0 * reach)) + 1;
+        std::ptrdiff_t twice = 0;
+        for (std::size_t run = 1; run <= runs; ++run) {
+            std::vector<unsigned char> count(static_cast<std::size_t>(n) * n, 0);
+            for (std::size_t k = 0; k < washes.size(); ++k) {
+                if (run_of[k] != run) continue;
+                const Op* w = washes[k];
+                Box e{1e300, 1e300, -1e300, -1e300};
+                for (const Pt& p : w->pts) e = {std::min(e.x0, p.x), std::min(e.y0, p.y), std::max(e.x1, p.x), std::max(e.y1, p.y)};
+                const int cx0 = std::max(0, static_cast<int>(std::floor(e.x0)) - x0);
+                const int cx1 = std::min(n - 1, static_cast<int>(std::ceil(e.x1)) - x0);
+                const int cy0 = std::max(0, static_cast<int>(std::floor(e.y0)) - y0);
+                const int cy1 = std::min(n - 1, static_cast<int>(std::ceil(e.y1)) - y0);
+                for (int cy = cy0; cy <= cy1; ++cy)
+                    for (int cx = cx0; cx <= cx1; ++cx) {
+                        const Pt c{x0 + cx + 0.5, y0 + cy + 0.5};
+                        bool in = false;
+                        for (std::size_t a = 0, b = w->pts.size() - 1; a < w->pts.size(); b = a++) {
+                            const Pt p = w->pts[a], q = w->pts[b];
+                            if ((p.y > c.y) != (q.y > c.y) && c.x < (q.x - p.x) * (c.y - p.y) / (q.y - p.y) + p.x) in = !in;
+                        }
+                        if (in) ++count[static_cast<std::size_t>(cy) * n + cx];
+                    }
+            }
+            twice = std::max(twice, std::count_if(count.begin(), count.end(), [](unsigned char c) { return c > 1; }));
+        }
+        // (A few pixels along a shared edge may count for both.)
+        if (static_cast<double>(twice) > 4.0 * std::max(1.0, s))
+            out << "  at " << joint << " two bands' washes overlap (" << twice << " px)\n";
+    }
+    // The end values at the knees.
+    const char* ends_env = std::getenv("QV_CORPUS_END_ANCHORS");
+    const bool check_ends = ends_env != nullptr && *ends_env == '1';
+    const std::vector<Band> washed = washed_bands(diag, view, amp);
+    const std::vector<Leader> drawn_leaders = leaders_of(ops, s);
+    for (const DiagramLabelRecord& r : layout) {
+        if (r.left_out || !check_ends) continue;
+        const Op* text = nullptr;
+        for (const Op& t : ops)
+            if (t.kind == "text" && t.text == r.text && std::hypot(centre_of(t.box).x - r.x, centre_of(t.box).y - r.y) <= 3.0 * s)
+                text = &t;
+        if (text == nullptr) continue;
+        const Pt source{r.source_x, r.source_y};
+        for (const auto& [joint, J] : knees) {
+            const std::vector<End>& ends = at[joint];
+            const auto own = std::find_if(ends.begin(), ends.end(), [&](const End& e) {
+                return e.m->member == r.member && std::hypot(e.tip.x - source.x, e.tip.y - source.y) < 1.0 * s;
+            });
+            if (own == ends.end() || std::fabs(own->value) * amp < 0.5) continue;
+            const Leader* leader = nullptr;
+            for (const Leader& l : drawn_leaders)
+                if (l.label == text) leader = &l;
+            const Box box = inner(text->box);
+            // (The distance to a band as washed: 0 over it.)
+            const auto gap = [&](const DiagramMember* m) {
+                const auto band = std::find_if(washed.begin(), washed.end(), [&](const Band& b) { return b.m == m; });
+                if (band == washed.end() || band->poly.size() < 3) return 1e300;
+                const std::vector<Pt>& poly = band->poly;
+                if (leader) return to_polygon(leader->from, poly);
+                if (to_polygon(centre_of(box), poly) == 0.0) return 0.0;
+                double best = 1e300;
+                for (std::size_t a = 0; a < poly.size(); ++a) {
+                    const Pt p = poly[a], q = poly[(a + 1) % poly.size()];
+                    if (segment_meets_box(p, q, box)) return 0.0;
+                    best = std::min(best, box_to_segment(box, p, q));
+                }
+                return best;
+            };
+            const double mine = gap(own->m);
+            for (const End& o : ends) {
+                if (o.m == own->m || std::fabs(o.value) * amp < 0.5) continue;
+                // (A value the same for both, given once there, is both's.)
+                const bool same_text = std::any_of(o.m->labels.begin(), o.m->labels.end(), [&](const DiagramLabel& l) {
+                    return l.text == r.text && std::fabs(std::fabs(l.value) - std::fabs(own->value)) <= 1e-9 * std::fabs(own->value) + 1e-12;
+                });
+                const bool o_given = std::any_of(layout.begin(), layout.end(), [&](const DiagramLabelRecord& q) {
+                    return !q.left_out && q.member == o.m->member && std::hypot(q.source_x - o.tip.x, q.source_y - o.tip.y) < 1.0 * s;
+                });
+                // (Nor, by its text, is one read as the other's where the
+                // two give the same number there: either reads true.)
+                if (same_text && (!o_given || !leader)) continue;
+                const double theirs = gap(o.m);
+                if (theirs <= mine)
+                    out << "  the end value " << show(*text) << " of " << r.member << " at " << joint
+                        << (leader ? " (its leader's start)" : "") << " stands nearer the band of " << o.m->member
+                        << " (" << theirs / s << " px over s) than its own (" << mine / s << ")\n";
+            }
+        }
+    }
+    if (leaders)
+        for (std::size_t a = 0; a < drawn_leaders.size(); ++a)
+            for (std::size_t b = a + 1; b < drawn_leaders.size(); ++b)
+                if (lines_cross(drawn_leaders[a].from, drawn_leaders[a].to, drawn_leaders[b].from, drawn_leaders[b].to))
+                    out << "  the leaders of " << show(*drawn_leaders[a].label) << " and "
+                        << show(*drawn_leaders[b].label) << " cross\n";
     return out.str();
 }
 
