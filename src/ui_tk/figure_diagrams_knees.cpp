@@ -19,7 +19,7 @@ void add_line_twins(Pending& q, const View& view, const std::vector<std::pair<Pt
                     const box_grid::BoxGrid& line_grid, double amp, double s) {
     // (Each twin tried after all the places, where those leave it no room.)
     const double ordinate = std::fabs(q.label->value) * amp;
-    const Pt foot{q.source.x - q.out_dir.x * ordinate, q.source.y - q.out_dir.y * ordinate};
+    const Pt foot{q.end.x - q.out_dir.x * ordinate, q.end.y - q.out_dir.y * ordinate};
     const Pt A = view.p(view.at_node(q.member->i)), B = view.p(view.at_node(q.member->j));
     const bool at_i = std::hypot(A.x - foot.x, A.y - foot.y) < 0.5;
     const Pt J = at_i ? A : B, far = at_i ? B : A;
@@ -138,13 +138,13 @@ bool reads_as_own(const Bands& bands, std::size_t own, const Pending& q, Pt c, s
         !over_any_fill(bands, grow(bg, -clear, -clear)))
         return false;
     const double ordinate = std::fabs(q.label->value) * amp;
-    const Pt foot{q.source.x - q.out_dir.x * ordinate, q.source.y - q.out_dir.y * ordinate};
+    const Pt foot{q.end.x - q.out_dir.x * ordinate, q.end.y - q.out_dir.y * ordinate};
     const double r = mine + 1.0 * s;
     return !bands.fill_boxes.visit(grow(bg, r, r), [&](std::uint32_t k) {
         if (k == own) return false;
         if (const auto theirs = bands.values_of.find(bands.bands[k].member); theirs != bands.values_of.end())
             for (const auto& [text, end, at] : theirs->second)
-                if (text == q.label->text && (std::hypot(end.x - q.source.x, end.y - q.source.y) < 3.0 * s ||
+                if (text == q.label->text && (std::hypot(end.x - q.end.x, end.y - q.end.y) < 3.0 * s ||
                                               std::hypot(at.x - foot.x, at.y - foot.y) < 0.5))
                     return false;
         const BandShape& other = bands.bands[k];
@@ -160,7 +160,7 @@ void add_outline_places(Pending& q, const View& view, double amp, double s) {
     if (length <= 0.0 || m->points.empty()) return;
     const double tx = (B.x - A.x) / length, ty = (B.y - A.y) / length;
     const double ordinate = std::fabs(q.label->value) * amp;
-    const Pt foot{q.source.x - q.out_dir.x * ordinate, q.source.y - q.out_dir.y * ordinate};
+    const Pt foot{q.end.x - q.out_dir.x * ordinate, q.end.y - q.out_dir.y * ordinate};
     const Pt pa = view.p(A);
     const bool at_i = std::hypot(pa.x - foot.x, pa.y - foot.y) < 0.5;
     const double sign = q.label->value > 0.0 ? 1.0 : -1.0;
@@ -212,14 +212,14 @@ void add_outline_places(Pending& q, const View& view, double amp, double s) {
     }
 }
 
-std::optional<Pt> lead_at_cut(const Pending& q, const View& view, const std::vector<KneeSide>& sides, double amp,
-                              double s) {
-    const DiagramMember* m = q.member;
+std::optional<Pt> lead_at_cut(const DiagramMember& member, double value, Pt source, Pt out_dir, const View& view,
+                              const std::vector<KneeSide>& sides, double amp, double s) {
+    const DiagramMember* m = &member;
     const Pt A = view.at_node(m->i), B = view.at_node(m->j);
     const double length = std::hypot(B.x - A.x, B.y - A.y);
     if (length <= 0.0 || m->points.size() < 2) return std::nullopt;
-    const double ordinate = std::fabs(q.label->value) * amp;
-    const Pt foot{q.source.x - q.out_dir.x * ordinate, q.source.y - q.out_dir.y * ordinate};
+    const double ordinate = std::fabs(value) * amp;
+    const Pt foot{source.x - out_dir.x * ordinate, source.y - out_dir.y * ordinate};
     std::vector<KneeSide> here;
     for (const KneeSide& h : sides)
         if (std::hypot(h.J.x - foot.x, h.J.y - foot.y) < 0.5) here.push_back(h);
@@ -230,11 +230,16 @@ std::optional<Pt> lead_at_cut(const Pending& q, const View& view, const std::vec
         for (const KneeSide& h : here) least = std::min(least, h.of(p));
         return least;
     };
-    if (inside(q.source) >= 0.0) return std::nullopt;
+    // (An end a hair over the cut, a value practically zero's, stays.)
+    if (inside(source) >= -0.5 * std::max(1.0, s)) return std::nullopt;
     const double tx = (B.x - A.x) / length, ty = (B.y - A.y) / length;
     const bool at_i = std::hypot(view.p(A).x - foot.x, view.p(A).y - foot.y) < 0.5;
     const double in = 4.0 * s;
-    Pt last = q.source;
+    // (No farther along its member than a quarter of it: beyond, the value
+    // would stand nearer its member's middle than its end.)
+    const Pt J = at_i ? view.p(A) : view.p(B);
+    const double reach = 0.25 * std::hypot(view.p(B).x - view.p(A).x, view.p(B).y - view.p(A).y);
+    Pt last = source;
     for (std::size_t k = 0; k < m->points.size(); ++k) {
         const auto [x, v] = m->points[at_i ? k : m->points.size() - 1 - k];
         const Pt base = view.p(A.x + tx * x, A.y + ty * x);
@@ -247,7 +252,9 @@ std::optional<Pt> lead_at_cut(const Pending& q, const View& view, const std::vec
                 const double mid = 0.5 * (lo + hi);
                 (inside({last.x + mid * (end.x - last.x), last.y + mid * (end.y - last.y)}) >= in ? hi : lo) = mid;
             }
-            return Pt{last.x + hi * (end.x - last.x), last.y + hi * (end.y - last.y)};
+            const Pt at{last.x + hi * (end.x - last.x), last.y + hi * (end.y - last.y)};
+            if (std::fabs((at.x - J.x) * tx - (at.y - J.y) * ty) > reach) return std::nullopt;
+            return at;
         }
         last = end;
     }

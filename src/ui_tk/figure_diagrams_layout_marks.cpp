@@ -135,12 +135,9 @@ LabelLayout::LabelLayout(const Scene& sc, const View& v, double scale, const Ren
         whole_bands.emplace_back(m, std::move(line));
     }
     for (std::size_t k = 0; k < diagram_lines.size(); ++k) diagram_line_of.try_emplace(diagram_lines[k].first, k);
-    pending = pending_values(view, diag, s, measurer, source_grid);
-    // An end value whose ordinate's end its band's cut at the joint leaves
-    // on another member's side is led to from its own band as washed.
-    for (Pending& q : pending)
-        if (const auto cut = cuts.find(q.member->member); cut != cuts.end())
-            if (const auto lead = lead_at_cut(q, view, cut->second, amp, s)) q.lead = *lead;
+    // (An end value whose ordinate's end its band's cut at the joint
+    // leaves on another member's side stands by its own band as washed.)
+    pending = pending_values(view, diag, s, measurer, source_grid, cuts);
     tier.assign(pending.size(), Tier::USUAL);
     // The search is bounded: a figure with more values than room (a large
     // frame's diagram, nearly all of whose values end far off and are left
@@ -380,7 +377,7 @@ bool LabelLayout::on_label(const Box& b, std::size_t self, std::optional<std::si
 std::pair<Pt, Pt> LabelLayout::drawn_at(const Pending& q, Pt c, std::size_t size) {
     const Box bg = grow(place_text(q.drawn[size], c, "mm").box,
                         3.0 * s, 2.0 * s);
-    return std::pair{q.lead, Pt{std::clamp(q.lead.x, bg.x0, bg.x1), std::clamp(q.lead.y, bg.y0, bg.y1)}};
+    return std::pair{q.source, Pt{std::clamp(q.source.x, bg.x0, bg.x1), std::clamp(q.source.y, bg.y0, bg.y1)}};
 }
 
 // Whether label q's white background, at c and LABEL_SIZES[size], lies
@@ -413,7 +410,7 @@ bool LabelLayout::leader_crosses(std::size_t n, Pt c, std::size_t size, std::opt
 
 std::pair<Pt, Pt> LabelLayout::leader_of(const Pending& q, const Box& b) {
     const Box ink = grow(b, -5.0 * s, -4.0 * s);
-    return std::pair{q.lead, Pt{std::clamp(q.lead.x, ink.x0, ink.x1), std::clamp(q.lead.y, ink.y0, ink.y1)}};
+    return std::pair{q.source, Pt{std::clamp(q.source.x, ink.x0, ink.x1), std::clamp(q.source.y, ink.y0, ink.y1)}};
 }
 
 // Whether the place needs a leader, and whether one can reach it: no
@@ -432,27 +429,27 @@ bool LabelLayout::leader_at(const Pending& q, Pt c, std::size_t size, bool& reac
     const auto through = [&](Pt a, Pt b) { return leaves ? out_of_glyph(a, b) : through_glyph(a, b); };
     const Box ink = place_text(q.drawn[size], c, "mm").box;
     reaches = true;
-    const Pt near_pt{std::clamp(q.lead.x, ink.x0, ink.x1), std::clamp(q.lead.y, ink.y0, ink.y1)};
+    const Pt near_pt{std::clamp(q.source.x, ink.x0, ink.x1), std::clamp(q.source.y, ink.y0, ink.y1)};
     // A value at a support whose ordinate ends inside the support's glyph
     // stands by its ordinate just past the glyph, straight across from its
     // ordinate's end, as near it past the glyph's last stroke as any
     // value stands by its ordinate (the figure draws no leader through a
     // glyph).  (Not along a member: a beam's end ordinate at a supported
     // knee runs down the column.)
-    if (document && !leader_on_member(q.lead, near_pt)) {
-        const double dx = near_pt.x - q.lead.x, dy = near_pt.y - q.lead.y, len = std::hypot(dx, dy);
+    if (document && !leader_on_member(q.source, near_pt)) {
+        const double dx = near_pt.x - q.source.x, dy = near_pt.y - q.source.y, len = std::hypot(dx, dy);
         const double by = 12.0 * s;
         if (len > 28.0 * s && std::fabs(dx * q.out_dir.y - dy * q.out_dir.x) < 0.5 &&
-            joint_grid.visit({q.lead.x - by, q.lead.y - by, q.lead.x + by, q.lead.y + by},
-                             [&](std::uint32_t k) { return nearer_than(q.lead, joints[k], by); })) {
+            joint_grid.visit({q.source.x - by, q.source.y - by, q.source.x + by, q.source.y + by},
+                             [&](std::uint32_t k) { return nearer_than(q.source, joints[k], by); })) {
             // Where the way out crosses the glyph's last stroke.
             double last = -1.0;
-            glyph_grid.visit(box_grid::span(q.lead, near_pt), [&](std::uint32_t k) {
+            glyph_grid.visit(box_grid::span(q.source, near_pt), [&](std::uint32_t k) {
                 const Pt c = glyphs[k].first, d = glyphs[k].second;
                 const double ex = d.x - c.x, ey = d.y - c.y, den = dx * ey - dy * ex;
                 if (den == 0.0) return false;
-                const double u = ((c.x - q.lead.x) * ey - (c.y - q.lead.y) * ex) / den;
-                const double v = ((c.x - q.lead.x) * dy - (c.y - q.lead.y) * dx) / den;
+                const double u = ((c.x - q.source.x) * ey - (c.y - q.source.y) * ex) / den;
+                const double v = ((c.x - q.source.x) * dy - (c.y - q.source.y) * dx) / den;
                 if (u >= 0.0 && u <= 1.0 && v >= 0.0 && v <= 1.0) last = std::max(last, u);
                 return false;
             });
@@ -462,31 +459,31 @@ bool LabelLayout::leader_at(const Pending& q, Pt c, std::size_t size, bool& reac
             }
         }
     }
-    if (box_within(ink, q.lead, 28.0 * s)) {
+    if (box_within(ink, q.source, 28.0 * s)) {
         // By its ordinate, but the short leader the figure draws where
         // the text's background is more than 14 px off would run along
         // a member (a beam's end ordinate at a knee runs down the
         // column): no place for it.
         const Box bg = grow(ink, 3.0 * s, 2.0 * s);
-        const Pt near_bg{std::clamp(q.lead.x, bg.x0, bg.x1), std::clamp(q.lead.y, bg.y0, bg.y1)};
-        if (std::hypot(near_bg.x - q.lead.x, near_bg.y - q.lead.y) > 14.0 * s &&
-            leader_on_member(q.lead, near_bg))
+        const Pt near_bg{std::clamp(q.source.x, bg.x0, bg.x1), std::clamp(q.source.y, bg.y0, bg.y1)};
+        if (std::hypot(near_bg.x - q.source.x, near_bg.y - q.source.y) > 14.0 * s &&
+            leader_on_member(q.source, near_bg))
             reaches = false;
         return false;
     }
-    reaches = box_within(ink, q.lead, 74.0 * s, true) && !leader_on_member(q.lead, near_pt) &&
-              !through(q.lead, near_pt);
+    reaches = box_within(ink, q.source, 74.0 * s, true) && !leader_on_member(q.source, near_pt) &&
+              !through(q.source, near_pt);
     if (reaches) {
         // Both as measured here and as the figure draws it (its white
         // background 3 by 2 px round the text at whole pixels).
         const auto [from, to] = drawn_at(q, c, size);
         const Box bg = grow(place_text(q.whole[size], c, "mm").box, 3.0, 2.0);
         reaches = !through(from, to) &&
-                  !through(q.lead, {std::clamp(q.lead.x, bg.x0, bg.x1), std::clamp(q.lead.y, bg.y0, bg.y1)});
+                  !through(q.source, {std::clamp(q.source.x, bg.x0, bg.x1), std::clamp(q.source.y, bg.y0, bg.y1)});
     }
-    const Box reach_box = box_grid::span(q.lead, near_pt);
+    const Box reach_box = box_grid::span(q.source, near_pt);
     if (reaches && taken_grid.visit(reach_box, [&](std::uint32_t k) {
-            return (k < letters_from || k >= letters_to) && detail::seg_hits_box(q.lead, near_pt, taken[k]);
+            return (k < letters_from || k >= letters_to) && detail::seg_hits_box(q.source, near_pt, taken[k]);
         }))
         reaches = false;
     return true;

@@ -228,12 +228,13 @@ struct Pending {
     const DiagramMember* member;
     std::size_t idx;
     const DiagramLabel* label;
+    // Where it stands by and its leader starts from: its ordinate's end,
+    // but at a joint where its band is cut short of that end
+    // (lead_at_cut), a point of its own band's outline as washed; and the
+    // ordinate's end itself.
     Pt source, out_dir;
     Box probe;
-    // Where a leader to it starts: its ordinate's end, but at a joint where
-    // its band is cut short of that end (lead_at_cut), a point of its own
-    // band as washed.
-    Pt lead{};
+    Pt end{};
     std::vector<Box> smaller;  // the probe at each of LABEL_SIZES but the first
     double step_along = 0.0, first = 0.0;
     Places places;  // nearest the first first
@@ -252,7 +253,7 @@ struct Pending {
 // the diagram's order; each ordinate's end goes into `sources` under its
 // index.
 std::vector<Pending> pending_values(const View& view, const SceneDiagram& diag, double s, const TextMeasurer& measurer,
-                                    box_grid::BoxGrid& sources);
+                                    box_grid::BoxGrid& sources, const CutSides& cuts);
 
 // How much a student needs each pending value where values compete for
 // room, the most first: 0 for the figure's largest positive and largest
@@ -321,8 +322,8 @@ void add_outline_places(Pending& q, const View& view, double amp, double s);
 // from that end on along its member, where it first stands 4 px (times s)
 // inside its own side of every cut there.  None where its ordinate's end
 // is on its own side, or its outline never gets so far in.
-std::optional<Pt> lead_at_cut(const Pending& q, const View& view, const std::vector<KneeSide>& sides, double amp,
-                              double s);
+std::optional<Pt> lead_at_cut(const DiagramMember& m, double value, Pt source, Pt out_dir, const View& view,
+                              const std::vector<KneeSide>& sides, double amp, double s);
 
 // How near its own band an end value at a knee stands to read as its
 // own (pixels, times the scale): beside its outline; and how far from its

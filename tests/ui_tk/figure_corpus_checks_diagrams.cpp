@@ -119,9 +119,10 @@ KneeEndsBesideTheirBands::KneeEndsBesideTheirBands(const Scene& scene, const Vie
     : view_(view), s_(s) {
     if (!scene.diagram) return;
     amp_ = ordinate_scale(*scene.diagram, s);
-    for (const DiagramMember* m : drawn_members(*scene.diagram, view)) {
-        members_.push_back(m);
-        bands_.push_back(band_polygon(view, *m, amp_));
+    // (Its bands as washed, each cut at its joints.)
+    for (Band& b : washed_bands(*scene.diagram, view, amp_)) {
+        members_.push_back(b.m);
+        bands_.push_back(std::move(b.poly));
     }
 }
 
@@ -150,7 +151,9 @@ bool KneeEndsBesideTheirBands::beside_own(const DiagramLabelRecord& l) const {
     if (!knee) return false;
     const FontMeasurer fonts;
     const Box b = place_text(fonts.metrics({std::trunc(10.5 * s_), "sans", "bold"}, l.text), {l.x, l.y}, "mm").box;
-    if (distance(b, src) > 80.0 * s_) return false;
+    // (Near its ordinate's end as drawn: where its band is cut at the
+    // joint short of that end, the point of its band it stands by.)
+    if (distance(b, {l.lead_x, l.lead_y}) > 80.0 * s_) return false;
     const double mine = gap(b, bands_[own]);
     if (mine > 12.0 * s_) return false;
     for (std::size_t k = 0; k < members_.size(); ++k) {
@@ -222,64 +225,29 @@ std::string diagram_value_faults(const Scene& scene, const View& view, double s,
     std::ostringstream out;
     const SceneDiagram& diag = *scene.diagram;
     const double amp = ordinate_scale(diag, s);
-    std::vector<Band> bands = member_bands(diag, view, amp);
     std::map<std::string, int> meeting;  // joint -> members of the diagram there
     for (const DiagramMember* m : drawn_members(diag, view)) {
         ++meeting[m->i];
         ++meeting[m->j];
     }
-    // Where members meet at an angle (a knee, a T), each band is drawn to
-    // its member's end, and the bands overlap inside the corner; a label
-    // there reads as the member's in whose sector of the joint it stands:
-    // on its own side of the bisector of the corner it makes with each
-    // neighbour round the joint (of the line through the joint square to a
-    // neighbour straight across).  Cut each band so.
-    const std::vector<Band> whole = bands;
-    for (Band& band : bands)
-        for (const auto& end : std::vector<std::pair<Pt, Pt>>{{band.a, band.b}, {band.b, band.a}}) {
-            const auto& J = end.first;
-            const auto& o = end.second;
-            const Pt u = unit(o - J);
-            // The other members at the joint, by their angle round it.
-            std::vector<std::pair<double, Pt>> others;
-            for (const Band& k : whole) {
-                if (k.member == band.member) continue;
-                if (std::hypot(k.a.x - J.x, k.a.y - J.y) < 0.5) others.push_back({0.0, unit(k.b - J)});
-                else if (std::hypot(k.b.x - J.x, k.b.y - J.y) < 0.5) others.push_back({0.0, unit(k.a - J)});
-            }
-            if (others.empty()) continue;
-            const double mine = std::atan2(u.y, u.x);
-            for (auto& [turn, v] : others) {
-                turn = std::atan2(v.y, v.x) - mine;
-                while (turn <= 0.0) turn += 2.0 * std::numbers::pi;
-            }
-            std::sort(others.begin(), others.end(), [](const auto& p, const auto& q) { return p.first < q.first; });
-            std::vector<Pt> neighbours{others.front().second, others.back().second};
-            if (std::all_of(neighbours.begin(), neighbours.end(), [&](Pt v) { return std::hypot(u.x + v.x, u.y + v.y) < 0.25; }))
-                continue;  // straight on: nothing cut
-            for (const Pt& v : neighbours) {
-                const double bl = std::hypot(u.x + v.x, u.y + v.y);
-                const Pt bis = bl < 0.25 ? Pt{-u.y, u.x} : Pt{(u.x + v.x) / bl, (u.y + v.y) / bl};
-                const auto side = [&](Pt p) { return bis.x * (p.y - J.y) - bis.y * (p.x - J.x); };
-                const double keep = side({J.x + u.x, J.y + u.y}) >= 0.0 ? 1.0 : -1.0;
-                std::vector<Pt> cut;
-                for (std::size_t k = 0; k < band.poly.size(); ++k) {
-                    const Pt p = band.poly[k], q = band.poly[(k + 1) % band.poly.size()];
-                    const double sp = keep * side(p), sq = keep * side(q);
-                    if (sp >= 0.0) cut.push_back(p);
-                    if ((sp >= 0.0) != (sq >= 0.0))
-                        cut.push_back({p.x + sp / (sp - sq) * (q.x - p.x), p.y + sp / (sp - sq) * (q.y - p.y)});
-                }
-                band.poly = cut;
-                if (band.poly.empty()) break;
-            }
-        }
+    // Where members meet at an angle (a knee, a T, an arch's joint), each
+    // band is washed on its own side of the bisector of each corner its
+    // member makes there: a label there reads as the member's by whose
+    // band, as washed, it stands.
+    const std::vector<Band> whole = member_bands(diag, view, amp);
+    std::vector<Band> bands = washed_bands(diag, view, amp);
     bands.erase(std::remove_if(bands.begin(), bands.end(), [](const Band& b) { return b.poly.size() < 3; }), bands.end());
-    // An end value at a knee, where the members' bands overlap inside the
-    // corner and each end ordinate runs along or over the other member's
-    // band, reads as its own member's beside its own end ordinate (its
-    // centre within 36 px of it) and nearer it than the end ordinate at
-    // that joint of a member meeting it at an angle.
+    // An end value at a knee, where each end ordinate runs along or over
+    // the other member's band, reads as its own member's beside its own
+    // end ordinate as drawn (from the joint to the point of its band it
+    // stands by, where its band is cut short of its end: its centre within
+    // 36 px of it) and nearer it than the end ordinate, so drawn, at that
+    // joint of a member meeting it at an angle.
+    const auto drawn_end = [&](const std::string& member, Pt end) {
+        for (const DiagramLabelRecord& r : layout)
+            if (r.member == member && std::hypot(r.source_x - end.x, r.source_y - end.y) < 1.0) return Pt{r.lead_x, r.lead_y};
+        return end;
+    };
     const auto knee_end_owned = [&](const DiagramLabelRecord& l, const Band& other) {
         const Pt c{l.x, l.y}, src{l.source_x, l.source_y};
         const Band* own = nullptr;
@@ -302,7 +270,7 @@ std::string diagram_value_faults(const Scene& scene, const View& view, double s,
         else return false;
         const Pt v = unit(far_end - J);
         if (std::fabs(u.x * v.y - u.y * v.x) < 0.25) return false;  // straight on
-        const double mine = to_segment(c, J, src);
+        const double mine = to_segment(c, J, {l.lead_x, l.lead_y});
         if (mine > 36.0 * s) return false;
         double theirs = std::hypot(c.x - J.x, c.y - J.y);
         for (const DiagramMember* m : dt::unique_members(diag)) {
@@ -313,7 +281,7 @@ std::string diagram_value_faults(const Scene& scene, const View& view, double s,
             for (const DiagramLabel& ml : m->labels) {
                 const Pt base = view.p(A.x + t.x * ml.x, A.y + t.y * ml.x);
                 if (std::hypot(base.x - J.x, base.y - J.y) >= 0.5) continue;
-                theirs = std::min(theirs, to_segment(c, J, {base.x - t.y * ml.value * amp, base.y - t.x * ml.value * amp}));
+                theirs = std::min(theirs, to_segment(c, J, drawn_end(m->member, {base.x - t.y * ml.value * amp, base.y - t.x * ml.value * amp})));
             }
         }
         return mine + 0.5 * std::max(1.0, s) < theirs;
