@@ -951,8 +951,25 @@ std::string joint_faults(const Scene& scene, const View& view, const std::vector
             mixed = true;
         }
     const double reach = 50.0 * s;
+    // (Where two members cross between their joints, a crossed panel's
+    // braces, their bands overlap there and not at a joint: a pixel nearer
+    // such a crossing than the joint is not counted.)
+    std::vector<Pt> crossings;
+    for (std::size_t a = 0; a < members.size(); ++a)
+        for (std::size_t b = a + 1; b < members.size(); ++b) {
+            const Pt p = view.p(view.at_node(members[a]->i)), q = view.p(view.at_node(members[a]->j));
+            const Pt u = view.p(view.at_node(members[b]->i)), v = view.p(view.at_node(members[b]->j));
+            const double den = (q.x - p.x) * (v.y - u.y) - (q.y - p.y) * (v.x - u.x);
+            if (std::fabs(den) < 1e-9) continue;
+            const double t = ((u.x - p.x) * (v.y - u.y) - (u.y - p.y) * (v.x - u.x)) / den;
+            const double w = ((u.x - p.x) * (q.y - p.y) - (u.y - p.y) * (q.x - p.x)) / den;
+            if (t > 1e-3 && t < 1.0 - 1e-3 && w > 1e-3 && w < 1.0 - 1e-3) crossings.push_back({p.x + t * (q.x - p.x), p.y + t * (q.y - p.y)});
+        }
     for (const auto& [joint, J] : knees) {
         if (crowded_at(joint)) continue;
+        std::vector<Pt> near_crossings;
+        for (const Pt& X : crossings)
+            if (std::hypot(X.x - J.x, X.y - J.y) < 4.0 * reach) near_crossings.push_back(X);
         const int x0 = static_cast<int>(std::floor(J.x - reach)), y0 = static_cast<int>(std::floor(J.y - reach));
         const int n = static_cast<int>(std::ceil(2.0 * reach)) + 1;
         std::ptrdiff_t twice = 0;
@@ -975,7 +992,10 @@ std::string joint_faults(const Scene& scene, const View& view, const std::vector
                             const Pt p = w->pts[a], q = w->pts[b];
                             if ((p.y > c.y) != (q.y > c.y) && c.x < (q.x - p.x) * (c.y - p.y) / (q.y - p.y) + p.x) in = !in;
                         }
-                        if (in) ++count[static_cast<std::size_t>(cy) * n + cx];
+                        if (in && std::none_of(near_crossings.begin(), near_crossings.end(), [&](Pt X) {
+                                return std::hypot(c.x - X.x, c.y - X.y) < std::hypot(c.x - J.x, c.y - J.y);
+                            }))
+                            ++count[static_cast<std::size_t>(cy) * n + cx];
                     }
             }
             twice = std::max(twice, std::count_if(count.begin(), count.end(), [](unsigned char c) { return c > 1; }));
