@@ -158,11 +158,12 @@ namespace {
 // where the two meet at an angle (`straight`: the length of the sum of the
 // two unit directions below which they meet straight on; across from such
 // a member, the line through the joint square to it).  A member meeting
-// others only straight on has none.  With `amp`, a member and a neighbour whose bands are each deeper than
-// their own members are long (a crowded frame's, whose members are short
-// beside their bands) are not cut at their corner: cut at both its ends,
-// such a band would lose its outline, and the two overlap along the
-// members, not at the joint alone.
+// others only straight on has none.  With `amp`, a member and a neighbour
+// whose bands are each deeper than their own members are long (a crowded
+// frame's, whose members are short beside their bands) are not cut at a
+// corner sharper than 135 degrees: cut at both its ends, such a band
+// would lose its outline, and the two overlap along the members, not at
+// the joint alone.  (Nearly straight on, an arch's, each is cut.)
 KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double straight, double amp = 0.0) {
     std::unordered_map<std::string, std::vector<const DiagramMember*>> at;
     const std::vector<const DiagramMember*> members = detail::unique_members(diag);
@@ -200,8 +201,10 @@ KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double str
             std::vector<KneeSide> sides;
             for (const std::size_t nb : {(k + n - 1) % n, (k + 1) % n}) {
                 if (nb == k) continue;
-                if (amp > 0.0 && own.depth > own.length && arms[nb].depth > arms[nb].length) continue;
                 const Pt v = arms[nb].u;
+                if (amp > 0.0 && own.depth > own.length && arms[nb].depth > arms[nb].length &&
+                    own.u.x * v.x + own.u.y * v.y > -std::sqrt(0.5))
+                    continue;
                 const double bl = std::hypot(own.u.x + v.x, own.u.y + v.y);
                 KneeSide side{J, {}, 1.0};
                 if (bl < straight) {

@@ -924,7 +924,7 @@ std::string joint_faults(const Scene& scene, const View& view, const std::vector
         };
         for (std::size_t a = 0; a < ends.size(); ++a)
             for (std::size_t b = a + 1; b < ends.size(); ++b)
-                if (figure_test::crowded(band_of(ends[a]), band_of(ends[b]))) return true;
+                if (figure_test::crowded(band_of(ends[a]), band_of(ends[b]), ends[a].u, ends[b].u)) return true;
         return false;
     };
     // The washes: each of the band's two tints, and none overlapping

@@ -3,7 +3,7 @@
 // bisector of each corner it makes with its neighbours round the joint
 // (its own side of it), so that no two share a pixel there; but two whose
 // bands are each deeper than their own members are long (a crowded
-// frame's) are not cut at their corner: they overlap along the members.
+// frame's) are not cut at a sharp corner: they overlap along the members.
 #pragma once
 
 #include "ui_tk/figure_render.hpp"
@@ -24,10 +24,13 @@ struct JointBand {
     double depth = 0.0;
 };
 
-// Whether both bands are deeper than their own members are long.
-inline bool crowded(const JointBand& p, const JointBand& q) {
+// Whether both bands are deeper than their own members are long, and
+// their members, running from their joint the ways u and v, meet there at
+// a corner sharper than 135 degrees (where two meet nearly straight on, an
+// arch's, each is cut however deep).
+inline bool crowded(const JointBand& p, const JointBand& q, ui_tk::figure_render::Pt u, ui_tk::figure_render::Pt v) {
     const double lp = std::hypot(p.b.x - p.a.x, p.b.y - p.a.y), lq = std::hypot(q.b.x - q.a.x, q.b.y - q.a.y);
-    return p.depth > lp && q.depth > lq;
+    return p.depth > lp && q.depth > lq && u.x * v.x + u.y * v.y > -std::sqrt(0.5);
 }
 
 // `bands` with each polygon cut at its joints.
@@ -53,8 +56,8 @@ inline std::vector<JointBand> cut_at_joints(std::vector<JointBand> bands) {
         for (std::size_t k = 0; k < n; ++k) {
             const Pt u = list[k].second;
             for (const std::size_t nb : {(k + n - 1) % n, (k + 1) % n}) {
-                if (nb == k || crowded(bands[list[k].first], bands[list[nb].first])) continue;
                 const Pt v = list[nb].second;
+                if (nb == k || crowded(bands[list[k].first], bands[list[nb].first], u, v)) continue;
                 const Pt sum{u.x + v.x, u.y + v.y};
                 if (std::hypot(sum.x, sum.y) < 1e-6) continue;  // straight on
                 const auto side = [&](Pt p) { return sum.x * (p.y - J.y) - sum.y * (p.x - J.x); };
