@@ -644,16 +644,22 @@ TEST(FigureDiagram, AtAKneeEachEndOrdinateStandsAtItsMembersEnd) {
     EXPECT_FALSE(has_segment(B, beam_end) || has_segment(beam_end, B));
     // The knee's value is given for each member, at its own end ordinate
     // (the two stand apart, each square to its member: one label would
-    // read as one member's only), and each label stands beside its end:
-    // within a label's reach of it (a little farther off beside the bands
-    // than on them) and nearer B than the beam's middle.
+    // read as one member's only).  Each ordinate's end lies in the other
+    // band's half of the square, so each label stands by its own band
+    // where that comes out of the cut: that point (its leader's start) on
+    // its own member's side of the bisector, and the label within a
+    // label's reach of it (a little farther off beside the bands than on
+    // them) and nearer B than the beam's middle.
     const auto r = diagram_label_layout(json(portal));
     std::map<std::string, Pt> at_b;  // member -> its value's ordinate end
     for (const DiagramLabelRecord& l : r) {
         if (l.text != "\u221240.00") continue;  // the text minus, as drawn
-        const Pt src{l.source_x, l.source_y};
+        const Pt src{l.source_x, l.source_y}, lead{l.lead_x, l.lead_y};
         EXPECT_TRUE(at_b.emplace(l.member, src).second) << l.member;
-        EXPECT_LT(std::hypot(l.x - src.x, l.y - src.y), 44.0) << l.member;
+        // (The column's side is below the bisector, the beam's above it.)
+        const double below = (lead.y - B.y) - (lead.x - B.x);
+        EXPECT_GT(l.member == "AB" ? below : -below, 4.0) << l.member;
+        EXPECT_LT(std::hypot(l.x - lead.x, l.y - lead.y), 44.0) << l.member;
         EXPECT_LT(std::hypot(l.x - B.x, l.y - B.y), 0.5 * (C.x - B.x)) << l.member;
     }
     ASSERT_EQ(at_b.size(), 2u);
