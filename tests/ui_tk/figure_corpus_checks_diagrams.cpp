@@ -986,7 +986,11 @@ std::string joint_faults(const Scene& scene, const View& view, const std::vector
                 const int cy1 = std::min(n - 1, static_cast<int>(std::ceil(e.y1)) - y0);
                 for (int cy = cy0; cy <= cy1; ++cy)
                     for (int cx = cx0; cx <= cx1; ++cx) {
-                        const Pt c{x0 + cx + 0.5, y0 + cy + 0.5};
+                        // (A pixel sampled a hair off its middle: a cut at
+                        // 45 degrees through a joint at whole pixels runs
+                        // through the middles, which the two bands cut
+                        // there share as an edge.)
+                        const Pt c{x0 + cx + 0.5137, y0 + cy + 0.5291};
                         bool in = false;
                         for (std::size_t a = 0, b = w->pts.size() - 1; a < w->pts.size(); b = a++) {
                             const Pt p = w->pts[a], q = w->pts[b];
