@@ -560,6 +560,16 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                     if (open.size() < 2 && !buried(p)) open.push_back(p);
             }
         }
+        // The leaders the values taken so far were given (those of one
+        // try): no other crosses one (two values' ends on either side of a
+        // cut at a joint stand a few pixels apart, where the searches let
+        // a leader's first pixels cross what lies by its start).
+        std::vector<std::pair<Pt, Pt>> led;
+        const auto crosses_led = [&](Pt a, Pt b) {
+            return std::any_of(led.begin(), led.end(), [&](const std::pair<Pt, Pt>& l) {
+                return draw::placement::segments_cross(a, b, l.first, l.second);
+            });
+        };
         // The place of value r from its ordinate's end `at`, given what `c`
         // holds.
         const auto find = [&](RenderContext& c, const DiagramLabelRecord& r, Pt at) -> std::optional<LeaderFit> {
@@ -679,7 +689,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                        nearer_other(b);
             };
             const std::function<bool(Pt, Pt)> refuse_leader = [&](Pt a, Pt b) {
-                return std::hypot(b.x - a.x, b.y - a.y) > reach || leader_through_fill(a, b);
+                return std::hypot(b.x - a.x, b.y - a.y) > reach || leader_through_fill(a, b) || crosses_led(a, b);
             };
             const auto search = [&]() -> std::optional<LeaderFit> {
                 if (std::optional<LeaderFit> f = leader_place(c, d, at, r.text, font, structure, refuse, refuse_leader))
@@ -707,7 +717,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 // brace.)
                 std::optional<LeaderFit> f =
                     through_own_band(c, d, at, r.text, tm, places, band, own_boxes, off_side_or_misread, line, misread);
-                if (f && crossing_nearer(f->fit.box)) f.reset();
+                if (f && (crossing_nearer(f->fit.box) || crosses_led(f->from, f->to))) f.reset();
                 return f;
             };
             // (Again without that only where it turned a place down.)
@@ -730,6 +740,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         const auto attempt = [&](const std::vector<std::size_t>& order) {
             Attempt a{ctx, std::make_unique<DrawnAside>(d), std::vector<std::optional<LeaderFit>>(layout.size()),
                       std::vector<Pt>(layout.size()), {}};
+            led.clear();
             const auto take = [&](std::size_t n, Pt at) {
                 const DiagramLabelRecord& r = layout[n];
                 a.fits[n] = find(a.c, r, at);
@@ -737,6 +748,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 a.from[n] = at;
                 label_box(a.c, *a.drawn, {a.fits[n]->fit.point}, r.text, FIGURE_LABEL_SIZE * s, r.color);
                 draw_leader(a.c, *a.drawn, *a.fits[n], r.color);
+                led.emplace_back(a.fits[n]->from, a.fits[n]->to);
                 return true;
             };
             for (const std::size_t n : order)
