@@ -1,9 +1,9 @@
 // The figure corpus on the end values at a frame's knees: where a column
-// and a rafter or beam meet, the two members' bands overlap in the
-// corner, and each end value stands nearer its own member's band than
-// the other's and over no other member's fill, in every diagram (axial,
-// shear, moment, the force method's m diagrams), at the viewer's sizes
-// and as the PDF draws it.
+// and a rafter or beam meet, the two members' bands meet in the corner,
+// each cut at its bisector, and each end value stands nearer its own
+// member's band than the other's and over no other member's fill, in
+// every diagram (axial, shear, moment, the force method's m diagrams), at
+// the viewer's sizes and as the PDF draws it.
 #include "figure_corpus_checks.hpp"
 
 #include "figure_corpus_generator.hpp"
