@@ -417,8 +417,8 @@ bool start_check(QuorvaneApp& app, std::shared_ptr<const CheckJob> job, bool sho
     texts.starting = std::string(CHECK_PROGRESS_STARTING);
     texts.foot = std::string(CHECK_PROGRESS_FOOT);
     const core::cancel::Token token = run->token;
-    // Cancel closes the window first, which lets the run go: what follows
-    // needs only the window and the token.
+    // Cancel calls this before it closes the window (which lets the run
+    // go): it needs only the main window and the token.
     run->progress = ui_tk::ProgressWindow::open(
         app.tk, app.root, std::move(texts), [token] { return token.stage_text(); },
         [&app, token] {

@@ -155,6 +155,9 @@ public:
     virtual void text_turned(Pt middle, std::string_view text, const FontSpec& font, Rgb color) = 0;
     // Extends the surface downward to `new_height` rows of white.
     virtual void grow_height(int new_height) = 0;
+    // A canvas holding what this one holds, to draw on further apart from
+    // it; none where it cannot be copied (a surface that draws at once).
+    virtual std::unique_ptr<Canvas> copy() const { return nullptr; }
 
     // The box of `text` drawn at `at` with `anchor`.
     Box text_box(Pt at, std::string_view anchor, std::string_view text, const FontSpec& font) const;
@@ -233,6 +236,7 @@ public:
     void text(Pt at, std::string_view anchor, std::string_view text, const FontSpec& font, Rgb color) override;
     void text_turned(Pt middle, std::string_view text, const FontSpec& font, Rgb color) override;
     void grow_height(int new_height) override;
+    std::unique_ptr<Canvas> copy() const override { return std::make_unique<RecordedCanvas>(*this); }
 
     // The image of what was drawn (CairoCanvas::release_image).
     platform::gfx::RgbImage draw() const;

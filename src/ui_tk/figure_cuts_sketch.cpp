@@ -31,6 +31,159 @@ namespace {
 // the value's middle nearer its own arrow (px at scale 1).
 constexpr double SPAN_VALUE_MARGIN = 24.0;
 
+// A beam's spans as drawn keep the order of their lengths (a longer span is
+// never drawn shorter, equal spans are drawn equal), the sketch's widths
+// `w` of its stretches (between `knot`s) changed as little as that takes:
+// spans drawn out of order are drawn as wide as the mean of their run
+// (sorted by length), their widths still adding up to what they had, no
+// stretch narrower than its `floor` where the floors leave room for that
+// (the first of `floors` that does, each no wider than its stretch), else
+// with none.  The span the cut stands in keeps its width, widened for the
+// cut's forces (it may be drawn wider than longer spans, never narrower
+// than shorter ones: the room it had taken came from the others).
+// `joints` are the joints' x, sorted; `D` the beam's length.
+void keep_span_order(std::vector<double>& w, const std::vector<double>& knot, const std::vector<double>& joints,
+                     double cut_x, const std::vector<std::vector<double>>& floors, double D) {
+    const std::size_t n = w.size();
+    // The spans' ends (the joints, once each), each stretch's span (the
+    // one its middle is in) and each span's true length.
+    std::vector<double> ends;
+    for (const double x : joints)
+        if (ends.empty() || x - ends.back() > 1e-9 * D) ends.push_back(x);
+    if (ends.size() < 3) return;
+    std::vector<double> length;
+    for (std::size_t j = 0; j + 1 < ends.size(); ++j) length.push_back(ends[j + 1] - ends[j]);
+    const auto span_at = [&](double x) {
+        const auto past = static_cast<std::size_t>(std::upper_bound(ends.begin(), ends.end(), x) - ends.begin());
+        return std::clamp<std::size_t>(past, 1, length.size()) - 1;
+    };
+    std::vector<std::size_t> span_of(n);
+    for (std::size_t k = 0; k < n; ++k) span_of[k] = span_at(0.5 * (knot[k] + knot[k + 1]));
+    const std::size_t m = length.size();
+    std::vector<double> width(m, 0.0);
+    for (std::size_t k = 0; k < n; ++k) width[span_of[k]] += w[k];
+    const std::size_t cut_span = span_at(cut_x);
+    // The spans but `aside` (none where it is m) by length, equal ones
+    // together, and the room they share.
+    const auto ordered = [&](std::size_t aside) -> std::vector<double> {
+        std::vector<std::size_t> order;
+        double room = 0.0;
+        for (std::size_t j = 0; j < m; ++j)
+            if (j != aside) {
+                order.push_back(j);
+                room += width[j];
+            }
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return length[a] < length[b]; });
+        std::vector<std::vector<std::size_t>> groups;
+        for (const std::size_t j : order)
+            if (!groups.empty() && length[j] - length[groups.back().front()] <= 1e-9 * D)
+                groups.back().push_back(j);
+            else
+                groups.push_back({j});
+        const std::size_t g = groups.size();
+        bool in_order = true;
+        for (std::size_t a = 0; a < g; ++a) {
+            for (const std::size_t j : groups[a])
+                in_order = in_order && std::fabs(width[j] - width[groups[a].front()]) <= 1e-9 * D;
+            in_order = in_order && (a == 0 || width[groups[a].front()] >= width[groups[a - 1].front()] - 1e-9 * D);
+        }
+        if (in_order) return w;
+        // The widths the spans take: their means by group, made monotone by
+        // pooling neighbours out of order (each group weighs its count).
+        std::vector<double> weight(g), pooled;
+        {
+            std::vector<std::pair<double, double>> blocks;  // (mean, weight)
+            std::vector<std::size_t> count;
+            for (std::size_t a = 0; a < g; ++a) {
+                weight[a] = static_cast<double>(groups[a].size());
+                double mean = 0.0;
+                for (const std::size_t j : groups[a]) mean += width[j];
+                blocks.emplace_back(mean / weight[a], weight[a]);
+                count.push_back(1);
+                while (blocks.size() > 1 && blocks[blocks.size() - 2].first > blocks.back().first) {
+                    auto& [m1, w1] = blocks[blocks.size() - 2];
+                    const auto [m2, w2] = blocks.back();
+                    m1 = (m1 * w1 + m2 * w2) / (w1 + w2);
+                    w1 += w2;
+                    count[count.size() - 2] += count.back();
+                    blocks.pop_back();
+                    count.pop_back();
+                }
+            }
+            for (std::size_t b = 0; b < blocks.size(); ++b) pooled.insert(pooled.end(), count[b], blocks[b].first);
+        }
+        // The spans' widths with the stretches' floors: the pooled widths less
+        // a common amount, none below the widest floor of the spans no longer
+        // than it, so that they add up to their room; none where the floors
+        // take more.
+        const auto spread = [&](const std::vector<double>& floor) -> std::optional<std::vector<double>> {
+            std::vector<double> least(m, 0.0), group_least(g, 0.0);
+            for (std::size_t k = 0; k < n; ++k) least[span_of[k]] += floor[k];
+            double total_least = 0.0;
+            for (std::size_t a = 0; a < g; ++a) {
+                for (const std::size_t j : groups[a]) group_least[a] = std::max(group_least[a], least[j]);
+                if (a > 0) group_least[a] = std::max(group_least[a], group_least[a - 1]);
+                total_least += weight[a] * group_least[a];
+            }
+            if (total_least > room) return std::nullopt;
+            const auto at = [&](double less, std::size_t a) { return std::max(pooled[a] - less, group_least[a]); };
+            const auto sum = [&](double less) {
+                double t = 0.0;
+                for (std::size_t a = 0; a < g; ++a) t += weight[a] * at(less, a);
+                return t;
+            };
+            double lo = 0.0, hi = *std::max_element(pooled.begin(), pooled.end());
+            for (int it = 0; it < 200 && hi - lo > 1e-15 * D; ++it) {
+                const double mid = 0.5 * (lo + hi);
+                (sum(mid) > room ? lo : hi) = mid;
+            }
+            std::vector<double> out = width;
+            for (std::size_t a = 0; a < g; ++a)
+                for (const std::size_t j : groups[a]) out[j] = at(hi, a);
+            // Each span's stretches: the part over their floors narrowed, or
+            // the stretches widened, in proportion; those beside the cut's
+            // span last (the marks round the cut are placed against what they
+            // carry).
+            std::vector<double> over(m, 0.0), far(m, 0.0);
+            const auto beside_cut = [&](std::size_t k) {
+                return std::fabs(knot[k + 1] - ends[cut_span]) <= 1e-9 * D ||
+                       std::fabs(knot[k] - ends[cut_span + 1]) <= 1e-9 * D;
+            };
+            for (std::size_t k = 0; k < n; ++k) {
+                over[span_of[k]] += w[k] - floor[k];
+                if (!beside_cut(k)) far[span_of[k]] += w[k];
+            }
+            std::vector<double> next(n);
+            for (std::size_t k = 0; k < n; ++k) {
+                const std::size_t j = span_of[k];
+                if (out[j] >= width[j] && far[j] > 0.0)
+                    next[k] = beside_cut(k) ? w[k] : w[k] * (1.0 + (out[j] - width[j]) / far[j]);
+                else if (out[j] >= width[j])
+                    next[k] = w[k] * out[j] / width[j];
+                else
+                    next[k] = floor[k] + (over[j] > 0.0 ? (w[k] - floor[k]) * (out[j] - least[j]) / over[j] : 0.0);
+            }
+            return next;
+        };
+        // (Floors of none at the last: some widths always keep the order.)
+        for (const std::vector<double>& floor : floors)
+            if (const std::optional<std::vector<double>> next = spread(floor)) return *next;
+        return *spread(std::vector<double>(n, 0.0));
+    };
+    // The cut's span aside; with the others where it is then drawn
+    // narrower than a span no longer than it.
+    std::vector<double> next = ordered(cut_span);
+    std::vector<double> drawn(m, 0.0);
+    for (std::size_t k = 0; k < n; ++k) drawn[span_of[k]] += next[k];
+    for (std::size_t j = 0; j < m; ++j)
+        if (j != cut_span && length[j] <= length[cut_span] + 1e-9 * D && drawn[j] > drawn[cut_span] + 1e-9 * D) {
+            next = ordered(m);
+            break;
+        }
+    w = std::move(next);
+}
+
 // A beam's section cut as a sketch (as_drawn); any other scene as it is.
 Scene sketched(Scene scene, int W, int H, double s) {
     const double least = 52.0 * s;
@@ -286,6 +439,22 @@ Scene sketched(Scene scene, int W, int H, double s) {
             for (std::size_t k = *ringed + 1; k < n; ++k) w[k] -= take * gives[k] / spare;
             w[*ringed] += take;
         }
+    }
+    // The spans keep the order of their lengths: the discarded part gives
+    // the room for that first, but the stretch ahead of the cut (its
+    // forces' arrows stand by the loads there), then every other stretch
+    // down to its least.
+    {
+        std::vector<double> joints;
+        for (const SceneNode& nd : scene.nodes) joints.push_back(nd.x);
+        std::sort(joints.begin(), joints.end());
+        std::vector<double> discarded_gives(n), others_give(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            const bool by_cut = std::fabs(knot[k] - cut_x) <= 1e-9 * D || std::fabs(knot[k + 1] - cut_x) <= 1e-9 * D;
+            others_give[k] = by_cut ? w[k] : std::min(w[k], low[k]);
+            discarded_gives[k] = knot[k] < cut_x - 1e-9 * D ? w[k] : others_give[k];
+        }
+        keep_span_order(w, knot, joints, cut_x, {discarded_gives, others_give}, D);
     }
     bool moved = false;
     for (std::size_t k = 0; k < n; ++k) moved = moved || std::fabs(w[k] - d[k]) > 1e-3 * D;

@@ -1067,10 +1067,99 @@ void chains(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene,
     }
 }
 
+// A resultant drawn for a distributed load on an inclined member, where
+// the row of lengths locates it (a document figure), is located along its
+// member as well, as the text measures it ("\bar{x} = 1.33 m from A",
+// where the row gives its place across, 1.00 m): a length beside the
+// member, on the side its arrow points to, from the member's end i to the
+// resultant's place, with its length in the row's unit.  (On a level or
+// upright member the row or the column measures it so, and on a beam that
+// slopes a little the row's length reads as the same.)
+void resultant_lengths(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s) {
+    if (!ctx.document) return;
+    // The unit the lengths are written in: the row's.
+    std::string unit;
+    for (const SceneDimension& dim : scene.dimensions)
+        if (const auto sp = dim.label.rfind(' '); unit.empty() && sp != std::string::npos) unit = dim.label.substr(sp + 1);
+    const units::Quantity* length = nullptr;
+    for (const std::string_view system : units::SYSTEMS)
+        if (const units::Quantity& q = units::quantity("length", system); q.text == unit) length = &q;
+    if (length == nullptr) return;
+    const Rgb c = ctx.palette.dim;
+    const double w = std::max(1.0, std::trunc(s));
+    const FontSpec font{11.0 * s, "serif", "regular"};
+    for (const SceneLoad& ld : scene.loads) {
+        if (!ld.dashed || !ld.member || !ld.a) continue;
+        const auto it = view.member.find(*ld.member);
+        if (it == view.member.end() || it->second >= scene.members.size()) continue;
+        const SceneMember& m = scene.members[it->second];
+        if (view.node.find(m.i) == view.node.end() || view.node.find(m.j) == view.node.end()) continue;
+        const Pt ei = view.at_node(m.i), ej = view.at_node(m.j);
+        const double L = std::hypot(ej.x - ei.x, ej.y - ei.y);
+        // (The row locates a place on a member by its x, an upright
+        // member's by its height, as the column does: where that length
+        // reads as the one along the member, a sloping beam's, it is
+        // located so already.)
+        if (!(L > 0.0) || std::fabs(ej.x - ei.x) <= 1e-6 * L) continue;
+        const double t = *ld.a / L;
+        if (!(t > 1e-6 && t < 1.0 - 1e-6)) continue;
+        const auto written = [&](double v) { return core::num::fixed_display(v * length->factor, 2) + " " + unit; };
+        const std::string label = written(*ld.a);
+        if (written(*ld.a * std::fabs(ej.x - ei.x) / L) == label) continue;
+        const Pt a = view.p(ei), b = view.p(ej);
+        const double len = std::hypot(b.x - a.x, b.y - a.y);
+        const Pt u{(b.x - a.x) / len, (b.y - a.y) / len};
+        // (Beside the member on the side the arrow points to: its shaft
+        // and its label stand on the other.)
+        Pt n{-u.y, u.x};
+        const double dx = ld.dx.value_or(0.0), dy = -ld.dy.value_or(-1.0);
+        if (n.x * dx + n.y * dy < 0.0) n = {-n.x, -n.y};
+        const double off = 16.0 * s;
+        const auto at = [&](Pt o, double k) { return Pt{o.x + n.x * k, o.y + n.y * k}; };
+        const Pt q{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+        const Pt from = at(a, off), to = at(q, off);
+        // Its label beside the line's middle, a little farther out step
+        // by step, or along it either way, never so far that it would read
+        // as another's, at a free place.  Where there is none, the length
+        // is not drawn: a line without its length locates nothing.  (The pass that finds the marks draws the lines, so that
+        // the labels placed keep off them.)
+        std::optional<Fit> best;
+        if (!ctx.collecting) {
+            const Pt mid{(from.x + to.x) / 2.0, (from.y + to.y) / 2.0};
+            const double half = d.advance(label, font) / 2.0, run = std::hypot(to.x - from.x, to.y - from.y);
+            const double tall = d.text_box({0.0, 0.0}, "mm", label, font).y1 - d.text_box({0.0, 0.0}, "mm", label, font).y0;
+            for (const double k : {0.0, 4.0, 8.0, 12.0}) {
+                for (const double along : {0.0, -0.2, 0.2, -0.35, 0.35}) {
+                    const double reach = 3.0 * s + k * s + half * std::fabs(n.x) + tall / 2.0 * std::fabs(n.y);
+                    const Pt p{mid.x + n.x * reach + u.x * along * run, mid.y + n.y * reach + u.y * along * run};
+                    const Fit f = fit(ctx, d, {p}, label, font, "mm", 2.0 * s, true);
+                    if (f.free && !best) best = f;
+                }
+                if (best) break;
+            }
+            if (!best) continue;
+        }
+        // (The pass that finds the marks takes these lines among them.)
+        const auto line = [&](Pt p0, Pt p1) { d.line(p0, p1, c, w); };
+        line(from, to);
+        for (const Pt& e : {a, q}) {
+            line(at(e, 4.0 * s), at(e, off + 5.0 * s));
+            const Pt o = at(e, off);
+            const double k = 4.0 * s / std::sqrt(2.0);
+            line({o.x - (u.x + n.x) * k, o.y - (u.y + n.y) * k}, {o.x + (u.x + n.x) * k, o.y + (u.y + n.y) * k});
+        }
+        if (ctx.collecting) continue;
+        ctx.placed.push_back(best->box);
+        took_text(ctx, best->box, label);
+        d.text(best->point, "mm", label, font, c);
+    }
+}
+
 }  // namespace
 
 void dimensions(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s) {
     if (scene.dimensions.empty()) return;
+    resultant_lengths(ctx, d, view, scene, s);
     const double ybot = row_y(view, scene, s);
     if (std::none_of(scene.dimensions.begin(), scene.dimensions.end(),
                      [](const SceneDimension& dim) { return dim.row_base.has_value(); })) {

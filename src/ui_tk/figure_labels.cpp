@@ -125,7 +125,6 @@ void CoverGrid::update(const draw::placement::Stores& st, double W, double H) {
         words_ = (cols_ + 63) / 64;
         bits_.assign(static_cast<std::size_t>(words_ * rows_), 0);
         placed_ = segments_ = marks_ = 0;
-        counted_ = false;
         ready_ = true;
     }
     for (; placed_ < st.placed.size(); ++placed_) cover_box(st.placed[placed_]);
@@ -137,22 +136,7 @@ void CoverGrid::cover_cell(std::int64_t cx, std::int64_t cy) {
     if (cx < 0 || cy < 0 || cx >= cols_ || cy >= rows_) return;
     std::uint64_t& word = bits_[static_cast<std::size_t>(cy * words_ + cx / 64)];
     const std::uint64_t bit = std::uint64_t{1} << (cx % 64);
-    if ((word & bit) == 0) word |= bit, counted_ = false;
-}
-
-void CoverGrid::count_cells() const {
-    const auto stride = static_cast<std::size_t>(cols_ + 1);
-    counts_.assign(stride * static_cast<std::size_t>(rows_ + 1), 0);
-    for (std::int64_t cy = 0; cy < rows_; ++cy) {
-        std::uint32_t run = 0;  // the covered cells of this row to the left
-        const std::uint32_t* above = &counts_[static_cast<std::size_t>(cy) * stride];
-        std::uint32_t* here = &counts_[static_cast<std::size_t>(cy + 1) * stride];
-        for (std::int64_t cx = 0; cx < cols_; ++cx) {
-            run += static_cast<std::uint32_t>((bits_[static_cast<std::size_t>(cy * words_ + cx / 64)] >> (cx % 64)) & 1U);
-            here[cx + 1] = above[cx + 1] + run;
-        }
-    }
-    counted_ = true;
+    word |= bit;
 }
 
 void CoverGrid::cover_box(const Box& b) {
@@ -202,6 +186,27 @@ void CoverGrid::cover_quad(const Pt (&q)[4]) {
         }
 }
 
+bool CoverGrid::cells_covered(std::int64_t cx0, std::int64_t cy0, std::int64_t cx1, std::int64_t cy1) const {
+    // The cells of each row, a word of 64 at a time: a label's box spans a
+    // few rows of a word or two, and nothing is counted ahead (a count over
+    // the whole grid, made again after each label placed, cost more than
+    // all the questions between).
+    const std::int64_t w0 = cx0 / 64, w1 = cx1 / 64;
+    const std::uint64_t first = ~std::uint64_t{0} << (cx0 % 64);
+    const std::uint64_t last = ~std::uint64_t{0} >> (63 - cx1 % 64);
+    for (std::int64_t cy = cy0; cy <= cy1; ++cy) {
+        const std::uint64_t* row = &bits_[static_cast<std::size_t>(cy * words_)];
+        if (w0 == w1) {
+            if (row[w0] & first & last) return true;
+            continue;
+        }
+        if ((row[w0] & first) || (row[w1] & last)) return true;
+        for (std::int64_t w = w0 + 1; w < w1; ++w)
+            if (row[w]) return true;
+    }
+    return false;
+}
+
 bool CoverGrid::box_covered(const Box& b) const {
     if (!ready_) return false;
     const std::int64_t cx0 = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(b.x0 / cell_)));
@@ -209,24 +214,40 @@ bool CoverGrid::box_covered(const Box& b) const {
     const std::int64_t cx1 = std::min(cols_ - 1, static_cast<std::int64_t>(std::floor(b.x1 / cell_)));
     const std::int64_t cy1 = std::min(rows_ - 1, static_cast<std::int64_t>(std::floor(b.y1 / cell_)));
     if (cx0 > cx1 || cy0 > cy1) return false;
-    if (!counted_) count_cells();
-    const auto stride = static_cast<std::size_t>(cols_ + 1);
-    const auto at = [&](std::int64_t cx, std::int64_t cy) {
-        return counts_[static_cast<std::size_t>(cy) * stride + static_cast<std::size_t>(cx)];
-    };
-    return at(cx1 + 1, cy1 + 1) - at(cx0, cy1 + 1) - at(cx1 + 1, cy0) + at(cx0, cy0) != 0;
+    return cells_covered(cx0, cy0, cx1, cy1);
 }
 
 bool CoverGrid::segment_covered(Pt a, Pt b) const {
     if (!ready_) return false;
     const double L = length(b.x - a.x, b.y - a.y);
     const int steps = std::max(1, static_cast<int>(std::ceil(L / (0.5 * cell_))));
-    for (int k = 0; k <= steps; ++k) {
+    const auto at = [&](int k) {
         const double u = static_cast<double>(k) / steps;
-        const double x = a.x + (b.x - a.x) * u, y = a.y + (b.y - a.y) * u;
-        if (x < 0.0 || y < 0.0 || x >= W_ || y >= H_) continue;
-        const auto cx = static_cast<std::int64_t>(x / cell_), cy = static_cast<std::int64_t>(y / cell_);
-        if ((bits_[static_cast<std::size_t>(cy * words_ + cx / 64)] >> (cx % 64)) & 1U) return true;
+        return Pt{a.x + (b.x - a.x) * u, a.y + (b.y - a.y) * u};
+    };
+    // The points asked, a run of them at a time: the points of a run lie
+    // between its first and its last (each coordinate moves one way along
+    // the segment), so a run whose cells between those two hold nothing
+    // covered is passed over without asking each of its points.
+    constexpr int RUN = 16;
+    for (int k0 = 0; k0 <= steps; k0 += RUN) {
+        const int k1 = std::min(steps, k0 + RUN - 1);
+        const Pt p = at(k0), q = at(k1);
+        const double x_lo = std::min(p.x, q.x), x_hi = std::max(p.x, q.x);
+        const double y_lo = std::min(p.y, q.y), y_hi = std::max(p.y, q.y);
+        if (x_hi < 0.0 || y_hi < 0.0 || x_lo >= W_ || y_lo >= H_) continue;
+        const auto cell_of = [this](double v, std::int64_t n) {
+            return std::clamp<std::int64_t>(static_cast<std::int64_t>(std::max(v, 0.0) / cell_), 0, n - 1);
+        };
+        if (!cells_covered(cell_of(x_lo, cols_), cell_of(y_lo, rows_), cell_of(x_hi, cols_), cell_of(y_hi, rows_)))
+            continue;
+        for (int k = k0; k <= k1; ++k) {
+            const Pt c = at(k);
+            const double x = c.x, y = c.y;
+            if (x < 0.0 || y < 0.0 || x >= W_ || y >= H_) continue;
+            const auto cx = static_cast<std::int64_t>(x / cell_), cy = static_cast<std::int64_t>(y / cell_);
+            if ((bits_[static_cast<std::size_t>(cy * words_ + cx / 64)] >> (cx % 64)) & 1U) return true;
+        }
     }
     return false;
 }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -54,22 +55,36 @@ Trial key_of(const solution::schema::Figure& figure) {
     return t;
 }
 
-}  // namespace
-
-bool whole_holds_labels(const solution::schema::Figure& figure, int parts) {
-    if (parts <= 1) return true;
+// Whether a figure parted in `parts` has its whole tried.
+bool tried(const solution::schema::Figure& figure, int parts) {
+    if (parts <= 1) return false;
     if (parts > MOST_PARTS_TRIED) {
         const core::Value* members = figure.scene.find("members");
         if (members == nullptr || !members->is_list() || members->as_list().size() > MOST_MEMBERS_TRIED) return false;
     }
+    return true;
+}
+
+// The answer kept for `figure`, if any.
+std::optional<bool> kept_answer(const solution::schema::Figure& figure, const Trial& key) {
+    const std::lock_guard hold(trials_mutex);
+    if (const auto it = trials.find(&figure); it != trials.end() && it->second.nodes == key.nodes &&
+                                               it->second.members == key.members && it->second.caption == key.caption)
+        return it->second.whole;
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool detail::whole_trial_pending(const solution::schema::Figure& figure, int parts) {
+    return tried(figure, parts) && !kept_answer(figure, key_of(figure));
+}
+
+bool whole_holds_labels(const solution::schema::Figure& figure, int parts) {
+    if (parts <= 1) return true;
+    if (!tried(figure, parts)) return false;
     const Trial key = key_of(figure);
-    {
-        const std::lock_guard hold(trials_mutex);
-        if (const auto it = trials.find(&figure); it != trials.end() && it->second.nodes == key.nodes &&
-                                                   it->second.members == key.members &&
-                                                   it->second.caption == key.caption)
-            return it->second.whole;
-    }
+    if (const std::optional<bool> kept = kept_answer(figure, key)) return *kept;
     bool whole = false;
     try {
         const auto [w, h] = FigureBlock::first_size(figure);

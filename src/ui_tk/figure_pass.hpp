@@ -223,6 +223,12 @@ private:
 class FaintBeyond : public Canvas {
 public:
     explicit FaintBeyond(Canvas& inner) : in_(inner) {}
+    // One drawing through to `inner` (a copy of `like`'s canvas) that keeps
+    // what `like` kept so far, to go on from there.
+    FaintBeyond(Canvas& inner, const FaintBeyond& like)
+        : in_(inner), at_(like.at_), along_(like.along_), margin_(like.margin_), on_(like.on_), held_(like.held_),
+          text_by_middle_(like.text_by_middle_), whole_(like.whole_), texts_(like.texts_), dots_(like.dots_),
+          kept_(like.kept_) {}
     // Marks past `at` by more than `margin` px along `along` (a unit
     // vector) are to be washed.
     // With `text_by_middle`, a text is washed where its middle lies past
@@ -475,6 +481,37 @@ struct Pass {
     // the text's box.
     std::vector<std::pair<Pt, Box>> couple_names{};
 };
+
+// The pass `p` as it stands, drawing into `ctx` and through `faint` (copies
+// of its own), its highlights `hl`: to go on with a copy of a pass.
+inline Pass pass_on(const Pass& p, RenderContext& ctx, FaintBeyond& faint, const std::set<std::string>& hl) {
+    return Pass{ctx,       faint,         p.scene,         p.view,    p.s,           p.W,
+                p.H,       hl,            p.lw,            p.members, p.ends,        p.sideways,
+                p.forces,  p.couples,     p.couple_gaps,   p.cut_shapes, &faint,     p.couple_rings,
+                p.outlines, p.ends_grid,  p.couple_names};
+}
+namespace pass_detail {
+// Pass's fields in order, so that one added to it is added to pass_on too.
+struct PassFields {
+    void *ctx, *d, *scene, *view;
+    double s;
+    int W, H;
+    void* hl;
+    double lw;
+    std::map<std::string, const SceneMember*> members;
+    std::vector<std::pair<Pt, Pt>> ends, sideways;
+    draw::placement::Indexed<std::pair<Pt, Pt>> forces;
+    std::vector<Pt> couples;
+    std::vector<double> couple_gaps;
+    std::vector<CutShape> cut_shapes;
+    void* faint;
+    std::vector<std::pair<double, double>> couple_rings;
+    std::shared_ptr<const LoadOutlines> outlines;
+    std::shared_ptr<const draw::placement::Indexed<std::pair<Pt, Pt>>> ends_grid;
+    std::vector<std::pair<Pt, Box>> couple_names;
+};
+static_assert(sizeof(Pass) == sizeof(PassFields), "a field added to Pass is copied by pass_on");
+}  // namespace pass_detail
 
 // The layers draw_pass runs, each drawing onto the pass's canvas and
 // keeping in the pass what the later layers need.

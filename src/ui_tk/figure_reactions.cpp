@@ -45,6 +45,7 @@ void reaction_layer(Pass& ps) {
         if (i != ps.view.node.end() && j != ps.view.node.end())
             obstacles.push_back({ps.view.p(i->second), ps.view.p(j->second)});
     }
+    const std::size_t member_lines = obstacles.size();
     // The column of vertical dimensions left of the structure (its line
     // 52 px out, its end ticks 7 px either side), which a level shaft at a
     // joint's level is kept off as it is off the members.
@@ -107,7 +108,7 @@ void reaction_layer(Pass& ps) {
         for (const Drawn& o : drawn)
             if (o.r->node != r.node && !o.zero && !o.shape.moment) around.push_back({o.shape.tail, o.shape.tip});
         return reaction_shape(r, J, s, leaving, ps.scene.free_body, around, moment_here || couple_here,
-                              touch && !couple_here, glyph, arc, rings);
+                              touch && !couple_here, glyph, arc, rings, member_lines);
     };
     for (const SceneReaction& r : ps.scene.reactions) {
         const auto it = ps.view.node.find(r.node);
@@ -727,6 +728,56 @@ void reaction_layer(Pass& ps) {
         // them all); a document figure's on a leader instead.
         gone = !on_leader(own, label, color);
     };
+    // A force of zero is drawn as its value alone, which stands close by
+    // its joint to read as its own: first just past its support's symbol
+    // on the side its arrow would stand (under a pin, centred on the
+    // joint's vertical, else either side of it; beside the joint, level
+    // with it, for a level force), then at the joint's level beside the
+    // symbol; the places by its arrow come after.
+    const auto zero_places = [&](const std::string& node, const ReactionShape& sh, double w, double h) {
+        const Pt J = sh.J;
+        Box box{J.x - 4.0 * s, J.y - 4.0 * s, J.x + 4.0 * s, J.y + 4.0 * s};  // the joint's disc and its symbol
+        if (!ps.ctx.collecting)
+            for (const SceneSupport& sup : ps.scene.supports)
+                if (sup.node == node) {
+                    Traced traced(ps.W, ps.H, ps.d.measurer());
+                    support(traced, ps.view, sup, s, ps.ctx.palette.ink);
+                    for (const auto& [a, b] : traced.segs)
+                        for (const Pt& e : {a, b})
+                            box = {std::min(box.x0, e.x), std::min(box.y0, e.y), std::max(box.x1, e.x), std::max(box.y1, e.y)};
+                }
+        const double gap = 3.0 * s;
+        std::vector<Cand> out;
+        const Pt mid{(sh.tail.x + sh.tip.x) / 2.0, (sh.tail.y + sh.tip.y) / 2.0};
+        if (sh.vertical) {
+            // (A row past the symbol, else one further out, each centred
+            // on the vertical, else shifted a quarter of its width, else
+            // beside the vertical.)
+            const double dir = mid.y > J.y ? 1.0 : -1.0;
+            const double y = mid.y > J.y ? box.y1 + gap + h / 2.0 : box.y0 - gap - h / 2.0;
+            for (const double row : {y, y + dir * (h + 2.0 * s)})
+                for (const double shift : {0.0, w / 4.0, -w / 4.0, 4.0 * s + w / 2.0, -4.0 * s - w / 2.0})
+                    out.push_back({{J.x + shift, row}, "mm"});
+            // (Or just past the joint's letter there.)
+            for (const Box& l : ps.ctx.letter_boxes) {
+                const Pt c{(l.x0 + l.x1) / 2.0, (l.y0 + l.y1) / 2.0};
+                if (std::fabs(c.x - J.x) > 6.0 * s || (c.y - J.y) * (mid.y - J.y) <= 0.0 || std::fabs(c.y - J.y) > 40.0 * s)
+                    continue;
+                out.push_back({{J.x, mid.y > J.y ? l.y1 + gap + h / 2.0 : l.y0 - gap - h / 2.0}, "mm"});
+            }
+        } else {
+            const bool left = mid.x < J.x;
+            const double x = left ? box.x0 - gap - w / 2.0 : box.x1 + gap + w / 2.0;
+            out.push_back({{x, J.y}, "mm"});
+            out.push_back({{x, J.y + h / 2.0 + gap}, "mm"});
+            out.push_back({{x, J.y - h / 2.0 - gap}, "mm"});
+        }
+        for (const double side : {1.0, -1.0}) {
+            const double x = side > 0.0 ? box.x1 + gap + w / 2.0 : box.x0 - gap - w / 2.0;
+            out.push_back({{x, J.y}, "mm"});
+        }
+        return out;
+    };
     // The symbols first, in the scene's order; then the labels, the
     // vertical (and inclined) forces' values first, as a support is read
     // by them, then the horizontal ones, the moments and the zeros.
@@ -801,6 +852,10 @@ void reaction_layer(Pass& ps) {
                         (q < 8 && ((ring[q].at.x < J.x) == left) ? cands : others).push_back(ring[q]);
                     first = cands.size();
                     ring = std::move(others);
+                }
+                if (zero && !sh.moment) {
+                    const std::vector<Cand> by_joint = zero_places(r.node, sh, w, h);
+                    cands.insert(cands.end(), by_joint.begin(), by_joint.end());
                 }
                 cands.push_back({xy, anchor});
                 for (std::size_t q = 0; q < around.size(); ++q)

@@ -18,14 +18,16 @@ std::vector<std::pair<Pt, Pt>> arrow_segments(Pt tail, Pt tip, double head);
 
 // Where a reaction's symbol is drawn, in pixels.  A force along an image
 // axis stands beside its joint: a vertical one below the joint, 28 to
-// 70 px down; a horizontal one on its line of action, at the joint, its
-// head or tail by the joint's disc, on the side it comes from, pushing on
-// the joint; where on that side it would meet a member or reach under the
-// joint a member runs to (the end of a truss's chord, a cable falling from
-// its support, a short overhang) and the other side has more room, or
-// where members leave the joint that way and none the other (the end of a
-// beam or a chord), it pulls from the other side instead, so that its
-// shaft runs clear of the members.  On a free body, whose supports are
+// 70 px down (as far above it beside a symbol turned over the joint, or
+// where below it would meet a member or joint of another: the upper of
+// two pins on one wall); a horizontal one on its line of action, at the
+// joint, its head or tail by the joint's disc, on the side it comes from,
+// pushing on the joint; where on that side it would meet a member or
+// reach under the joint a member runs to (the end of a truss's chord, a
+// cable falling from its support, a short overhang) and the other side
+// has more room, or where members leave the joint that way and none the
+// other (the end of a beam or a chord), it pulls from the other side
+// instead, so that its shaft runs clear of the members.  On a free body, whose supports are
 // replaced by their reactions, it lies at the joint's level, touching the
 // joint's disc (see below); beside a drawn support it lies at the joint's
 // level too, or just over the plate of a fixed support that runs along
@@ -59,11 +61,14 @@ inline double arc_start(const ReactionShape& sh) { return sh.ring.gap + (360.0 -
 // the joint's moment arc); `glyph`: the strokes of the joint's support
 // symbol as drawn; `arc`: those of the joint's moment arc where
 // moment_arc draws it; `rings`: the other joints a moment reaction's arc
-// rings (pixels).
+// rings (pixels); `member_lines`: how many of `all_members`, from the
+// first, are members (the rest are dimension lines and other reactions'
+// arrows, whose ends are no joints).
 ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::vector<Pt>& members,
                              bool free_body, const std::vector<std::pair<Pt, Pt>>& all_members, bool moment_here,
                              bool touch = true, const std::vector<Stroke>& glyph = {},
-                             const std::vector<Stroke>& arc = {}, const std::vector<Pt>& rings = {});
+                             const std::vector<Stroke>& arc = {}, const std::vector<Pt>& rings = {},
+                             std::size_t member_lines = static_cast<std::size_t>(-1));
 
 // The point of segment a-b nearest `c`.
 Pt nearest_on(Pt c, Pt a, Pt b);

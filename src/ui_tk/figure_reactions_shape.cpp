@@ -26,7 +26,8 @@ std::vector<std::pair<Pt, Pt>> arrow_segments(Pt tail, Pt tip, double head) {
 ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::vector<Pt>& members,
                              bool free_body, const std::vector<std::pair<Pt, Pt>>& all_members, bool moment_here,
                              bool touch, const std::vector<Stroke>& glyph,
-                             const std::vector<Stroke>& arc, const std::vector<Pt>& rings) {
+                             const std::vector<Stroke>& arc, const std::vector<Pt>& rings,
+                             std::size_t member_lines) {
     ReactionShape sh;
     sh.J = J;
     if (need(r.type, "type") == k::TYPE_MOMENT) {
@@ -77,6 +78,43 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
             sh.tip = {J.x, J.y + out};
             if (dy > 0.0) std::swap(sh.tail, sh.tip);
             if (out > 3.0 * s || at_disc(sh.tail, sh.tip)) break;
+        }
+        // Where the arrow below the joint would meet a member that does not
+        // leave the joint, or reach a joint below (the upper of two pins on
+        // one wall, the lower pin's chord under it), it stands on the
+        // joint's vertical above it instead, as far out, pulling up or
+        // pushing down on the joint, so that it reads as acting there and
+        // as no other support's.
+        // (Nor does it run past another joint on its way out, under that
+        // joint's own support.)
+        const auto meets_other = [&](Pt tail, Pt tip) {
+            const double lo = std::min({J.y, tail.y, tip.y}) - 9.0 * s, hi = std::max({J.y, tail.y, tip.y}) + 9.0 * s;
+            for (std::size_t n = 0; n < all_members.size(); ++n) {
+                const auto& [p, q] = all_members[n];
+                const bool leaves = std::hypot(p.x - J.x, p.y - J.y) < 0.5 || std::hypot(q.x - J.x, q.y - J.y) < 0.5;
+                if (leaves) continue;
+                // (A joint is a member's end, not the end of another
+                // reaction's arrow reaching under this joint.)
+                if (n < member_lines)
+                    for (const Pt& e : {p, q})
+                        if (std::fabs(e.x - J.x) < 12.0 * s && e.y > lo && e.y < hi &&
+                            std::hypot(e.x - J.x, e.y - J.y) >= 0.5)
+                            return true;
+                for (const auto& [u, v] : arrow_segments(tail, tip, 9.0 * s))
+                    if (segment_gap(u, v, p, q) < 3.0 * s) return true;
+            }
+            return false;
+        };
+        // So does it beside a symbol drawn over its joint (a pin turned
+        // half round, clear of the members under it).
+        const bool glyph_above = !glyph.empty() && std::all_of(glyph.begin(), glyph.end(), [&](const Stroke& g) {
+            return std::max(g.a.y, g.b.y) <= J.y + 0.5 * s;
+        });
+        if (glyph_above || meets_other(sh.tail, sh.tip)) {
+            const double out = std::min(std::fabs(sh.tail.y - J.y), std::fabs(sh.tip.y - J.y));
+            Pt tail{J.x, J.y - out}, tip{J.x, J.y - out - L};
+            if (dy > 0.0) std::swap(tail, tip);
+            if (!meets_other(tail, tip)) sh.tail = tail, sh.tip = tip;
         }
         return sh;
     }
@@ -172,7 +210,13 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
         // `gap` out, where it has left the joint.
         const auto meets = [&](double side, double reach) {
             const Pt a{J.x + side * near_end(side), J.y}, past{J.x + side * gap, J.y}, b{J.x + side * reach, J.y};
+            // (A member whose box lies farther than that from the shaft's
+            // is passed over untested: a large frame has hundreds.)
+            const double x_lo = std::min({a.x, past.x, b.x}) - 4.0 * s, x_hi = std::max({a.x, past.x, b.x}) + 4.0 * s;
             for (const auto& [p, q] : all_members) {
+                if (std::max(p.x, q.x) < x_lo || std::min(p.x, q.x) > x_hi || std::max(p.y, q.y) < J.y - 4.0 * s ||
+                    std::min(p.y, q.y) > J.y + 4.0 * s)
+                    continue;
                 const bool leaves = std::hypot(p.x - J.x, p.y - J.y) < 0.5 || std::hypot(q.x - J.x, q.y - J.y) < 0.5;
                 if (segment_gap(leaves ? past : a, b, p, q) < 3.0 * s) return true;
             }
@@ -266,6 +310,7 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
         // side_at), its near end as near the joint as leaves it clear.
         struct Near {
             double drop, gap;
+            double reach = std::hypot(drop, gap);  // (sorted by, measured once)
         };
         std::vector<Near> nears;
         for (int lift = 0; lift <= 16; ++lift)
@@ -273,9 +318,7 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
                 nears.push_back({-0.5 * s * lift, least + 0.5 * s * gap});
                 if (lift > 0) nears.push_back({0.5 * s * lift, least + 0.5 * s * gap});
             }
-        std::stable_sort(nears.begin(), nears.end(), [](const Near& a, const Near& b) {
-            return std::hypot(a.drop, a.gap) < std::hypot(b.drop, b.gap);
-        });
+        std::stable_sort(nears.begin(), nears.end(), [](const Near& a, const Near& b) { return a.reach < b.reach; });
         // A side where it passes through the opening of the joint's moment
         // arc as moment_arc draws it comes first: the arc then keeps its
         // usual place, and its value the places over it.
@@ -347,7 +390,14 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
             return std::fabs(g.a.y - J.y) <= 0.5 * s && std::fabs(g.b.y - J.y) <= 0.5 * s &&
                    std::min(g.a.x, g.b.x) < J.x - 0.5 && std::max(g.a.x, g.b.x) > J.x + 0.5;
         });
-        if (moment_here || plate)
+        // So does one beside a symbol turned to stand beside its joint (a
+        // pin on a wall), whose base crosses the joint's level: it starts
+        // past the base's hatching.
+        const bool sideways = std::any_of(glyph.begin(), glyph.end(), [&](const Stroke& g) {
+            return std::min(g.a.y, g.b.y) < J.y - 0.5 * s && std::max(g.a.y, g.b.y) > J.y + 0.5 * s &&
+                   std::min(std::fabs(g.a.x - J.x), std::fabs(g.b.x - J.x)) > 2.0 * s;
+        });
+        if (moment_here || plate || sideways)
             for (shaft = L; shaft >= 28.0 * s - 1e-9; shaft -= 2.0 * s)
                 for (double gap = least + 3.5 * s; gap <= 26.0 * s + 1e-9; gap += 0.5 * s)
                     for (const double side : {first, -first}) {

@@ -90,7 +90,43 @@ void whole_outline(RenderContext& ctx, Canvas& d, const Scene& scene, double top
 
 }  // namespace
 
-int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const std::set<std::string>& highlights) {
+namespace {
+
+// What the layers after the reactions' read of a pass's own (draw_pass).
+struct PassTail {
+    std::vector<AxialLabel> axial_labels;
+    std::vector<Box> letters;
+    std::string letters_note_text;
+    bool letters_in_legend = false;
+    std::optional<std::string> title;
+    Pt title_at{};
+    std::string part;
+    std::optional<Pt> part_at;
+};
+
+// A pass as it stood before its reactions were drawn: the context, the
+// canvas and the pass itself, copies bound to one another, to draw the
+// rest again from there (its reactions' values at another size).  Taken
+// once, never moved.
+struct PassCheckpoint {
+    bool taken = false;
+    RenderContext ctx;
+    std::unique_ptr<Canvas> canvas;
+    std::optional<FaintBeyond> faint;
+    std::set<std::string> hl;
+    std::shared_ptr<const View> view;
+    std::optional<Pass> ps;
+    PassTail tail;
+    int W = 0, H = 0;
+};
+
+int finish_pass(RenderContext& ctx, Canvas& d, FaintBeyond& faint, Pass& ps, const Scene& scene, const View& view,
+                double s, int W, int H, const PassTail& tail);
+
+// draw_pass, keeping in `keep` (where given and the canvas can be copied)
+// the pass as it stood before its reactions.
+int run_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const std::set<std::string>& highlights,
+             PassCheckpoint* keep) {
     ctx.palette = sync_palette();
     ctx.s = s;
     ctx.placed.clear();
@@ -316,6 +352,28 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     if (show_loads && !ctx.collecting) load_labels(ps);
     stop_point();
     cut_labels(ps);
+    PassTail tail{axial_labels, letters, letters_note_text, letters_in_legend, title, title_at, part, part_at};
+    // Nothing drawn so far hangs on the reactions' size: a pass drawn
+    // again at another size goes on from here (render_at).
+    if (keep != nullptr && !ctx.collecting) {
+        if (std::unique_ptr<Canvas> copy = d.copy()) {
+            keep->ctx = ctx;
+            keep->canvas = std::move(copy);
+            keep->faint.emplace(*keep->canvas, faint);
+            keep->hl = hl;
+            keep->view = own_view;
+            keep->ps.emplace(pass_on(ps, keep->ctx, *keep->faint, keep->hl));
+            keep->tail = tail;
+            keep->W = W, keep->H = H;
+            keep->taken = true;
+        }
+    }
+    return finish_pass(ctx, d, faint, ps, scene, view, s, W, H, tail);
+}
+
+int finish_pass(RenderContext& ctx, Canvas& d, FaintBeyond& faint, Pass& ps, const Scene& scene, const View& view,
+                double s, int W, int H, const PassTail& tail) {
+    const auto& [axial_labels, letters, letters_note_text, letters_in_legend, title, title_at, part, part_at] = tail;
     reaction_layer(ps);
     faint.wash();
     cut_axial_forces(ps);
@@ -366,6 +424,27 @@ int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const
     return band;
 }
 
+// The pass kept at `cp` drawn on from there, its reactions' values at
+// `size`: the context, the canvas and the legend band a whole pass at that
+// size draws.
+std::tuple<RenderContext, std::unique_ptr<Canvas>, int> resume_pass(const PassCheckpoint& cp,
+                                                                     std::optional<double> size, const Scene& scene,
+                                                                     double s) {
+    RenderContext ctx = cp.ctx;
+    ctx.reaction_size = size;
+    std::unique_ptr<Canvas> canvas = cp.canvas->copy();
+    FaintBeyond faint(*canvas, *cp.faint);
+    Pass ps = pass_on(*cp.ps, ctx, faint, cp.hl);
+    const int band = finish_pass(ctx, *canvas, faint, ps, scene, *cp.view, s, cp.W, cp.H, cp.tail);
+    return {std::move(ctx), std::move(canvas), band};
+}
+
+}  // namespace
+
+int draw_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const std::set<std::string>& highlights) {
+    return run_pass(ctx, d, scene, s, highlights, nullptr);
+}
+
 namespace {
 
 // A canvas that keeps the geometry of the marks and draws nothing: lines,
@@ -378,6 +457,8 @@ public:
         // The free body's centre ring lies under its labels.
         if (b.x1 - b.x0 <= 40.0) discs.push_back(b);
     }
+
+    std::unique_ptr<Canvas> copy() const override { return std::make_unique<MarkCollector>(*this); }
 
     std::vector<Box> discs;
 };
@@ -460,11 +541,22 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
     ctx.short_all = loads_by_name(scene);
     auto canvas = make(W, H);
     collect_marks(ctx, scene, W, H, s, hl, canvas->measurer());
+    // The marks depend on nothing a pass drawn again changes (the
+    // reactions' size, the rings kept off the letters): they are found once
+    // for every pass of this size.
+    const draw::placement::Indexed<draw::placement::Seg> marks = ctx.marks;
+    const draw::placement::Indexed<draw::placement::Box> discs = ctx.discs;
+    const std::vector<std::pair<Pt, Pt>> reaction_shafts = ctx.reaction_shafts;
     stop_point();
     // Where a load label needs the short labels, the pass places them all
     // again in their short form, from where it stood before the first.
+    // (The pass as it stood before its reactions is kept, with the rings
+    // its letters kept off: one drawn again with those rings, its
+    // reactions' values at another size, goes on from there.)
+    auto kept = std::make_unique<PassCheckpoint>();
+    std::vector<std::pair<Pt, Pt>> kept_rings = ctx.rings_before;
     ctx.stop_when_short = true;
-    int band = draw_pass(ctx, *canvas, scene, s, hl);
+    int band = run_pass(ctx, *canvas, scene, s, hl, scene.reactions.empty() ? nullptr : kept.get());
     ctx.stop_when_short = false;
     // The reactions' values are written in one size: where one of them had
     // to take a smaller size, the figure is drawn again with all of them
@@ -483,6 +575,12 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
     // `size` (none: as each finds room), the rings given kept off the
     // letters.
     const auto draw_again = [&](std::optional<double> size, std::vector<std::pair<Pt, Pt>> rings) {
+        if (kept->taken && rings == kept_rings) {
+            stop_point();
+            auto [again, on, drawn_band] = resume_pass(*kept, size, scene, s);
+            again.stop_when_short = false;
+            return std::tuple{std::move(again), std::move(on), drawn_band};
+        }
         RenderContext again;
         again.reaction_size = size;
         again.rings_before = std::move(rings);
@@ -497,11 +595,15 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
         again.short_all = loads_by_name(scene);
         auto on = make(W, H);
         stop_point();
-        collect_marks(again, scene, W, H, s, hl, on->measurer());
-        stop_point();
+        again.marks = marks;
+        again.discs = discs;
+        again.reaction_shafts = reaction_shafts;
         again.stop_when_short = true;
-        const int drawn_band = draw_pass(again, *on, scene, s, hl);
+        auto keep = std::make_unique<PassCheckpoint>();
+        const std::vector<std::pair<Pt, Pt>> keep_rings = again.rings_before;
+        const int drawn_band = run_pass(again, *on, scene, s, hl, keep.get());
         again.stop_when_short = false;
+        if (keep->taken) kept = std::move(keep), kept_rings = keep_rings;
         return std::tuple{std::move(again), std::move(on), drawn_band};
     };
     int ring_passes = 0;

@@ -110,18 +110,14 @@ private:
     void cover_box(const Box& b);
     void cover_segment(Pt a, Pt b);
     void cover_cell(std::int64_t cx, std::int64_t cy);
+    // Whether any cell of columns cx0…cx1 and rows cy0…cy1 (within the
+    // grid, not empty) is covered.
+    bool cells_covered(std::int64_t cx0, std::int64_t cy0, std::int64_t cx1, std::int64_t cy1) const;
     bool ready_ = false;
     double cell_ = 2.0, W_ = 0.0, H_ = 0.0;
     std::int64_t cols_ = 0, rows_ = 0, words_ = 0;  // words_: 64-bit words per row
     std::vector<std::uint64_t> bits_;
     std::size_t placed_ = 0, segments_ = 0, marks_ = 0;
-    // The covered cells counted over every rectangle from the grid's
-    // corner ((rows_ + 1) x (cols_ + 1)), made again when a query finds a
-    // cell covered since: a box's question then costs four look-ups, and
-    // a crowded figure's searches ask thousands between two changes.
-    void count_cells() const;
-    mutable std::vector<std::uint32_t> counts_;
-    mutable bool counted_ = false;
 };
 
 struct RenderContext : draw::placement::Stores {

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <numbers>
 #include <tuple>
+#include <unordered_map>
 
 namespace ui_tk::figure_render {
 
@@ -141,6 +142,87 @@ std::optional<std::pair<std::string, double>> drawn_support(const std::string& k
     return std::pair(std::string("slide"), y ? side(90.0, 270.0) : side(0.0, 180.0));
 }
 
+namespace {
+
+// A pin's symbol stands where it lies over no member: its triangle and
+// base spread some 49 degrees either side of the way it points (from the
+// joint to its base), so a member leaving within 55 degrees of that way
+// runs through it (the upper of two pins on one wall, its diagonal
+// falling from it), and one of another joint within that spread may lie
+// under it (the lower pin's chord).  Such a pin is drawn turned half
+// round (over its joint where it stood under it), where that is clear: it
+// mirrors the usual drawing, its reactions' arrows on its side as they
+// are under it; else turned a quarter round, either way, the first that
+// is clear (a symbol beside its joint stands in the way of its level
+// force's arrow); else as it is.  A pin holds the joint both ways, so
+// its symbol's way carries no meaning; a roller's does, and stays.
+void turn_pins_off_members(Scene& sc) {
+    std::unordered_map<std::string, std::pair<double, double>> at;
+    for (const SceneNode& n : sc.nodes) at[n.key] = {n.x, n.y};
+    // (The way a symbol at `deg` points, in the scene's axes, y up.)
+    const auto way = [](double deg) {
+        const double th = deg * std::numbers::pi / 180.0;
+        return std::pair{-std::cos(th), -std::sin(th)};
+    };
+    for (SceneSupport& sup : sc.supports) {
+        if (sup.kind != "pin") continue;
+        const auto J = at.find(sup.node);
+        if (J == at.end()) continue;
+        std::vector<std::pair<double, double>> leaving;  // unit vectors
+        for (const SceneMember& m : sc.members) {
+            if ((m.i == sup.node) == (m.j == sup.node)) continue;
+            const auto o = at.find(m.i == sup.node ? m.j : m.i);
+            if (o == at.end()) continue;
+            const double vx = o->second.first - J->second.first, vy = o->second.second - J->second.second;
+            const double len = std::hypot(vx, vy);
+            if (len > 0.0 && std::isfinite(len)) leaving.emplace_back(vx / len, vy / len);
+        }
+        // Whether a member of another joint comes within the spread of the
+        // way at `deg` (sampled along it).
+        const double spread = std::cos(55.0 * std::numbers::pi / 180.0);
+        const auto under = [&](double deg) {
+            const auto [nx, ny] = way(deg);
+            const auto [x0, y0] = J->second;
+            for (const SceneMember& m : sc.members) {
+                if (m.i == sup.node || m.j == sup.node) continue;
+                const auto a = at.find(m.i), b = at.find(m.j);
+                if (a == at.end() || b == at.end()) continue;
+                // (One wholly behind the joint, the way it points, is not.)
+                if (nx * (a->second.first - x0) + ny * (a->second.second - y0) <= 0.0 &&
+                    nx * (b->second.first - x0) + ny * (b->second.second - y0) <= 0.0)
+                    continue;
+                for (int q = 0; q <= 32; ++q) {
+                    const double t = q / 32.0;
+                    const double px = a->second.first + t * (b->second.first - a->second.first) - x0,
+                                 py = a->second.second + t * (b->second.second - a->second.second) - y0;
+                    const double len = std::hypot(px, py);
+                    if (len > 0.0 && nx * px + ny * py >= spread * len) return true;
+                }
+            }
+            return false;
+        };
+        // The least angle (degrees) between the way at `deg` and a member
+        // leaving the joint (none: where another's lies in its spread).
+        const auto least = [&](double deg) {
+            if (under(deg)) return 0.0;
+            const auto [nx, ny] = way(deg);
+            double out = 180.0;
+            for (const auto& [ux, uy] : leaving)
+                out = std::min(out, std::acos(std::clamp(nx * ux + ny * uy, -1.0, 1.0)) * 180.0 / std::numbers::pi);
+            return out;
+        };
+        if (!std::isfinite(sup.angle_deg) || least(sup.angle_deg) >= 55.0) continue;
+        for (const double turn : {180.0, 90.0, -90.0})
+            if (least(sup.angle_deg + turn) >= 55.0) {
+                const double a = sup.angle_deg + turn;
+                sup.angle_deg = a - 360.0 * std::floor(a / 360.0);
+                break;
+            }
+    }
+}
+
+}  // namespace
+
 Scene read_scene(const Value& v) {
     Scene sc;
     for (const Value& n : list_or_empty(v, k::NODES))
@@ -179,6 +261,7 @@ Scene read_scene(const Value& v) {
         }
         sc.supports.push_back(std::move(sup));
     }
+    turn_pins_off_members(sc);
     for (const Value& r : list_or_empty(v, k::LOADS)) {
         if (!r.is_map()) throw core::TypeError("a load must be a record, got " + std::string(r.type_name()));
         SceneLoad ld;

@@ -270,7 +270,11 @@ Scene read_scene(const core::Value& scene);
 // along it move with them, and its lengths along the beam are not
 // dimensioned.  The part the cut discards gives the room first; the kept
 // spans between supports, whose reactions' values stand by their arrows,
-// keep at least the room those values take at their full size.  A long truss's member forces: the part of it
+// keep at least the room those values take at their full size.  The spans
+// (joint to joint) keep the order of their lengths: a longer one is never
+// drawn shorter, equal ones are drawn equal; the one the cut stands in,
+// widened for it, may be drawn wider than longer ones, never narrower than
+// shorter ones.  A long truss's member forces: the part of it
 // drawn (detail::drawn_part).  Every other scene as it is.
 Scene as_drawn(Scene scene, int W, int H, double s);
 // Where x along such a beam is drawn (x itself where it is to scale).

@@ -32,7 +32,6 @@
 #include "core/json.hpp"
 #include "core/numtext.hpp"
 #include "engine/method_catalog.hpp"
-#include "platform/tk/fonts.hpp"
 #include "results/analysis_state.hpp"
 #include "solution/builder.hpp"
 #include "solver/methods/options.hpp"
@@ -40,7 +39,6 @@
 #include "ui_tk/method_dialog_run.hpp"
 #include "ui_tk/progress_window_tk.hpp"
 #include "ui_tk/solution_viewer_tk.hpp"
-#include "ui_tk/technical_dialog.hpp"
 #include "utils/applog.hpp"
 
 namespace ui_tk::method_dialog {
@@ -129,7 +127,6 @@ std::string progress_elapsed(double seconds, unsigned frame) { return ui_tk::pro
 namespace {
 
 namespace tk = platform::tk;
-using Clock = std::chrono::steady_clock;
 
 // A decorating step: its failure is ignored and the fallback stands.
 
@@ -180,18 +177,11 @@ struct Run {
     std::string code;
     std::optional<std::string> dcode;
     core::cancel::Token token;
-    Clock::time_point started = Clock::now();
     bool over = false;  // handed over or cancelled: nothing more happens
-    tk::Widget win;     // the progress window (withdrawn until shown)
-    tk::Widget stage_label, elapsed_label, activity, cancel_button;
-    tk::Command on_cancel;
-    tk::Timer show_timer, tick_timer;
-    tk::Binding map_grab;  // the grab once the window is mapped
-    tk::Binding escape;
+    // The progress window (withdrawn until it shows, after PROGRESS_DELAY).
+    std::shared_ptr<ProgressWindow> progress;
     // What a cancel puts back on the main window (restore_on_cancel).
     std::function<void(app::QuorvaneApp&)> undo;
-    unsigned frame = 0;
-    bool shown = false;
     // The question at exit is open: a result waits in `held` for its answer.
     bool holding = false;
     std::function<void()> held;
@@ -223,20 +213,12 @@ RunPtr running(const app::QuorvaneApp& app) {
 void end(const RunPtr& run, bool keep_cursor = false) {
     if (run->over) return;
     run->over = true;
-    run->show_timer.cancel();
-    run->tick_timer.cancel();
-    run->map_grab.reset();
     app::QuorvaneApp& app = *run->app;
     auto it = runs().find(&app);
     if (it != runs().end() && it->second.lock() == run) runs().erase(it);
     // The window holds the run: keep it until this call is over.
     const RunPtr keep = run;
-    core::guarded([&] {
-        if (app.tk.exists(run->win)) {
-            app.tk.call({"grab", "release", run->win});
-            app.tk.call({"destroy", run->win});
-        }
-    });
+    if (run->progress) run->progress->close();
     if (!keep_cursor) core::guarded([&] { set_cursor(app, ""); });
 }
 
@@ -251,100 +233,27 @@ void cancel(const RunPtr& run) {
     core::guarded([&] { app.update_status(RUN_CANCELLED_STATUS); });
 }
 
-void tick(const std::weak_ptr<Run>& weak) {
-    const RunPtr run = weak.lock();
-    if (!run || run->over) return;
-    tk::Interp& t = run->app->tk;
-    core::guarded([&] {
-        if (!t.exists(run->win)) return;
-        const double seconds = std::chrono::duration<double>(Clock::now() - run->started).count();
-        t.call({run->stage_label, "configure", "-text",
-                detail::progress_stage(run->token.stage_text())});
-        t.call({run->elapsed_label, "configure", "-text", detail::progress_elapsed(seconds, run->frame++)});
-        t.call({run->activity, "step", 9});
-    });
-    run->tick_timer = t.after(static_cast<int>(PROGRESS_TICK.count()), [weak] { tick(weak); });
-}
-
-// The progress window in the look of the analysis progress window, with
-// Cancel; built withdrawn, shown by show_progress.
+// The progress window, with Cancel; built withdrawn, shown once the run
+// has taken PROGRESS_DELAY.
 void build_progress(const RunPtr& run, const engine::types::Classification* cls) {
     app::QuorvaneApp& app = *run->app;
-    tk::Interp& t = app.tk;
-    run->win = t.unique_child(app.root, "analysis_run");
+    ProgressTexts texts;
+    texts.title = std::string(PROGRESS_TITLE);
+    texts.heading = std::string(PROGRESS_HEADING);
+    texts.header = detail::progress_header(cls, run->code, run->dcode);
+    texts.starting = std::string(PROGRESS_STARTING);
+    texts.foot = std::string(PROGRESS_FOOT);
+    const core::cancel::Token token = run->token;
     std::weak_ptr<Run> weak = run;
-    run->on_cancel = t.command([weak] {
-        if (const RunPtr r = weak.lock()) cancel(r);
-    });
-    t.call({"toplevel", run->win});
-    t.call({"wm", "withdraw", run->win});
-    t.call({"wm", "title", run->win, PROGRESS_TITLE});
-    t.call({"wm", "transient", run->win, app.root});
-    t.call({"wm", "resizable", run->win, 0, 0});
-    t.call({"wm", "protocol", run->win, "WM_DELETE_WINDOW", run->on_cancel});
-    const std::string bg = "#f8fafc";
-    const tk::Widget body = run->win.child("body");
-    t.call({"frame", body, "-background", bg, "-padx", 18, "-pady", 16});
-    t.call({"pack", body, "-fill", "both", "-expand", 1});
-    const auto label = [&](std::string_view name, std::string_view text, std::string_view colour, int size,
-                           std::string_view style) {
-        const tk::Widget l = body.child(name);
-        t.call({"label", l, "-text", text, "-background", bg, "-foreground", colour, "-font",
-                tk::font_spec("Segoe UI", size, style), "-anchor", "w", "-justify", "left"});
-        return l;
-    };
-    t.call({"pack", label("heading", PROGRESS_HEADING, "#1e3a5f", 14, "bold"), "-anchor", "w"});
-    t.call({"pack", label("header", detail::progress_header(cls, run->code, run->dcode), "#475569", 9, ""),
-            "-anchor", "w", "-pady", tk::Obj::list({2, 10})});
-    run->stage_label = label("stage", detail::progress_stage(nullptr), "#0f172a", 10, "bold");
-    t.call({"pack", run->stage_label, "-anchor", "w"});
-    t.call({"ttk::style", "configure", "Analysis.Horizontal.TProgressbar", "-troughcolor", "#dbeafe", "-background",
-            "#2563eb", "-lightcolor", "#60a5fa", "-darkcolor", "#1d4ed8", "-bordercolor", "#93c5fd"});
-    run->activity = body.child("activity");
-    t.call({"ttk::progressbar", run->activity, "-orient", "horizontal", "-mode", "indeterminate", "-length", 380,
-            "-style", "Analysis.Horizontal.TProgressbar"});
-    t.call({"pack", run->activity, "-fill", "x", "-pady", tk::Obj::list({11, 2})});
-    run->elapsed_label = label("elapsed", detail::progress_elapsed(0.0, 0), "#64748b", 8, "italic");
-    t.call({"pack", run->elapsed_label, "-anchor", "w"});
-    t.call({"pack", label("foot", PROGRESS_FOOT, "#64748b", 8, "italic"), "-anchor", "w", "-pady",
-            tk::Obj::list({4, 0})});
-    run->cancel_button = body.child("cancel");
-    t.call({"ttk::button", run->cancel_button, "-text", "Cancel", "-command", run->on_cancel});
-    t.call({"pack", run->cancel_button, "-anchor", "e", "-pady", tk::Obj::list({12, 0})});
-    // Escape cancels the run and nothing else (the main window's Escape
-    // action must not see it).
-    run->escape = t.bind_break(run->win, "<Escape>", [weak](const tk::Event&) {
-        if (const RunPtr r = weak.lock()) cancel(r);
-        return true;
-    });
+    run->progress = ProgressWindow::open(
+        app.tk, app.root, std::move(texts), [token] { return token.stage_text(); },
+        [weak] {
+            if (const RunPtr r = weak.lock()) cancel(r);
+        },
+        PROGRESS_DELAY, PROGRESS_TICK);
     // The window holds the run: a run goes with its window (and with the
     // main window it belongs to).
-    t.keep_while_exists(run->win, run);
-}
-
-void show_progress(const RunPtr& run) {
-    if (run->over || run->shown) return;
-    run->shown = true;
-    tk::Interp& t = run->app->tk;
-    core::guarded([&] { centre_over(t, run->win, run->app->root, true); });
-    core::guarded([&] {
-        t.call({"wm", "deiconify", run->win});
-        t.call({"raise", run->win});
-    });
-    core::guarded([&] { t.call({"focus", "-force", run->cancel_button}); });
-    // Modal: the drawing does not change while it is being analysed.
-    try {
-        t.call({"grab", "set", run->win});
-    } catch (const tk::TclError&) {
-        // Not mapped yet (X11): the grab once it is.
-        std::weak_ptr<Run> weak = run;
-        run->map_grab = t.bind(run->win, "<Map>", [weak](const tk::Event& e) {
-            const RunPtr r = weak.lock();
-            if (!r || r->over || e.widget != r->win.path()) return;
-            core::guarded([&] { r->app->tk.call({"grab", "set", r->win}); });
-            r->map_grab.reset();
-        });
-    }
+    app.tk.keep_while_exists(run->progress->window(), run);
 }
 
 // On the UI thread, from the event loop, once the worker is done.
@@ -478,8 +387,8 @@ void restore_on_cancel(app::QuorvaneApp& app, std::optional<results::MethodChoic
 
 std::optional<platform::tk::Widget> progress_window(const app::QuorvaneApp& app) {
     const RunPtr run = running(app);
-    if (!run) return std::nullopt;
-    return run->win;
+    if (!run || !run->progress) return std::nullopt;
+    return run->progress->window();
 }
 
 void hold_result(app::QuorvaneApp& app, bool hold) {
@@ -575,12 +484,6 @@ void run_and_show(app::QuorvaneApp& app, model::structure::ModelPtr model, engin
         hand_over(run, *job, outcome);
         return;
     }
-    run->show_timer = app.tk.after(static_cast<int>(PROGRESS_DELAY.count()), [weak] {
-        if (const RunPtr r = weak.lock()) {
-            show_progress(r);
-            tick(weak);
-        }
-    });
 }
 
 }  // namespace ui_tk::method_dialog

@@ -619,6 +619,8 @@ namespace {
 int parts_wanted(const solution::schema::Figure& figure);
 }  // namespace
 
+int detail::parts_wanted(const solution::schema::Figure& figure) { return ::ui_tk::paged_layout::parts_wanted(figure); }
+
 int figure_part_count(const solution::schema::Figure& figure) {
     // (The whole first: parts only where it leaves labels out.)
     const int n = parts_wanted(figure);

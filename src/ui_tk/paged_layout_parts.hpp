@@ -34,6 +34,16 @@ int figure_part_count(const solution::schema::Figure& figure);
 // next asking.
 bool whole_holds_labels(const solution::schema::Figure& figure, int parts);
 
+namespace detail {
+// The two steps of figure_part_count, for a layout that lays the wholes it
+// tries out side by side: the parts `figure` is drawn in where its whole
+// leaves labels out (1: always whole), and whether
+// whole_holds_labels(figure, parts) has yet to lay the whole out to answer
+// (a figure it tries whose answer is not kept).
+int parts_wanted(const solution::schema::Figure& figure);
+bool whole_trial_pending(const solution::schema::Figure& figure, int parts);
+}  // namespace detail
+
 // Told of each figure figure_parts parts (more than one part made), on the
 // thread that makes them; none by default.  Set it while no layout or
 // export runs.

@@ -10,10 +10,12 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 namespace ui_tk::paged_layout {
 
@@ -88,10 +90,13 @@ public:
         // its own.  They are made when a helper or the pagination first
         // comes to them (parts_of), so the layout begins without waiting
         // for every figure's parts; the bar's shares are counted ahead.)
-        if (doc.problem.figure) add_figure(*doc.problem.figure);
+        std::vector<const sch::Figure*> figures;
+        if (doc.problem.figure) figures.push_back(&*doc.problem.figure);
         for (const sch::Section& section : doc.sections)
             for (const sch::Step& step : section.steps)
-                if (step.figure && step.visible_in(mode)) add_figure(*step.figure);
+                if (step.figure && step.visible_in(mode)) figures.push_back(&*step.figure);
+        const std::vector<int> counts = part_counts(figures);
+        for (std::size_t k = 0; k < figures.size(); ++k) add_figure(*figures[k], counts[k]);
         groups_ = std::make_unique<Group[]>(group_list_.size());
         for (std::size_t g = 0; g < group_list_.size(); ++g) {
             groups_[g].whole = group_list_[g].first;
@@ -237,9 +242,50 @@ private:
         std::vector<std::shared_ptr<const sch::Figure>> parts;
     };
 
-    void add_figure(const sch::Figure& figure) {
+    // How many parts each figure is drawn in (figure_part_count).  A
+    // figure that might be parted is first laid out whole (at the PDF's
+    // scale), and a small frame's document has several such figures, each
+    // as long to lay out as its longest drawing: those are laid out side by
+    // side on helper threads, the rest counted here at once.
+    static std::vector<int> part_counts(const std::vector<const sch::Figure*>& figures) {
+        std::vector<int> counts(figures.size(), 1);
+        std::vector<std::size_t> tried;
+        for (std::size_t k = 0; k < figures.size(); ++k) {
+            counts[k] = detail::parts_wanted(*figures[k]);
+            if (detail::whole_trial_pending(*figures[k], counts[k])) tried.push_back(k);
+        }
+        std::atomic<std::size_t> next{0};
+        std::exception_ptr failed;
+        std::mutex failed_mutex;
+        const auto count = [&] {
+            for (std::size_t t = next.fetch_add(1); t < tried.size(); t = next.fetch_add(1)) try {
+                    const std::size_t k = tried[t];
+                    counts[k] = whole_holds_labels(*figures[k], counts[k]) ? 1 : counts[k];
+                } catch (...) {
+                    const std::lock_guard hold(failed_mutex);
+                    if (!failed) failed = std::current_exception();
+                }
+        };
+        const auto threads =
+            std::min<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 12u), tried.size());
+        std::vector<std::thread> helpers;
+        for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(count);
+        count();
+        for (std::thread& t : helpers) t.join();
+        if (failed) std::rethrow_exception(failed);
+        // (The others' answers need no drawing, or were kept.)
+        for (std::size_t k = 0, t = 0; k < figures.size(); ++k) {
+            if (t < tried.size() && tried[t] == k) {
+                ++t;
+                continue;
+            }
+            counts[k] = whole_holds_labels(*figures[k], counts[k]) ? 1 : counts[k];
+        }
+        return counts;
+    }
+
+    void add_figure(const sch::Figure& figure, int n) {
         if (index_.contains(&figure) || group_of_.contains(&figure)) return;
-        const int n = figure_part_count(figure);
         if (n <= 1) {
             index_.emplace(&figure, slots_.size());
             Slot slot;

@@ -115,12 +115,14 @@ void ProgressWindow::close() {
 
 void ProgressWindow::cancel() {
     if (closed_) return;
-    // The callback may drop the last owner of this window: keep what it
-    // needs until it has returned.
+    // The callback runs while the window still stands, so that what the
+    // window holds (keep_while_exists) is there for it; it may close the
+    // window itself or drop the last owner of this one (the caller keeps
+    // it until this returns).
     const std::function<void()> on_cancel = std::move(parts_->on_cancel);
     parts_->on_cancel = nullptr;
-    close();
     if (on_cancel) on_cancel();
+    close();
 }
 
 void ProgressWindow::show() {

@@ -3,8 +3,8 @@
 // the window changes under the work) once the work has taken longer than
 // `delay`, then brought up to date every `tick` with the stage the work
 // names and the time elapsed.  Cancel, Escape or the window's close box
-// close it and call `on_cancel` once; `close()` (the work is over) calls
-// nothing.  UI thread only; the work itself never touches it.
+// call `on_cancel` once (the window still open, and what it keeps alive
+// with it) and close it; `close()` (the work is over) calls nothing.  UI thread only; the work itself never touches it.
 //
 //     core::cancel::Token token;
 //     auto progress = ui_tk::ProgressWindow::open(tk, root, texts,

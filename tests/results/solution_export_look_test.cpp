@@ -350,4 +350,80 @@ TEST(Look, SixtyPanelPrattTruss) {
     look("pratt60_jt", test_support::pratt_truss(60), "method_of_joints");
 }
 
+// A portal whose columns are twice as stiff as its beam, on a fixed base A
+// (0, 0) and a pinned base D (6, 0), 4 m high: 15 kN/m down on the beam
+// and 20 kN to the right at the knee B.
+StructuralModel stiff_column_portal() {
+    const auto column = [](int id, int i, int j) { return Member(id, i, j, "auto", false, false, 200e6, 0.01, 160e-6); };
+    return StructuralModel({Node(1, 0, 0), Node(2, 0, 4), Node(3, 6, 4), Node(4, 6, 0)},
+                           {column(1, 1, 2), steel(2, 2, 3), column(3, 3, 4)}, {Support(1, "fixed"), Support(4, "pin")},
+                           {NodalLoad(1, 2, 20, 0)}, {MemberLoad(1, 2, "linear", 0, 6.0, 0, -1, 0, 15, 15)});
+}
+
+// A two-hinged arch of eight straight members on pins at 0 and 16 m, its
+// joints on the parabola of rise 4 m; 20 kN down at the third and the
+// crown joints and 10 kN to the right at the second.
+StructuralModel two_hinged_arch() {
+    std::vector<Node> nodes;
+    std::vector<Member> members;
+    for (int k = 0; k <= 8; ++k) {
+        const double x = 2.0 * k;
+        nodes.emplace_back(k + 1, x, 4.0 * 4.0 * x * (16.0 - x) / (16.0 * 16.0));
+        if (k > 0) members.push_back(steel(k, k, k + 1));
+    }
+    return StructuralModel(nodes, members, {Support(1, "pin"), Support(9, "pin")},
+                           {NodalLoad(1, 3, 10, 0), NodalLoad(2, 4, 0, -20), NodalLoad(3, 5, 0, -20)}, {});
+}
+
+// A Pratt truss of 12 panels of 3 m, 4 m deep, over two spans: a pin at
+// the left end, rollers at mid-length and at the right end; 20 kN at each
+// inner bottom joint.
+StructuralModel two_span_truss() {
+    std::vector<Node> n;
+    for (int k = 0; k <= 12; ++k) n.emplace_back(k + 1, 3.0 * k, 0);        // bottom: 1 … 13
+    for (int k = 1; k <= 11; ++k) n.emplace_back(13 + k, 3.0 * k, 4.0);     // top: 14 … 24
+    std::vector<Member> mm;
+    int id = 1;
+    const auto bar = [&](int a, int b) { mm.emplace_back(id++, a, b, "truss", false, false, 200e6, 0.003, 1e-6); };
+    for (int k = 1; k <= 12; ++k) bar(k, k + 1);
+    for (int k = 14; k < 24; ++k) bar(k, k + 1);
+    bar(1, 14);
+    bar(24, 13);
+    for (int k = 1; k <= 11; ++k) bar(k + 1, k + 13);       // verticals
+    for (int k = 1; k <= 5; ++k) bar(k + 13, k + 2);        // diagonals falling to mid-length
+    for (int k = 7; k <= 11; ++k) bar(k + 13, k);
+    std::vector<NodalLoad> loads;
+    for (int k = 2; k <= 12; ++k) loads.emplace_back(k, k, 0, -20);
+    return StructuralModel(n, mm, {Support(1, "pin"), Support(7, "roller"), Support(13, "roller")}, loads, {});
+}
+
+// A cantilever truss from a wall: pins A (0, 0) and B (0, 2.5) on one
+// vertical line, 4 panels of 2.5 m, 15 kN down at the tip and 10 kN down
+// at each inner top joint.
+StructuralModel wall_truss() {
+    std::vector<Node> n;
+    for (int k = 0; k <= 4; ++k) n.emplace_back(k + 1, 2.5 * k, 0);   // bottom: 1 … 5
+    for (int k = 0; k <= 3; ++k) n.emplace_back(6 + k, 2.5 * k, 2.5);  // top: 6 … 9
+    std::vector<Member> mm;
+    int id = 1;
+    const auto bar = [&](int a, int b) { mm.emplace_back(id++, a, b, "truss", false, false, 200e6, 0.003, 1e-6); };
+    for (int k = 1; k <= 4; ++k) bar(k, k + 1);
+    for (int k = 6; k <= 8; ++k) bar(k, k + 1);
+    bar(9, 5);
+    for (int k = 1; k <= 3; ++k) bar(k + 1, k + 6);  // verticals
+    for (int k = 0; k <= 2; ++k) bar(k + 6, k + 2);  // diagonals falling away from the wall
+    return StructuralModel(n, mm, {Support(1, "pin"), Support(6, "pin")},
+                           {NodalLoad(1, 5, 0, -15), NodalLoad(2, 7, 0, -10), NodalLoad(3, 8, 0, -10)}, {});
+}
+
+TEST(Look, StructuresWhereMembersMeetAndReactionsCrowd) {
+    LOOK_OR_SKIP();
+    look("stiffportal_md", stiff_column_portal(), "moment_distribution");
+    look("stiffportal_sd", stiff_column_portal(), "slope_deflection");
+    look("arch8_ds", two_hinged_arch(), "direct_stiffness");
+    look("truss2span_ds", two_span_truss(), "direct_stiffness");
+    look("walltruss_jt", wall_truss(), "method_of_joints");
+    look("walltruss_sec", wall_truss(), "method_of_sections");
+}
+
 }  // namespace

@@ -3,10 +3,13 @@
 // moved and taken out again, and the pixel mask that answers "certainly
 // covered" never answering it for a box that meets nothing; and a diagram
 // band's polygon, tested by its rows, answering as the plain test over
-// every edge does.
+// every edge does.  The covered cells a document figure's leader search
+// asks first (CoverGrid) answer for a box and for a leader as a plain look
+// at every cell the box meets and every point the leader's test samples.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -15,6 +18,7 @@
 
 #include "ui_tk/box_grid.hpp"
 #include "ui_tk/figure_pass.hpp"
+#include "ui_tk/figure_render_state.hpp"
 
 namespace {
 
@@ -276,6 +280,76 @@ TEST(RowedPolygon, AnswersAsThePlainTestOnBands) {
     // Both answers are asked often: the boxes meet a good share of the bands.
     EXPECT_GT(met, total / 5);
     EXPECT_LT(met, total * 4 / 5);
+}
+
+
+// Boxes and leaders over a grid whose rows run across several words of
+// cells (350 cells a row at 2 px), against the plain look: each cell is
+// asked alone first (a box within it), then each box is covered where any
+// cell from its corner's to its far corner's is, and each leader where any
+// of its points (steps of half a cell, the ends included, those on the
+// canvas) lies in a covered cell.  Seeded boxes and segments, long and
+// short, some off the canvas.
+TEST(CoverGrid, AnswersAsEveryCellAndPointLookedAt) {
+    namespace fr = ui_tk::figure_render;
+    using P = draw::placement::Pt;
+    std::mt19937 rng(20270103);
+    const auto in = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    const double W = 700.0, H = 300.0, cell = 2.0;
+    for (int round = 0; round < 6; ++round) {
+        draw::placement::Stores st;
+        st.s = 1.0;
+        const int boxes = 5 + 10 * round, lines = 3 + 6 * round;
+        for (int k = 0; k < boxes; ++k) {
+            const double x = in(-20.0, W), y = in(-20.0, H);
+            st.placed.push_back({x, y, x + in(0.0, 60.0), y + in(0.0, 20.0)});
+        }
+        for (int k = 0; k < lines; ++k)
+            (k % 2 ? st.segments : st.marks).push_back({P{in(-50.0, W + 50.0), in(-50.0, H + 50.0)},
+                                                       P{in(-50.0, W + 50.0), in(-50.0, H + 50.0)}});
+        fr::CoverGrid grid;
+        grid.update(st, W, H);
+        const int cols = static_cast<int>(std::ceil(W / cell)), rows = static_cast<int>(std::ceil(H / cell));
+        std::vector<char> covered(static_cast<std::size_t>(cols * rows));
+        int count = 0;
+        for (int cy = 0; cy < rows; ++cy)
+            for (int cx = 0; cx < cols; ++cx) {
+                const bool c = grid.box_covered({cx * cell + 0.5, cy * cell + 0.5, cx * cell + 1.5, cy * cell + 1.5});
+                covered[static_cast<std::size_t>(cy * cols + cx)] = c;
+                count += c ? 1 : 0;
+            }
+        ASSERT_GT(count, 0);
+        ASSERT_LT(count, cols * rows / 2);
+        const auto at = [&](int cx, int cy) { return covered[static_cast<std::size_t>(cy * cols + cx)] != 0; };
+        int met = 0;
+        for (int q = 0; q < 2000; ++q) {
+            const double x = in(-30.0, W + 10.0), y = in(-30.0, H + 10.0);
+            const Box b{x, y, x + in(0.0, q % 3 == 0 ? 300.0 : 30.0), y + in(0.0, 25.0)};
+            bool plain = false;
+            const int cx0 = std::max(0, static_cast<int>(std::floor(b.x0 / cell))),
+                      cx1 = std::min(cols - 1, static_cast<int>(std::floor(b.x1 / cell)));
+            const int cy0 = std::max(0, static_cast<int>(std::floor(b.y0 / cell))),
+                      cy1 = std::min(rows - 1, static_cast<int>(std::floor(b.y1 / cell)));
+            for (int cy = cy0; cy <= cy1 && !plain; ++cy)
+                for (int cx = cx0; cx <= cx1 && !plain; ++cx) plain = at(cx, cy);
+            EXPECT_EQ(grid.box_covered(b), plain) << "box " << b.x0 << " " << b.y0 << " " << b.x1 << " " << b.y1;
+            met += plain ? 1 : 0;
+            const P a{in(-40.0, W + 40.0), in(-40.0, H + 40.0)};
+            const P e = q % 4 == 0 ? P{a.x + in(-6.0, 6.0), a.y + in(-6.0, 6.0)}
+                                   : P{in(-40.0, W + 40.0), in(-40.0, H + 40.0)};
+            const int steps = std::max(1, static_cast<int>(std::ceil(std::hypot(e.x - a.x, e.y - a.y) / (0.5 * cell))));
+            bool crossed = false;
+            for (int k = 0; k <= steps && !crossed; ++k) {
+                const double u = static_cast<double>(k) / steps;
+                const double px = a.x + (e.x - a.x) * u, py = a.y + (e.y - a.y) * u;
+                if (px < 0.0 || py < 0.0 || px >= W || py >= H) continue;
+                crossed = at(static_cast<int>(px / cell), static_cast<int>(py / cell));
+            }
+            EXPECT_EQ(grid.segment_covered(a, e), crossed)
+                << "leader " << a.x << " " << a.y << " to " << e.x << " " << e.y;
+        }
+        EXPECT_GT(met, 100);
+    }
 }
 
 }  // namespace

@@ -1423,26 +1423,26 @@ struct LongTruss {
     double load = 10.0;  // kN at each inner bottom joint
 };
 
-class LongTrussDocument : public ::testing::TestWithParam<LongTruss> {};
+// (One case a truss and a method, so that the long layouts run side by
+// side.)
+struct LongTrussMethod {
+    std::string method;
+    std::optional<std::string> deflection;
+};
+
+class LongTrussDocument : public ::testing::TestWithParam<std::tuple<LongTruss, LongTrussMethod>> {};
 
 TEST_P(LongTrussDocument, EveryFigureLeavesNothingOut) {
-    const LongTruss& t = GetParam();
+    const LongTruss& t = std::get<0>(GetParam());
     const std::string name = t.kind + ", " + std::to_string(t.panels) + " panels";
     const ms::StructuralModel model = template_truss(t.kind, t.panels, t.panel * t.panels, t.height, t.load);
-    // (By each method, and by joints with the deflection by unit load and
-    // by Castigliano's theorem, whose virtual systems are drawn too.)
-    for (const auto& [method, deflection] : std::vector<std::pair<std::string, std::optional<std::string>>>{
-             {"method_of_joints", std::nullopt},
-             {"method_of_sections", std::nullopt},
-             {"tension_coefficients", std::nullopt},
-             {"equilibrium_matrix", std::nullopt},
-             {"direct_stiffness", std::nullopt},
-             {"method_of_joints", "unit_load"},
-             {"method_of_joints", "castigliano_deflection"}}) {
+    {
+        const std::string& method = std::get<1>(GetParam()).method;
+        const std::optional<std::string>& deflection = std::get<1>(GetParam()).deflection;
         SCOPED_TRACE(name + " by " + method + (deflection ? ", " + *deflection : std::string()));
         std::string why;
         const sch::DocumentPtr doc = solved(model, method, false, why, deflection);
-        if (method == "direct_stiffness" && !doc) continue;  // (where it needs sections it is not offered)
+        if (method == "direct_stiffness" && !doc) GTEST_SKIP() << "not offered: it needs sections";
         ASSERT_TRUE(doc) << why;
         for (const sch::Figure* f : test_support::figures_of(*doc)) {
             const auto parts = pl::figure_parts(std::make_shared<const sch::Figure>(*f));
@@ -1507,17 +1507,29 @@ TEST_P(LongTrussDocument, EveryFigureLeavesNothingOut) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Bridges, LongTrussDocument,
-                         ::testing::Values(LongTruss{"Bridge:Pratt", 60, 4.0}, LongTruss{"Bridge:Pratt", 40, 4.0},
-                                           LongTruss{"Bridge:Howe", 60, 4.0}, LongTruss{"Bridge:Howe", 40, 4.0},
-                                           LongTruss{"Bridge:Warren", 60, 3.5}, LongTruss{"Bridge:Warren", 40, 3.5},
-                                           LongTruss{"Bridge:Pratt", 20, 4.0}, LongTruss{"Bridge:Pratt", 16, 4.0},
-                                           // (The templates' largest as a window draws it: 120 x 6 m, 20 kN.)
-                                           LongTruss{"Bridge:Pratt", 60, 6.0, 2.0, 20.0}),
-                         [](const ::testing::TestParamInfo<LongTruss>& info) {
-                             return info.param.kind.substr(7) + "_" + std::to_string(info.param.panels) +
-                                    (info.param.panel != 3.0 ? "_deep" : "");
-                         });
+// (By each method, and by joints with the deflection by unit load and by
+// Castigliano's theorem, whose virtual systems are drawn too.)
+INSTANTIATE_TEST_SUITE_P(
+    Bridges, LongTrussDocument,
+    ::testing::Combine(::testing::Values(LongTruss{"Bridge:Pratt", 60, 4.0}, LongTruss{"Bridge:Pratt", 40, 4.0},
+                                         LongTruss{"Bridge:Howe", 60, 4.0}, LongTruss{"Bridge:Howe", 40, 4.0},
+                                         LongTruss{"Bridge:Warren", 60, 3.5}, LongTruss{"Bridge:Warren", 40, 3.5},
+                                         LongTruss{"Bridge:Pratt", 20, 4.0}, LongTruss{"Bridge:Pratt", 16, 4.0},
+                                         // (The templates' largest as a window draws it: 120 x 6 m, 20 kN.)
+                                         LongTruss{"Bridge:Pratt", 60, 6.0, 2.0, 20.0}),
+                       ::testing::Values(LongTrussMethod{"method_of_joints", std::nullopt},
+                                         LongTrussMethod{"method_of_sections", std::nullopt},
+                                         LongTrussMethod{"tension_coefficients", std::nullopt},
+                                         LongTrussMethod{"equilibrium_matrix", std::nullopt},
+                                         LongTrussMethod{"direct_stiffness", std::nullopt},
+                                         LongTrussMethod{"method_of_joints", "unit_load"},
+                                         LongTrussMethod{"method_of_joints", "castigliano_deflection"})),
+    [](const ::testing::TestParamInfo<std::tuple<LongTruss, LongTrussMethod>>& info) {
+        const LongTruss& t = std::get<0>(info.param);
+        const LongTrussMethod& m = std::get<1>(info.param);
+        return t.kind.substr(7) + "_" + std::to_string(t.panels) + (t.panel != 3.0 ? "_deep" : "") + "_" + m.method +
+               (m.deflection ? "_" + *m.deflection : std::string());
+    });
 
 // A window's structure and free-body figures of a long truss, drawn whole,
 // cannot letter every joint or label every load; what they give first is

@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 
 namespace pl = ui_tk::paged_layout;
 namespace ac = app::commands;
@@ -62,19 +63,26 @@ std::map<const sch::Figure*, std::string> figures_under_their_words(const sch::S
 
 }  // namespace
 
-// (One case a seed, so that the seeds' layouts run side by side.)
-class PageFigureHeadings : public ::testing::TestWithParam<std::uint64_t> {};
+// (One case a seed, a quarter of its structures and a mode, the
+// document's own or the compact one, so that the layouts run side by
+// side.)
+constexpr std::size_t kQuarters = 4;
+
+class PageFigureHeadings : public ::testing::TestWithParam<std::tuple<std::uint64_t, std::size_t, bool>> {};
 
 TEST_P(PageFigureHeadings, AFiguresHeadingNeverEndsThePageBeforeIt) {
     const double s = 1.0;
     const double limit = pl::CONTENT_H * s;
     int looked_at = 0;
     {
-        const std::uint64_t seed = GetParam();
-        for (const figure_test::GeneratedStructure& g : figure_test::generated_structures(seed, 3)) {
+        const auto [seed, quarter, compact] = GetParam();
+        const auto structures = figure_test::generated_structures(seed, 3);
+        for (std::size_t n = quarter; n < structures.size(); n += kQuarters) {
+            const figure_test::GeneratedStructure& g = structures[n];
             const sch::DocumentPtr doc = solved(g.model);
             if (!doc) continue;
-            for (const std::string& mode : {doc->mode, std::string("compact")}) {
+            {
+                const std::string mode = compact ? std::string("compact") : doc->mode;
                 SCOPED_TRACE(g.name + ", " + mode);
                 const auto under_words = figures_under_their_words(*doc, mode);
                 const auto plans = pl::detail::paginate(s, {}, pl::units(doc, mode));
@@ -108,7 +116,11 @@ TEST_P(PageFigureHeadings, AFiguresHeadingNeverEndsThePageBeforeIt) {
     EXPECT_GT(looked_at, 6);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, PageFigureHeadings, ::testing::Values(5u, 16u, 29u),
-                         [](const ::testing::TestParamInfo<std::uint64_t>& info) {
-                             return "seed_" + std::to_string(info.param);
+INSTANTIATE_TEST_SUITE_P(Seeds, PageFigureHeadings,
+                         ::testing::Combine(::testing::Values(std::uint64_t{5}, std::uint64_t{16}, std::uint64_t{29}),
+                                            ::testing::Range(std::size_t{0}, kQuarters), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<std::uint64_t, std::size_t, bool>>& info) {
+                             return "seed_" + std::to_string(std::get<0>(info.param)) + "_quarter_" +
+                                    std::to_string(std::get<1>(info.param) + 1) +
+                                    (std::get<2>(info.param) ? "_compact" : "_own_mode");
                          });
