@@ -240,10 +240,21 @@ std::optional<Pt> lead_at_cut(const DiagramMember& member, double value, Pt sour
     const Pt J = at_i ? view.p(A) : view.p(B);
     const double reach = 0.25 * std::hypot(view.p(B).x - view.p(A).x, view.p(B).y - view.p(A).y);
     Pt last = source;
+    double was = value;
     for (std::size_t k = 0; k < m->points.size(); ++k) {
         const auto [x, v] = m->points[at_i ? k : m->points.size() - 1 - k];
         const Pt base = view.p(A.x + tx * x, A.y + ty * x);
         const Pt end{base.x - ty * v * amp, base.y - tx * v * amp};
+        // Where its band's outline crosses its member before it gets so
+        // far in (a small end value's band, all in the cut), it stands by
+        // that crossing, not by the band of the other sign beyond it.
+        if (v * value <= 0.0 && was != v) {
+            const double t = was / (was - v);
+            const Pt at{last.x + t * (end.x - last.x), last.y + t * (end.y - last.y)};
+            if (inside(at) < in || std::fabs((at.x - J.x) * tx - (at.y - J.y) * ty) > reach) return std::nullopt;
+            return at;
+        }
+        was = v;
         if (inside(end) >= in) {
             // (Where along the piece it first gets so far in: the least of
             // the cuts' distances rises, then falls, along a straight piece.)

@@ -148,7 +148,7 @@ LabelLayout::LabelLayout(const Scene& sc, const View& v, double scale, const Ren
     // meets that does not move is worked out once; a value with no room
     // at all is left out before the search.)
     budget = PROBE_BUDGET_BASE + PROBE_BUDGET_PER_LABEL * pending.size();
-    band_shapes = diagram_bands(view, diag, amp, knee_sides_of, cuts);
+    band_shapes = diagram_bands(view, diag, amp, cuts);
     owner.resize(pending.size());
     own_line.resize(pending.size());
     for (std::size_t n = 0; n < pending.size(); ++n)

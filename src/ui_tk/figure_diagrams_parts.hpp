@@ -273,7 +273,7 @@ struct BandShape {
     std::string member;
     std::vector<Pt> poly;
     Pt a, b;  // the member's ends, pixels
-    std::vector<Pt> fill;  // the band as the figure fills it (not kept to its sector at a knee)
+    std::vector<Pt> fill;  // the band as the figure fills it (poly, too: cut at its joints, band_cuts)
     // The extents of poly's edges in runs of BAND_RUN (edge k from corner
     // k - 1 to corner k), so that a distance to the outline looks only at
     // the runs that may hold its nearest edge.
@@ -293,8 +293,7 @@ struct Bands {
     // end, the ordinate's foot on the member).
     std::unordered_map<std::string, std::vector<std::tuple<std::string, Pt, Pt>>> values_of;
 };
-Bands diagram_bands(const View& view, const SceneDiagram& diag, double amp, const KneeSides& knees,
-                    const CutSides& cuts);
+Bands diagram_bands(const View& view, const SceneDiagram& diag, double amp, const CutSides& cuts);
 
 // ---------------------------------------------------------------------------
 // The end values at a frame's knees (figure_diagrams_knees.cpp)
@@ -320,8 +319,10 @@ void add_outline_places(Pending& q, const View& view, double amp, double s);
 // `sides`, band_cuts) short of its ordinate's end, which then lies on
 // another member's side of the cut: the point of its own band's outline,
 // from that end on along its member, where it first stands 4 px (times s)
-// inside its own side of every cut there.  None where its ordinate's end
-// is on its own side, or its outline never gets so far in.
+// inside its own side of every cut there (where its outline crosses its
+// member first, a small value's band all in the cut, that crossing).
+// None where its ordinate's end is on its own side, or its outline never
+// gets so far in.
 std::optional<Pt> lead_at_cut(const DiagramMember& m, double value, Pt source, Pt out_dir, const View& view,
                               const std::vector<KneeSide>& sides, double amp, double s);
 

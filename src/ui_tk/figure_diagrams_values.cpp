@@ -394,8 +394,7 @@ std::vector<int> value_priorities(const View& view, const SceneDiagram& diag, co
     return out;
 }
 
-Bands diagram_bands(const View& view, const SceneDiagram& diag, double amp, const KneeSides& knee_sides_of,
-                    const CutSides& cuts) {
+Bands diagram_bands(const View& view, const SceneDiagram& diag, double amp, const CutSides& cuts) {
     Bands out;
     auto& bands = out.bands;
     auto& band_boxes = out.band_boxes;
@@ -418,10 +417,9 @@ Bands diagram_bands(const View& view, const SceneDiagram& diag, double amp, cons
         }
         band.poly.insert(band.poly.end(), ords.rbegin(), ords.rend());
         band.fill = band.poly;
-        // (Its fill as washed: cut at its joints.)
+        // (As washed: cut at its joints; a value reads against it so.)
         if (const auto cut = cuts.find(m->member); cut != cuts.end()) band.fill = clip_to(band.fill, cut->second);
-        if (const auto kn = knee_sides_of.find(m->member); kn != knee_sides_of.end())
-            band.poly = clip_to(band.poly, kn->second);
+        band.poly = band.fill;
         band.runs = band_runs(band.poly);
         band.fill_runs = band_runs(band.fill);
         for (const DiagramLabel& l : m->labels) {
