@@ -564,6 +564,17 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         // try): no other crosses one (two values' ends on either side of a
         // cut at a joint stand a few pixels apart, where the searches let
         // a leader's first pixels cross what lies by its start).
+        // (And those of the values the layout placed, as drawn: from the
+        // start of each to the nearest point of its label's background,
+        // where that is more than 14 px.)
+        std::vector<std::pair<Pt, Pt>> given;
+        for (const DiagramLabelRecord& r : layout) {
+            if (r.left_out || r.beside_own_band) continue;
+            const FontSpec f{std::trunc(FIGURE_LABEL_SIZE * s * r.size), "sans", "bold"};
+            const Box bg = grow(place_text(d.measurer().metrics(f, r.text), {r.x, r.y}, "mm").box, 3.0, 2.0);
+            const Pt near{std::clamp(r.lead_x, bg.x0, bg.x1), std::clamp(r.lead_y, bg.y0, bg.y1)};
+            if (std::hypot(near.x - r.lead_x, near.y - r.lead_y) > 14.0 * s) given.push_back({{r.lead_x, r.lead_y}, near});
+        }
         std::vector<std::pair<Pt, Pt>> led;
         const auto crosses_led = [&](Pt a, Pt b) {
             return std::any_of(led.begin(), led.end(), [&](const std::pair<Pt, Pt>& l) {
@@ -740,7 +751,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         const auto attempt = [&](const std::vector<std::size_t>& order) {
             Attempt a{ctx, std::make_unique<DrawnAside>(d), std::vector<std::optional<LeaderFit>>(layout.size()),
                       std::vector<Pt>(layout.size()), {}};
-            led.clear();
+            led = given;
             const auto take = [&](std::size_t n, Pt at) {
                 const DiagramLabelRecord& r = layout[n];
                 a.fits[n] = find(a.c, r, at);
