@@ -245,28 +245,26 @@ std::optional<Pt> lead_at_cut(const DiagramMember& member, double value, Pt sour
         const auto [x, v] = m->points[at_i ? k : m->points.size() - 1 - k];
         const Pt base = view.p(A.x + tx * x, A.y + ty * x);
         const Pt end{base.x - ty * v * amp, base.y - tx * v * amp};
-        // Where its band's outline crosses its member before it gets so
-        // far in (a small end value's band, all in the cut), it stands by
-        // that crossing, not by the band of the other sign beyond it.
-        if (v * value <= 0.0 && was != v) {
-            const double t = was / (was - v);
-            const Pt at{last.x + t * (end.x - last.x), last.y + t * (end.y - last.y)};
-            if (inside(at) < in || std::fabs((at.x - J.x) * tx - (at.y - J.y) * ty) > reach) return std::nullopt;
-            return at;
-        }
+        // (Its outline only so far as it stays on its ordinate's side: where
+        // it crosses its member first, a small end value's band all in the
+        // cut, it stands by no band of the other sign beyond.)
+        const bool crosses = v * value < 0.0;
+        const double t_cross = crosses ? was / (was - v) : 1.0;
+        const Pt stop{last.x + t_cross * (end.x - last.x), last.y + t_cross * (end.y - last.y)};
         was = v;
-        if (inside(end) >= in) {
+        if (inside(stop) >= in) {
             // (Where along the piece it first gets so far in: the least of
             // the cuts' distances rises, then falls, along a straight piece.)
             double lo = 0.0, hi = 1.0;
             for (int it = 0; it < 40; ++it) {
                 const double mid = 0.5 * (lo + hi);
-                (inside({last.x + mid * (end.x - last.x), last.y + mid * (end.y - last.y)}) >= in ? hi : lo) = mid;
+                (inside({last.x + mid * (stop.x - last.x), last.y + mid * (stop.y - last.y)}) >= in ? hi : lo) = mid;
             }
-            const Pt at{last.x + hi * (end.x - last.x), last.y + hi * (end.y - last.y)};
+            const Pt at{last.x + hi * (stop.x - last.x), last.y + hi * (stop.y - last.y)};
             if (std::fabs((at.x - J.x) * tx - (at.y - J.y) * ty) > reach) return std::nullopt;
             return at;
         }
+        if (crosses) return std::nullopt;
         last = end;
     }
     return std::nullopt;

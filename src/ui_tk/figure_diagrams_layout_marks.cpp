@@ -138,6 +138,7 @@ LabelLayout::LabelLayout(const Scene& sc, const View& v, double scale, const Ren
     // (An end value whose ordinate's end its band's cut at the joint
     // leaves on another member's side stands by its own band as washed.)
     pending = pending_values(view, diag, s, measurer, source_grid, cuts);
+    for (const Pending& q : pending) lead_of[q.member->member].emplace_back(q.end, q.source);
     tier.assign(pending.size(), Tier::USUAL);
     // The search is bounded: a figure with more values than room (a large
     // frame's diagram, nearly all of whose values end far off and are left

@@ -79,7 +79,14 @@ bool LabelLayout::knee_end_owned(Pt c, Pt J, double to_own_end, Pt u, const Band
     double theirs = std::hypot(c.x - J.x, c.y - J.y);
     if (const auto values = values_of.find(other.member); values != values_of.end())
         for (const auto& [text, end, at] : values->second)
-            if (std::hypot(at.x - J.x, at.y - J.y) < 0.5) theirs = std::min(theirs, detail::seg_distance(c, J, end));
+            if (std::hypot(at.x - J.x, at.y - J.y) < 0.5) {
+                // (Its end ordinate as drawn: to where its leader starts.)
+                Pt drawn = end;
+                if (const auto leads = lead_of.find(other.member); leads != lead_of.end())
+                    for (const auto& [e, from] : leads->second)
+                        if (std::hypot(e.x - end.x, e.y - end.y) < 0.5) drawn = from;
+                theirs = std::min(theirs, detail::seg_distance(c, J, drawn));
+            }
     return to_own_end + 0.5 * std::max(1.0, s) < theirs;
 }
 
@@ -332,20 +339,26 @@ bool LabelLayout::misread_end_value(std::size_t n, std::size_t i, std::size_t si
         }))
         return true;
     // By its ordinate, nearer its own band than any other (the nearer of
-    // its own and those with the same value there).
+    // its own and those with the same value there): both as measured and
+    // as the figure draws its text, at the font's whole pixels, a pixel
+    // inside its extent.
     const double reach = 240.0 * s;
-    double nearest = std::min(box_to_band(t, own.fill, own.fill_runs, reach), reach);
-    const double r = nearest + margin;
-    std::vector<double> others;
-    fill_boxes.visit(grow(t, r, r), [&](std::uint32_t k) {
-        if (k == *who.band) return false;
-        const double d = box_to_band(t, bands[k].fill, bands[k].fill_runs, r);
-        if (d > r) return false;
-        if (same(bands[k])) nearest = std::min(nearest, d);
-        else others.push_back(d);
-        return false;
-    });
-    if (std::none_of(others.begin(), others.end(), [&](double d) { return d <= nearest + margin; })) return false;
+    const auto nearer_other = [&](const Box& b) {
+        double nearest = std::min(box_to_band(b, own.fill, own.fill_runs, reach), reach);
+        const double r = nearest + margin;
+        std::vector<double> others;
+        fill_boxes.visit(grow(b, r, r), [&](std::uint32_t k) {
+            if (k == *who.band) return false;
+            const double d = box_to_band(b, bands[k].fill, bands[k].fill_runs, r);
+            if (d > r) return false;
+            if (same(bands[k])) nearest = std::min(nearest, d);
+            else others.push_back(d);
+            return false;
+        });
+        return std::any_of(others.begin(), others.end(), [&](double d) { return d <= nearest + margin; });
+    };
+    const Box drawn = grow(place_text(q.whole[size], q.places[i].second, "mm").box, -1.0, -1.0);
+    if (!nearer_other(t) && (drawn.x1 <= drawn.x0 || drawn.y1 <= drawn.y0 || !nearer_other(drawn))) return false;
     // (A place on a leader, which tells whose it is, keeps off the other
     // fills alone: asked last, a leader's search costs the most.)
     if (knee_beside[n] || box_within(ink, q.source, 28.0 * s)) return true;

@@ -319,8 +319,8 @@ void add_outline_places(Pending& q, const View& view, double amp, double s);
 // `sides`, band_cuts) short of its ordinate's end, which then lies on
 // another member's side of the cut: the point of its own band's outline,
 // from that end on along its member, where it first stands 4 px (times s)
-// inside its own side of every cut there (where its outline crosses its
-// member first, a small value's band all in the cut, that crossing).
+// inside its own side of every cut there, before its outline crosses its
+// member (a small value's band, all in the cut, may cross it first).
 // None where its ordinate's end is on its own side, or its outline never
 // gets so far in.
 std::optional<Pt> lead_at_cut(const DiagramMember& m, double value, Pt source, Pt out_dir, const View& view,
@@ -575,6 +575,9 @@ private:
     KneeSides knee_sides_of;
     std::size_t budget = 0;
     Bands band_shapes;
+    // Each value's ordinate's end and where its leader starts (Pending's
+    // end and source), by member.
+    std::unordered_map<std::string, std::vector<std::pair<Pt, Pt>>> lead_of;
     const std::vector<BandShape>& bands = band_shapes.bands;
     const draw::placement::Indexed<Box>& band_boxes = band_shapes.band_boxes;
     const draw::placement::Indexed<Box>& fill_boxes = band_shapes.fill_boxes;

@@ -484,8 +484,11 @@ std::string over_fill_faults(const Scene& scene, const View& view, double s, con
             }
         }
     }
-    for (const DiagramMember* m : dt::unique_members(diag)) {
-        const std::vector<Pt> band = band_polygon(view, *m, amp);
+    // (Each band as washed, cut at its joints: a label over the part of
+    // another's ordinates cut away stands over no fill of it.)
+    for (const Band& washed : washed_bands(diag, view, amp)) {
+        const DiagramMember* m = washed.m;
+        const std::vector<Pt>& band = washed.poly;
         if (band.size() < 3 || !meets(band)) continue;
         met = true;
         if (m->member == r.member) {
