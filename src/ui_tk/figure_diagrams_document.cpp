@@ -451,12 +451,6 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             return fill_grid.visit({p.x, p.y, p.x, p.y},
                                    [&](std::uint32_t k) { return pass::point_in_polygon(p, fills[k]); });
         };
-        const auto box_on_fill = [&](const Box& b) {
-            for (double u : {0.0, 0.5, 1.0})
-                for (double v : {0.0, 0.5, 1.0})
-                    if (in_fill({b.x0 + u * (b.x1 - b.x0), b.y0 + v * (b.y1 - b.y0)})) return true;
-            return false;
-        };
         const auto leader_through_fill = [&](Pt a, Pt b) {
             const double L = std::hypot(b.x - a.x, b.y - a.y);
             for (double t = 4.0 * s; t < L; t += 3.0 * s)
@@ -483,6 +477,11 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         for (const std::vector<Pt>& f : fills) fill_runs.push_back(band_runs(f));
         const auto box_to_fill = [&](const Box& b, std::size_t k, double within) {
             return box_to_band(b, fills[k], fill_runs[k], within);
+        };
+        // (The whole box: a band's corner where it is cut at a joint may
+        // reach into the box between any points sampled along its edges.)
+        const auto box_on_fill = [&](const Box& b) {
+            return fill_grid.visit(b, [&](std::uint32_t k) { return box_to_fill(b, k, 1.0) <= 0.0; });
         };
         // Whether member `name` gives the value `text` at joint J too.
         std::map<std::string, const DiagramMember*> member_of;
