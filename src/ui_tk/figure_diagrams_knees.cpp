@@ -171,6 +171,18 @@ void add_outline_places(Pending& q, const View& view, double amp, double s) {
     const double reach = KNEE_REACH * s + 0.5 * std::max(w, h);
     std::optional<std::pair<Pt, Pt>> last;  // (station on the member, its ordinate's end)
     double last_x = 0.0, last_v = 0.0;
+    // (None whose box comes within 3 px, times s, of its own member's
+    // line, where its band is thin: what the line's stroke covers of the
+    // figure's whole pixels there turns on a pixel, and the value would
+    // take such a place at one scale and not at another.)
+    const Pt pb = view.p(B);
+    const Box probe_at_source = q.probe;
+    const auto clear_of_line = [&](Pt c) {
+        const Box b = grow(Box{probe_at_source.x0 + c.x - q.source.x, probe_at_source.y0 + c.y - q.source.y,
+                               probe_at_source.x1 + c.x - q.source.x, probe_at_source.y1 + c.y - q.source.y},
+                           3.0 * s, 3.0 * s);
+        return !detail::seg_hits_box(pa, pb, b);
+    };
     for (std::size_t k = 0; k < m->points.size(); ++k) {
         auto [x, v] = m->points[at_i ? k : m->points.size() - 1 - k];
         // (As far as the band's zero where its sign turns.)
@@ -192,7 +204,7 @@ void add_outline_places(Pending& q, const View& view, double amp, double s) {
                 for (const double a : {0.0, -half_along, half_along}) {
                     const Pt c{e.x + q.out_dir.x * (half + g * s) + along.x * a,
                                e.y + q.out_dir.y * (half + g * s) + along.y * a};
-                    q.places.push_back({std::hypot(c.x - q.source.x, c.y - q.source.y), c});
+                    if (clear_of_line(c)) q.places.push_back({std::hypot(c.x - q.source.x, c.y - q.source.y), c});
                 }
         };
         if (!last) {
