@@ -575,6 +575,19 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             if (std::hypot(near.x - r.lead_x, near.y - r.lead_y) > 14.0 * s) given.push_back({{r.lead_x, r.lead_y}, near});
         }
         std::vector<std::pair<Pt, Pt>> led;
+        // (The value being placed looks among finer places round its
+        // ordinate's end: see below.)
+        int fine = 1;
+        std::vector<bool> finer(layout.size(), false);
+        // (The places a value gives up for a neighbour, by layout index,
+        // and every place overlapping one: see below.)
+        std::vector<std::vector<Box>> given_up(layout.size());
+        const auto gave_up = [&](const DiagramLabelRecord& r, const Box& b) {
+            const std::vector<Box>& up = given_up[static_cast<std::size_t>(&r - layout.data())];
+            return std::any_of(up.begin(), up.end(), [&](const Box& o) {
+                return o.x0 < b.x1 && b.x0 < o.x1 && o.y0 < b.y1 && b.y0 < o.y1;
+            });
+        };
         const auto crosses_led = [&](Pt a, Pt b) {
             return std::any_of(led.begin(), led.end(), [&](const std::pair<Pt, Pt>& l) {
                 return draw::placement::segments_cross(a, b, l.first, l.second);
@@ -688,7 +701,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 return another;
             };
             const std::function<bool(const Box&)> off_side_or_misread = [&](const Box& b) {
-                return off_side(b) || crossing_nearer(b) || nearer_other(b);
+                return off_side(b) || crossing_nearer(b) || nearer_other(b) || gave_up(r, b);
             };
             const std::function<bool(const Box&)> misread = nearer_other;
             // (Too far off first: a leader ends on its text's background.)
@@ -696,13 +709,14 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 const Box bg = grow(b, 3.0, 2.0);
                 const double dx = std::max({bg.x0 - at.x, 0.0, at.x - bg.x1}), dy = std::max({bg.y0 - at.y, 0.0, at.y - bg.y1});
                 return dx * dx + dy * dy > reach * reach || off_side(b) || crossing_nearer(b) || box_on_fill(b) ||
-                       nearer_other(b);
+                       nearer_other(b) || gave_up(r, b);
             };
             const std::function<bool(Pt, Pt)> refuse_leader = [&](Pt a, Pt b) {
                 return std::hypot(b.x - a.x, b.y - a.y) > reach || leader_through_fill(a, b) || crosses_led(a, b);
             };
             const auto search = [&]() -> std::optional<LeaderFit> {
-                if (std::optional<LeaderFit> f = leader_place(c, d, at, r.text, font, structure, refuse, refuse_leader))
+                if (std::optional<LeaderFit> f =
+                        leader_place(c, d, at, r.text, font, structure, refuse, refuse_leader, false, false, fine))
                     return f;
                 // Else its leader may run through its own band (from its
                 // ordinate's end across the band it belongs to), where the
@@ -753,7 +767,9 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             led = given;
             const auto take = [&](std::size_t n, Pt at) {
                 const DiagramLabelRecord& r = layout[n];
+                fine = finer[n] ? 3 : 1;
                 a.fits[n] = find(a.c, r, at);
+                fine = 1;
                 if (!a.fits[n]) return false;
                 a.from[n] = at;
                 label_box(a.c, *a.drawn, {a.fits[n]->fit.point}, r.text, FIGURE_LABEL_SIZE * s, r.color);
@@ -811,6 +827,61 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             if (last->missed.size() < best.missed.size()) {
                 best = std::move(*last);
                 last.reset();
+            }
+        }
+        // Last, the values still without a place are taken again first,
+        // each among finer places round its ordinate's end (a third of a
+        // label's height apart, three times as many round each ring), then
+        // with those that found none then first too: where a couple's jump
+        // and a load's start crowd one span, the narrow way out between
+        // the neighbours' texts and the member to the room beyond lies
+        // between the usual places.
+        first = best.missed;
+        for (int round = 0; round < 2 && !best.missed.empty() && best.missed.size() <= RETRIED_LEFT_OUT; ++round) {
+            for (const std::size_t n : first) finer[n] = true;
+            std::vector<std::size_t> again = first;
+            for (const std::size_t n : order)
+                if (std::find(first.begin(), first.end(), n) == first.end()) again.push_back(n);
+            Attempt a = attempt(again);
+            const std::vector<std::size_t> missed = a.missed;
+            if (a.missed.size() < best.missed.size()) best = std::move(a);
+            if (best.missed.empty()) break;
+            std::vector<std::size_t> now;
+            for (const std::size_t n : missed)
+                if (std::find(first.begin(), first.end(), n) == first.end()) now.push_back(n);
+            if (now.empty()) break;
+            first.insert(first.begin(), now.begin(), now.end());
+        }
+        // Where one is still left out because the neighbour whose leader
+        // starts nearest its own took the room its leader needed (two
+        // values whose leaders leave by one narrow way, the first taking
+        // the nearest place beyond it, across the other's way), the
+        // neighbour is taken first and gives up the place it took, and
+        // then the next, a few times, each time with the value after it:
+        // a place a little farther off may leave the way free.
+        if (best.missed.size() == 1) {
+            const std::size_t n = best.missed.front();
+            const Pt at{layout[n].lead_x, layout[n].lead_y};
+            std::optional<std::size_t> neighbour;
+            double nearest = 40.0 * s;
+            for (std::size_t o = 0; o < best.fits.size(); ++o)
+                if (best.fits[o] && std::hypot(best.from[o].x - at.x, best.from[o].y - at.y) < nearest)
+                    nearest = std::hypot(best.from[o].x - at.x, best.from[o].y - at.y), neighbour = o;
+            if (neighbour) {
+                finer[n] = finer[*neighbour] = true;
+                std::vector<std::size_t> again{*neighbour, n};
+                for (const std::vector<std::size_t>* list : {&first, &order})
+                    for (const std::size_t o : *list)
+                        if (std::find(again.begin(), again.end(), o) == again.end()) again.push_back(o);
+                for (int tries = 0; tries < 8; ++tries) {
+                    Attempt a = attempt(again);
+                    if (a.missed.empty()) {
+                        best = std::move(a);
+                        break;
+                    }
+                    if (!a.fits[*neighbour]) break;
+                    given_up[*neighbour].push_back(a.fits[*neighbour]->fit.box);
+                }
             }
         }
         ctx = std::move(best.c);
