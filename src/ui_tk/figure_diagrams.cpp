@@ -1,6 +1,6 @@
-// Force diagrams: their colours and bands, each whole on its own member at
-// the knees (the overlap of two in a corner washed once, in a colour of
-// its own), and their value labels as drawn (placed by
+// Force diagrams: their colours and bands, each cut at the joints where its
+// member meets another at an angle (at the bisector of the corner: no two
+// overlap), and their value labels as drawn (placed by
 // diagram_label_layout, figure_diagrams_layout.cpp).
 #include "ui_tk/figure_diagrams_parts.hpp"
 
@@ -32,13 +32,6 @@ namespace {
 // opacity that gives their tint over white (tint()): the band reads whole
 // over a support's white triangle, and the support shows through.
 constexpr double BAND_OPACITY = 0.28;
-
-// Two bands overlap where they share more than this (pixels squared): a
-// corner they only touch at, or an edge they share, is no overlap.
-constexpr double OVERLAP_AREA = 0.25;
-// A piece of a band shares no more than this with a piece of another that
-// it keeps its part of (many such slivers along a band's edge add up).
-constexpr double SLIVER_AREA = 1e-3;
 
 // A convex polygon of a band's piece, or a part of one, held in place:
 // the pieces are cut many times over at a large frame's joints.  (A
@@ -79,7 +72,6 @@ Convex convex(std::initializer_list<Pt> corners) {
     return c;
 }
 
-bool boxes_meet(const Box& a, const Box& b) { return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1; }
 Box hull(const Box& a, const Box& b) {
     return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
@@ -100,75 +92,6 @@ bool cut(const Convex& in, const KneeSide& h, Convex& out) {
             const double t = sp / (sp - sq);
             out.pt[out.n++] = {p.x + t * (q.x - p.x), p.y + t * (q.y - p.y)};
         }
-    }
-    return true;
-}
-
-// A piece of another member's band that a band at a knee leaves to be
-// washed as the two bands' overlap: with the sides of its edges, each the
-// side that holds it, its colour and the band it is of.
-struct Claim {
-    Convex poly;
-    Box extent;
-    std::vector<KneeSide> sides;
-    Rgb color{};
-    std::size_t band = 0;
-};
-Claim claim_of(const Convex& c) {
-    Claim out{c, c.extent(), {}, {}, 0};
-    Pt mid{0.0, 0.0};
-    for (std::size_t k = 0; k < c.n; ++k) mid = {mid.x + c.pt[k].x / static_cast<double>(c.n), mid.y + c.pt[k].y / static_cast<double>(c.n)};
-    for (std::size_t a = 0; a < c.n; ++a) {
-        const Pt p = c.pt[a], q = c.pt[(a + 1) % c.n];
-        if (std::hypot(q.x - p.x, q.y - p.y) < 0.01) continue;
-        KneeSide side{p, {q.x - p.x, q.y - p.y}, 1.0};
-        side.keep = side.of(mid) >= 0.0 ? 1.0 : -1.0;
-        out.sides.push_back(side);
-    }
-    return out;
-}
-
-// The area convex polygon p shares with the claim; -1 where it cannot
-// tell (too many corners).
-double shared_with(const Convex& p, const Claim& c) {
-    Convex a = p, b;
-    for (const KneeSide& side : c.sides) {
-        if (!cut(a, side, b)) return -1.0;
-        std::swap(a, b);
-        if (a.n == 0) return 0.0;
-    }
-    return a.area();
-}
-
-// The part of convex polygon p inside the claim; false where it would
-// have more corners than a Convex holds.
-bool within_claim(const Convex& p, const Claim& c, Convex& out) {
-    Convex a = p, b;
-    for (const KneeSide& side : c.sides) {
-        if (!cut(a, side, b)) return false;
-        std::swap(a, b);
-        if (a.n == 0) break;
-    }
-    out = a;
-    return true;
-}
-
-// Convex polygon p less the claim, as convex pieces: for each edge of the
-// claim in turn, the part of what is left of p beyond it.  False where a
-// part would have too many corners (p is then kept whole).
-bool less_claim(const Convex& p, const Claim& c, std::vector<Convex>& out) {
-    const std::size_t from = out.size();
-    Convex rest = p, beyond_part, inside_part;
-    for (const KneeSide& in : c.sides) {
-        KneeSide beyond = in;
-        beyond.keep = -in.keep;
-        if (!cut(rest, beyond, beyond_part) || !cut(rest, in, inside_part)) {
-            out.resize(from);
-            return false;
-        }
-        if (beyond_part.area() > 1e-9) out.push_back(beyond_part);
-        rest = inside_part;
-        if (rest.area() <= 1e-9) break;
     }
     return true;
 }
@@ -228,14 +151,20 @@ double diagram_peak(const SceneDiagram& diag) {
     return peak;
 }
 
-// Where members of the diagram meet at a joint at an angle (a frame's knee
-// or T), each one's sector there: its own side of the bisector of the
-// corner it makes with each neighbour round the joint (across from a
-// member straight on, of the line through the joint square to it).  A
-// value inside a member reads against its band within its sectors (the
-// layout's bands); the members with sectors at a joint are those whose
-// bands' overlap in the corner is washed on its own.
-KneeSides knee_sides(const View& view, const SceneDiagram& diag) {
+namespace {
+
+// Each member's sides at the joints where it meets others: its own side of
+// the bisector of each corner it makes with a neighbour round the joint,
+// where the two meet at an angle (`straight`: the length of the sum of the
+// two unit directions below which they meet straight on; across from such
+// a member, the line through the joint square to it).  A member meeting
+// others only straight on has none.  With `amp`, a member and a neighbour
+// whose bands are each deeper than their own members are long (a crowded
+// frame's, whose members are short beside their bands) are not cut at a
+// corner sharper than 135 degrees: cut at both its ends, such a band
+// would lose its outline, and the two overlap along the members, not at
+// the joint alone.  (Nearly straight on, an arch's, each is cut.)
+KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double straight, double amp = 0.0) {
     std::unordered_map<std::string, std::vector<const DiagramMember*>> at;
     const std::vector<const DiagramMember*> members = detail::unique_members(diag);
     for (const DiagramMember* m : members) {
@@ -251,6 +180,7 @@ KneeSides knee_sides(const View& view, const SceneDiagram& diag) {
             const DiagramMember* m;
             Pt u;
             double angle;
+            double length = 0.0, depth = 0.0;  // pixels: the member's, and its band's largest ordinate
         };
         std::vector<Arm> arms;
         for (const DiagramMember* m : ms) {
@@ -258,7 +188,9 @@ KneeSides knee_sides(const View& view, const SceneDiagram& diag) {
             const double L = std::hypot(o.x - J.x, o.y - J.y);
             if (L <= 0.0) continue;
             const Pt u{(o.x - J.x) / L, (o.y - J.y) / L};
-            arms.push_back({m, u, std::atan2(u.y, u.x)});
+            double depth = 0.0;
+            for (const auto& [x, v] : m->points) depth = std::max(depth, std::fabs(v) * amp);
+            arms.push_back({m, u, std::atan2(u.y, u.x), L, depth});
         }
         if (arms.size() < 2) continue;
         std::sort(arms.begin(), arms.end(), [](const Arm& a, const Arm& b) { return a.angle < b.angle; });
@@ -270,9 +202,12 @@ KneeSides knee_sides(const View& view, const SceneDiagram& diag) {
             for (const std::size_t nb : {(k + n - 1) % n, (k + 1) % n}) {
                 if (nb == k) continue;
                 const Pt v = arms[nb].u;
+                if (amp > 0.0 && own.depth > own.length && arms[nb].depth > arms[nb].length &&
+                    own.u.x * v.x + own.u.y * v.y > -std::sqrt(0.5))
+                    continue;
                 const double bl = std::hypot(own.u.x + v.x, own.u.y + v.y);
                 KneeSide side{J, {}, 1.0};
-                if (bl < 0.25) {
+                if (bl < straight) {
                     // Straight on: the line through the joint square to it.
                     side.b = {-own.u.y, own.u.x};
                 } else {
@@ -292,6 +227,23 @@ KneeSides knee_sides(const View& view, const SceneDiagram& diag) {
         }
     }
     return out;
+}
+
+}  // namespace
+
+// Where members of the diagram meet at a joint at an angle (a frame's knee
+// or T), each one's sector there: its own side of the bisector of the
+// corner it makes with each neighbour round the joint (across from a
+// member straight on, of the line through the joint square to it).  A
+// value inside a member reads against its band within its sectors (the
+// layout's bands), and each band is washed within them (band_cuts).
+KneeSides knee_sides(const View& view, const SceneDiagram& diag) { return sides_at_joints(view, diag, 0.25); }
+
+// Every band is cut at each corner its member makes with another, however
+// shallow (an arch's joints too): two bands never share a pixel at a
+// joint, and each reads as its own member's.
+CutSides band_cuts(const View& view, const SceneDiagram& diag, double amp) {
+    return sides_at_joints(view, diag, 1e-6, amp);
 }
 
 std::vector<Pt> clip_to(std::vector<Pt> poly, const std::vector<KneeSide>& sides) {
@@ -448,24 +400,6 @@ std::vector<std::size_t> drawn_stations(const std::vector<Pt>& base, const std::
     return out;
 }
 
-CutSides axial_cuts(const Scene& scene, const View& view, const SceneDiagram& diag, const KneeSides& knees) {
-    CutSides cut_at;
-    if (diag.quantity != "N") return cut_at;
-    // (The joints a member is released at, as the knees' sides place
-    // them: the same point of the view.)
-    std::set<std::pair<double, double>> pinned;
-    for (const SceneMember& sm : scene.members)
-        for (const auto& [released, end] : {std::pair{sm.release_i, &sm.i}, std::pair{sm.release_j, &sm.j}})
-            if (released && view.node.count(*end) != 0) {
-                const Pt J = view.p(view.at_node(*end));
-                pinned.insert({J.x, J.y});
-            }
-    for (const auto& [member, sides] : knees)
-        for (const KneeSide& h : sides)
-            if (pinned.count({h.J.x, h.J.y}) != 0) cut_at[member].push_back(h);
-    return cut_at;
-}
-
 BandLine band_line(const View& view, const DiagramMember& m, double amp) {
     BandLine out;
     const Pt A = view.at_node(m.i), B = view.at_node(m.j);
@@ -547,20 +481,12 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
     const double amp = 46.0 * s / peak;
     const auto [pos, neg] = diagram_colors(ctx.palette, diag.quantity);
     const Rgb line_color = darker(pos);
-    // Where members meet at an angle (a frame's knee), each member's band
-    // runs to its own end, whose ordinate is the end value, and each end
-    // ordinate is outlined from the joint.  Where two bands overlap inside
-    // the corner, the overlap is washed once in a colour of its own and
-    // both outlines run on through it, so each member's band reads whole
-    // and as its own.
+    // Where members meet at an angle (a frame's knee, an arch's joint),
+    // each member's band is cut at the bisector of each corner it makes
+    // there: no two bands overlap, and each reads whole as its own
+    // member's, its outline closed along the cut to the joint.
     const auto knees = knee_sides(view, diag);
-    // An axial force's band, of one value along its member, stays on its
-    // own member at a joint where a pinned member meets others at an angle
-    // (a strut's foot): each band there is cut at the bisector of each
-    // corner it makes, and runs over no other's band.  (At a rigid knee
-    // each band runs to its own end, as below.)  Each member's sides it is
-    // cut at.
-    const CutSides cut_at = axial_cuts(scene, view, diag, knees);
+    const CutSides cut_at = band_cuts(view, diag, amp);
     const double width = std::max(1.0, std::floor(1.6 * s));
     struct Drawn {
         const DiagramMember* m;
@@ -613,118 +539,15 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
                     }
                     c = next;
                 }
-                if (!held) kept.push_back(piece);
+                const bool same = held && c.n == piece.poly.n &&
+                                  std::equal(c.pt.begin(), c.pt.begin() + static_cast<std::ptrdiff_t>(c.n), piece.poly.pt.begin());
+                if (!held || same) kept.push_back(piece);
                 else if (c.area() > 1e-9) kept.push_back({c, piece.color, false, {}, {}});
             }
             out.pieces = std::move(kept);
         }
         for (const Band& piece : out.pieces) out.extent = hull(out.extent, piece.poly.extent());
         drawn.push_back(std::move(out));
-    }
-    // Where two members' bands overlap in the corner of a knee, each band
-    // is drawn whole on its own member and the overlap is washed once, in
-    // a colour between the two (the pieces of each band there, found from
-    // the bands as they are before any gives up a part, taken out of the
-    // other and their common part washed on its own): each band's wash
-    // reaches its own end ordinate, and the overlap reads as both.  Only
-    // where the two overlap in the corner: where each band reaches past
-    // the middle of the other's member (a crowded frame's, whose members
-    // are short beside their bands), they overlap along both, not at the
-    // joint, and both are washed there.
-    std::unordered_map<std::string, std::vector<std::size_t>> at_joint;
-    for (std::size_t k = 0; k < drawn.size(); ++k) {
-        at_joint[drawn[k].m->i].push_back(k);
-        if (drawn[k].m->j != drawn[k].m->i) at_joint[drawn[k].m->j].push_back(k);
-    }
-    // (Each member's pieces by a joint where it meets another at an angle,
-    // found once.)
-    std::map<std::pair<std::size_t, std::string>, std::vector<Claim>> claims;
-    const auto claims_of = [&](std::size_t o, const std::string& joint, Pt J) -> const std::vector<Claim>& {
-        const auto [it, fresh] = claims.try_emplace({o, joint});
-        if (!fresh) return it->second;
-        const auto theirs = knees.find(drawn[o].m->member);
-        if (theirs == knees.end()) return it->second;
-        if (std::none_of(theirs->second.begin(), theirs->second.end(),
-                         [&](const KneeSide& side) { return std::hypot(side.J.x - J.x, side.J.y - J.y) < 0.5; }))
-            return it->second;
-        // (Only its pieces that reach another member's band there.)
-        Box others{1e300, 1e300, -1e300, -1e300};
-        for (const std::size_t k : at_joint[joint])
-            if (k != o) others = hull(others, drawn[k].extent);
-        for (const Band& piece : drawn[o].pieces) {
-            if (!boxes_meet(piece.poly.extent(), others) || piece.poly.area() <= OVERLAP_AREA) continue;
-            Claim c = claim_of(piece.poly);
-            c.color = piece.color;
-            c.band = o;
-            it->second.push_back(std::move(c));
-        }
-        return it->second;
-    };
-    std::vector<std::vector<const Claim*>> given_up(drawn.size());
-    for (std::size_t k = 0; k < drawn.size(); ++k) {
-        const Drawn& own = drawn[k];
-        if (knees.count(own.m->member) == 0) continue;
-        for (const std::string* joint : {&own.m->i, &own.m->j}) {
-            const Pt J = view.p(view.at_node(*joint));
-            for (const std::size_t o : at_joint[*joint])
-                if (o != k && boxes_meet(drawn[o].extent, own.extent) &&
-                    !(own.depth > 0.5 * drawn[o].length && drawn[o].depth > 0.5 * own.length))
-                    for (const Claim& c : claims_of(o, *joint, J))
-                        if (boxes_meet(c.extent, own.extent)) given_up[k].push_back(&c);
-            if (own.m->j == own.m->i) break;
-        }
-    }
-    // The overlaps, each washed once (found on the side of the band drawn
-    // first; a part three bands share, once).
-    std::vector<Band> overlaps;
-    std::vector<Claim> overlap_claims;
-    const auto add_overlap = [&](const Convex& part, Rgb color) {
-        std::vector<Convex> rest{part}, next;
-        for (const Claim& o : overlap_claims) {
-            next.clear();
-            for (const Convex& r : rest)
-                if (!boxes_meet(o.extent, r.extent()) || shared_with(r, o) <= OVERLAP_AREA || !less_claim(r, o, next))
-                    next.push_back(r);
-            std::swap(rest, next);
-        }
-        for (const Convex& r : rest)
-            if (r.area() > 1e-9) {
-                overlaps.push_back({r, color, false, {}, {}});
-                overlap_claims.push_back(claim_of(r));
-            }
-    };
-    for (std::size_t k = 0; k < drawn.size(); ++k) {
-        if (given_up[k].empty()) continue;
-        Drawn& own = drawn[k];
-        std::vector<Band> kept;
-        std::vector<Convex> parts, next;
-        for (const Band& piece : own.pieces) {
-            parts.assign(1, piece.poly);
-            for (const Claim* g : given_up[k]) {
-                if (!boxes_meet(g->extent, piece.poly.extent())) continue;
-                next.clear();
-                for (const Convex& part : parts) {
-                    if (!boxes_meet(g->extent, part.extent()) || shared_with(part, *g) <= SLIVER_AREA ||
-                        !less_claim(part, *g, next)) {
-                        next.push_back(part);
-                        continue;
-                    }
-                    Convex common;
-                    if (k < g->band && within_claim(part, *g, common) && common.area() > 1e-9)
-                        add_overlap(common, Rgb{static_cast<std::uint8_t>((piece.color.r + g->color.r) / 2),
-                                                static_cast<std::uint8_t>((piece.color.g + g->color.g) / 2),
-                                                static_cast<std::uint8_t>((piece.color.b + g->color.b) / 2)});
-                }
-                std::swap(parts, next);
-            }
-            if (parts.size() == 1 && parts[0].n == piece.poly.n &&
-                std::equal(parts[0].pt.begin(), parts[0].pt.begin() + static_cast<std::ptrdiff_t>(parts[0].n),
-                           piece.poly.pt.begin()))
-                kept.push_back(piece);
-            else
-                for (const Convex& part : parts) kept.push_back({part, piece.color, false, {}, {}});
-        }
-        own.pieces = std::move(kept);
     }
     // Every band washed first, the washes of one colour as one, then every
     // outline over them: where two bands overlap (a crowded frame's, along
@@ -788,11 +611,6 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
                     outlines.push_back({base[k], ord[k]});
             }
         }
-    }
-    for (const Band& o : overlaps) {
-        std::vector<Pt> poly;
-        for (std::size_t c = 0; c < o.poly.n; ++c) poly.push_back(o.poly.pt[c]);
-        wash(std::move(poly), o.color);
     }
     for (const auto& [color, polys] : washes) d.washes(polys, color, BAND_OPACITY);
     // (Each outline a stroke of its own: one stroke of them all costs
@@ -872,9 +690,9 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
         auto leader_to = [&](const DiagramLabelRecord& r) -> std::optional<std::pair<Pt, Pt>> {
             const FontSpec f{std::trunc(FIGURE_LABEL_SIZE * s * r.size), "sans", "bold"};
             const Box bg = grow(place_text(dc.measurer().metrics(f, r.text), {r.x, r.y}, "mm").box, 3.0, 2.0);
-            const Pt near{std::clamp(r.source_x, bg.x0, bg.x1), std::clamp(r.source_y, bg.y0, bg.y1)};
-            if (std::hypot(near.x - r.source_x, near.y - r.source_y) <= 14.0 * s) return std::nullopt;
-            return std::pair{Pt{r.source_x, r.source_y}, near};
+            const Pt near{std::clamp(r.lead_x, bg.x0, bg.x1), std::clamp(r.lead_y, bg.y0, bg.y1)};
+            if (std::hypot(near.x - r.lead_x, near.y - r.lead_y) <= 14.0 * s) return std::nullopt;
+            return std::pair{Pt{r.lead_x, r.lead_y}, near};
         };
         // The leaders of the labels placed on one stay; of the short ones of
         // labels by their ordinates, those that would cross another are left
@@ -920,7 +738,7 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
             // leader would run into the corner.)
             if (r.beside_own_band) continue;
             const Box& b = c.placed.back();
-            const Pt source{r.source_x, r.source_y};
+            const Pt source{r.lead_x, r.lead_y};
             const Pt near{std::clamp(source.x, b.x0, b.x1), std::clamp(source.y, b.y0, b.y1)};
             if (std::hypot(near.x - source.x, near.y - source.y) <= 14.0 * s) continue;
             // A label the layout placed on a leader has its leader clear of the

@@ -410,6 +410,8 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         for (const DiagramMember* m : unique_members(*scene.diagram))
             for (const auto& [x, v] : m->points) peak = std::max(peak, std::fabs(v));
         const double amp = peak > 0.0 ? 46.0 * s / std::max(peak, scene.diagram->peak) : 0.0;
+        // (Each cut at its joints as washed.)
+        const CutSides cuts = band_cuts(view, *scene.diagram, amp);
         for (const DiagramMember* m : unique_members(*scene.diagram)) {
             if (view.node.count(m->i) == 0 || view.node.count(m->j) == 0 || m->points.empty()) continue;
             const Pt A = view.at_node(m->i), B = view.at_node(m->j);
@@ -428,6 +430,8 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 ctx.cover.cover_quad(q);
             }
             poly.insert(poly.end(), ords.rbegin(), ords.rend());
+            if (const auto cut = cuts.find(m->member); cut != cuts.end()) poly = clip_to(std::move(poly), cut->second);
+            if (poly.size() < 3) continue;
             fills.push_back(std::move(poly));
             fill_member.push_back(m->member);
         }
@@ -446,12 +450,6 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         const auto in_fill = [&](Pt p) {
             return fill_grid.visit({p.x, p.y, p.x, p.y},
                                    [&](std::uint32_t k) { return pass::point_in_polygon(p, fills[k]); });
-        };
-        const auto box_on_fill = [&](const Box& b) {
-            for (double u : {0.0, 0.5, 1.0})
-                for (double v : {0.0, 0.5, 1.0})
-                    if (in_fill({b.x0 + u * (b.x1 - b.x0), b.y0 + v * (b.y1 - b.y0)})) return true;
-            return false;
         };
         const auto leader_through_fill = [&](Pt a, Pt b) {
             const double L = std::hypot(b.x - a.x, b.y - a.y);
@@ -479,6 +477,11 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         for (const std::vector<Pt>& f : fills) fill_runs.push_back(band_runs(f));
         const auto box_to_fill = [&](const Box& b, std::size_t k, double within) {
             return box_to_band(b, fills[k], fill_runs[k], within);
+        };
+        // (The whole box: a band's corner where it is cut at a joint may
+        // reach into the box between any points sampled along its edges.)
+        const auto box_on_fill = [&](const Box& b) {
+            return fill_grid.visit(b, [&](std::uint32_t k) { return box_to_fill(b, k, 1.0) <= 0.0; });
         };
         // Whether member `name` gives the value `text` at joint J too.
         std::map<std::string, const DiagramMember*> member_of;
@@ -527,7 +530,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         for (std::size_t n = 0; n < layout.size(); ++n) {
             const DiagramLabelRecord& r = layout[n];
             if (!r.left_out) continue;
-            const Pt at{r.source_x, r.source_y};
+            const Pt at{r.lead_x, r.lead_y};
             const std::string member = r.key.substr(0, r.key.rfind(':'));
             const auto dm = diagram_member.find(member);
             if (dm == diagram_member.end()) continue;
@@ -556,6 +559,40 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                     if (open.size() < 2 && !buried(p)) open.push_back(p);
             }
         }
+        // The leaders the values taken so far were given (those of one
+        // try): no other crosses one (two values' ends on either side of a
+        // cut at a joint stand a few pixels apart, where the searches let
+        // a leader's first pixels cross what lies by its start).
+        // (And those of the values the layout placed, as drawn: from the
+        // start of each to the nearest point of its label's background,
+        // where that is more than 14 px.)
+        std::vector<std::pair<Pt, Pt>> given;
+        for (const DiagramLabelRecord& r : layout) {
+            if (r.left_out || r.beside_own_band) continue;
+            const FontSpec f{std::trunc(FIGURE_LABEL_SIZE * s * r.size), "sans", "bold"};
+            const Box bg = grow(place_text(d.measurer().metrics(f, r.text), {r.x, r.y}, "mm").box, 3.0, 2.0);
+            const Pt near{std::clamp(r.lead_x, bg.x0, bg.x1), std::clamp(r.lead_y, bg.y0, bg.y1)};
+            if (std::hypot(near.x - r.lead_x, near.y - r.lead_y) > 14.0 * s) given.push_back({{r.lead_x, r.lead_y}, near});
+        }
+        std::vector<std::pair<Pt, Pt>> led;
+        // (The value being placed looks among finer places round its
+        // ordinate's end: see below.)
+        int fine = 1;
+        std::vector<bool> finer(layout.size(), false);
+        // (The places a value gives up for a neighbour, by layout index,
+        // and every place overlapping one: see below.)
+        std::vector<std::vector<Box>> given_up(layout.size());
+        const auto gave_up = [&](const DiagramLabelRecord& r, const Box& b) {
+            const std::vector<Box>& up = given_up[static_cast<std::size_t>(&r - layout.data())];
+            return std::any_of(up.begin(), up.end(), [&](const Box& o) {
+                return o.x0 < b.x1 && b.x0 < o.x1 && o.y0 < b.y1 && b.y0 < o.y1;
+            });
+        };
+        const auto crosses_led = [&](Pt a, Pt b) {
+            return std::any_of(led.begin(), led.end(), [&](const std::pair<Pt, Pt>& l) {
+                return draw::placement::segments_cross(a, b, l.first, l.second);
+            });
+        };
         // The place of value r from its ordinate's end `at`, given what `c`
         // holds.
         const auto find = [&](RenderContext& c, const DiagramLabelRecord& r, Pt at) -> std::optional<LeaderFit> {
@@ -664,7 +701,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 return another;
             };
             const std::function<bool(const Box&)> off_side_or_misread = [&](const Box& b) {
-                return off_side(b) || crossing_nearer(b) || nearer_other(b);
+                return off_side(b) || crossing_nearer(b) || nearer_other(b) || gave_up(r, b);
             };
             const std::function<bool(const Box&)> misread = nearer_other;
             // (Too far off first: a leader ends on its text's background.)
@@ -672,13 +709,14 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 const Box bg = grow(b, 3.0, 2.0);
                 const double dx = std::max({bg.x0 - at.x, 0.0, at.x - bg.x1}), dy = std::max({bg.y0 - at.y, 0.0, at.y - bg.y1});
                 return dx * dx + dy * dy > reach * reach || off_side(b) || crossing_nearer(b) || box_on_fill(b) ||
-                       nearer_other(b);
+                       nearer_other(b) || gave_up(r, b);
             };
             const std::function<bool(Pt, Pt)> refuse_leader = [&](Pt a, Pt b) {
-                return std::hypot(b.x - a.x, b.y - a.y) > reach || leader_through_fill(a, b);
+                return std::hypot(b.x - a.x, b.y - a.y) > reach || leader_through_fill(a, b) || crosses_led(a, b);
             };
             const auto search = [&]() -> std::optional<LeaderFit> {
-                if (std::optional<LeaderFit> f = leader_place(c, d, at, r.text, font, structure, refuse, refuse_leader))
+                if (std::optional<LeaderFit> f =
+                        leader_place(c, d, at, r.text, font, structure, refuse, refuse_leader, false, false, fine))
                     return f;
                 // Else its leader may run through its own band (from its
                 // ordinate's end across the band it belongs to), where the
@@ -703,7 +741,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 // brace.)
                 std::optional<LeaderFit> f =
                     through_own_band(c, d, at, r.text, tm, places, band, own_boxes, off_side_or_misread, line, misread);
-                if (f && crossing_nearer(f->fit.box)) f.reset();
+                if (f && (crossing_nearer(f->fit.box) || crosses_led(f->from, f->to))) f.reset();
                 return f;
             };
             // (Again without that only where it turned a place down.)
@@ -726,17 +764,21 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         const auto attempt = [&](const std::vector<std::size_t>& order) {
             Attempt a{ctx, std::make_unique<DrawnAside>(d), std::vector<std::optional<LeaderFit>>(layout.size()),
                       std::vector<Pt>(layout.size()), {}};
+            led = given;
             const auto take = [&](std::size_t n, Pt at) {
                 const DiagramLabelRecord& r = layout[n];
+                fine = finer[n] ? 3 : 1;
                 a.fits[n] = find(a.c, r, at);
+                fine = 1;
                 if (!a.fits[n]) return false;
                 a.from[n] = at;
                 label_box(a.c, *a.drawn, {a.fits[n]->fit.point}, r.text, FIGURE_LABEL_SIZE * s, r.color);
                 draw_leader(a.c, *a.drawn, *a.fits[n], r.color);
+                led.emplace_back(a.fits[n]->from, a.fits[n]->to);
                 return true;
             };
             for (const std::size_t n : order)
-                if (!take(n, {layout[n].source_x, layout[n].source_y})) a.missed.push_back(n);
+                if (!take(n, {layout[n].lead_x, layout[n].lead_y})) a.missed.push_back(n);
             for (std::size_t round = 1; round <= 7 && !a.missed.empty(); ++round)
                 std::erase_if(a.missed, [&](std::size_t n) {
                     return alternatives[n].size() >= round && take(n, alternatives[n][round - 1]);
@@ -756,7 +798,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         // of them placed within its leader's reach can be helped so; and
         // a figure leaving out more than a few is too crowded for it.)
         const auto fenced = [&](const Attempt& a, std::size_t n) {
-            const Pt at{layout[n].source_x, layout[n].source_y};
+            const Pt at{layout[n].lead_x, layout[n].lead_y};
             const TextMetrics tm = d.measurer().metrics(font, layout[n].text);
             const Box probe = place_text(tm, {0.0, 0.0}, "mm").box;
             const double within = reach + std::hypot(probe.x1 - probe.x0, probe.y1 - probe.y0) + 8.0 * s;
@@ -787,12 +829,70 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 last.reset();
             }
         }
+        // Last, the values still without a place are taken again first,
+        // each among finer places round its ordinate's end (a third of a
+        // label's height apart, three times as many round each ring), then
+        // with those that found none then first too: where a couple's jump
+        // and a load's start crowd one span, the narrow way out between
+        // the neighbours' texts and the member to the room beyond lies
+        // between the usual places.
+        first = best.missed;
+        for (int round = 0; round < 2 && !best.missed.empty() && best.missed.size() <= RETRIED_LEFT_OUT; ++round) {
+            for (const std::size_t n : first) finer[n] = true;
+            std::vector<std::size_t> again = first;
+            for (const std::size_t n : order)
+                if (std::find(first.begin(), first.end(), n) == first.end()) again.push_back(n);
+            Attempt a = attempt(again);
+            const std::vector<std::size_t> missed = a.missed;
+            if (a.missed.size() < best.missed.size()) best = std::move(a);
+            if (best.missed.empty()) break;
+            std::vector<std::size_t> now;
+            for (const std::size_t n : missed)
+                if (std::find(first.begin(), first.end(), n) == first.end()) now.push_back(n);
+            if (now.empty()) break;
+            first.insert(first.begin(), now.begin(), now.end());
+        }
+        // Where one is still left out because the neighbour whose leader
+        // starts nearest its own took the room its leader needed (two
+        // values whose leaders leave by one narrow way, the first taking
+        // the nearest place beyond it, across the other's way), the
+        // neighbour is taken first and gives up the place it took, and
+        // then the next, a few times, each time with the value after it:
+        // a place a little farther off may leave the way free.
+        if (best.missed.size() == 1) {
+            const std::size_t n = best.missed.front();
+            const Pt at{layout[n].lead_x, layout[n].lead_y};
+            std::optional<std::size_t> neighbour;
+            double nearest = 40.0 * s;
+            for (std::size_t o = 0; o < best.fits.size(); ++o)
+                if (best.fits[o] && std::hypot(best.from[o].x - at.x, best.from[o].y - at.y) < nearest)
+                    nearest = std::hypot(best.from[o].x - at.x, best.from[o].y - at.y), neighbour = o;
+            if (neighbour) {
+                finer[n] = finer[*neighbour] = true;
+                std::vector<std::size_t> again{*neighbour, n};
+                for (const std::vector<std::size_t>* list : {&first, &order})
+                    for (const std::size_t o : *list)
+                        if (std::find(again.begin(), again.end(), o) == again.end()) again.push_back(o);
+                for (int tries = 0; tries < 8; ++tries) {
+                    Attempt a = attempt(again);
+                    if (a.missed.empty()) {
+                        best = std::move(a);
+                        break;
+                    }
+                    if (!a.fits[*neighbour]) break;
+                    given_up[*neighbour].push_back(a.fits[*neighbour]->fit.box);
+                }
+            }
+        }
         ctx = std::move(best.c);
         best.drawn->replay();
         for (std::size_t n = 0; n < layout.size(); ++n) {
             if (!best.fits[n]) continue;
             DiagramLabelRecord& r = layout[n];
-            r.source_x = best.from[n].x, r.source_y = best.from[n].y;
+            // (Led to from elsewhere along its band: its leader starts
+            // there.)
+            if (best.from[n].x != r.lead_x || best.from[n].y != r.lead_y) r.source_x = best.from[n].x, r.source_y = best.from[n].y;
+            r.lead_x = best.from[n].x, r.lead_y = best.from[n].y;
             r.x = best.fits[n]->fit.point.x, r.y = best.fits[n]->fit.point.y;
             r.size = 1.0;
             r.leader = true;

@@ -19,7 +19,7 @@ void add_line_twins(Pending& q, const View& view, const std::vector<std::pair<Pt
                     const box_grid::BoxGrid& line_grid, double amp, double s) {
     // (Each twin tried after all the places, where those leave it no room.)
     const double ordinate = std::fabs(q.label->value) * amp;
-    const Pt foot{q.source.x - q.out_dir.x * ordinate, q.source.y - q.out_dir.y * ordinate};
+    const Pt foot{q.end.x - q.out_dir.x * ordinate, q.end.y - q.out_dir.y * ordinate};
     const Pt A = view.p(view.at_node(q.member->i)), B = view.p(view.at_node(q.member->j));
     const bool at_i = std::hypot(A.x - foot.x, A.y - foot.y) < 0.5;
     const Pt J = at_i ? A : B, far = at_i ? B : A;
@@ -138,13 +138,13 @@ bool reads_as_own(const Bands& bands, std::size_t own, const Pending& q, Pt c, s
         !over_any_fill(bands, grow(bg, -clear, -clear)))
         return false;
     const double ordinate = std::fabs(q.label->value) * amp;
-    const Pt foot{q.source.x - q.out_dir.x * ordinate, q.source.y - q.out_dir.y * ordinate};
+    const Pt foot{q.end.x - q.out_dir.x * ordinate, q.end.y - q.out_dir.y * ordinate};
     const double r = mine + 1.0 * s;
     return !bands.fill_boxes.visit(grow(bg, r, r), [&](std::uint32_t k) {
         if (k == own) return false;
         if (const auto theirs = bands.values_of.find(bands.bands[k].member); theirs != bands.values_of.end())
             for (const auto& [text, end, at] : theirs->second)
-                if (text == q.label->text && (std::hypot(end.x - q.source.x, end.y - q.source.y) < 3.0 * s ||
+                if (text == q.label->text && (std::hypot(end.x - q.end.x, end.y - q.end.y) < 3.0 * s ||
                                               std::hypot(at.x - foot.x, at.y - foot.y) < 0.5))
                     return false;
         const BandShape& other = bands.bands[k];
@@ -160,7 +160,7 @@ void add_outline_places(Pending& q, const View& view, double amp, double s) {
     if (length <= 0.0 || m->points.empty()) return;
     const double tx = (B.x - A.x) / length, ty = (B.y - A.y) / length;
     const double ordinate = std::fabs(q.label->value) * amp;
-    const Pt foot{q.source.x - q.out_dir.x * ordinate, q.source.y - q.out_dir.y * ordinate};
+    const Pt foot{q.end.x - q.out_dir.x * ordinate, q.end.y - q.out_dir.y * ordinate};
     const Pt pa = view.p(A);
     const bool at_i = std::hypot(pa.x - foot.x, pa.y - foot.y) < 0.5;
     const double sign = q.label->value > 0.0 ? 1.0 : -1.0;
@@ -171,6 +171,18 @@ void add_outline_places(Pending& q, const View& view, double amp, double s) {
     const double reach = KNEE_REACH * s + 0.5 * std::max(w, h);
     std::optional<std::pair<Pt, Pt>> last;  // (station on the member, its ordinate's end)
     double last_x = 0.0, last_v = 0.0;
+    // (None whose box comes within 3 px, times s, of its own member's
+    // line, where its band is thin: what the line's stroke covers of the
+    // figure's whole pixels there turns on a pixel, and the value would
+    // take such a place at one scale and not at another.)
+    const Pt pb = view.p(B);
+    const Box probe_at_source = q.probe;
+    const auto clear_of_line = [&](Pt c) {
+        const Box b = grow(Box{probe_at_source.x0 + c.x - q.source.x, probe_at_source.y0 + c.y - q.source.y,
+                               probe_at_source.x1 + c.x - q.source.x, probe_at_source.y1 + c.y - q.source.y},
+                           3.0 * s, 3.0 * s);
+        return !detail::seg_hits_box(pa, pb, b);
+    };
     for (std::size_t k = 0; k < m->points.size(); ++k) {
         auto [x, v] = m->points[at_i ? k : m->points.size() - 1 - k];
         // (As far as the band's zero where its sign turns.)
@@ -192,7 +204,7 @@ void add_outline_places(Pending& q, const View& view, double amp, double s) {
                 for (const double a : {0.0, -half_along, half_along}) {
                     const Pt c{e.x + q.out_dir.x * (half + g * s) + along.x * a,
                                e.y + q.out_dir.y * (half + g * s) + along.y * a};
-                    q.places.push_back({std::hypot(c.x - q.source.x, c.y - q.source.y), c});
+                    if (clear_of_line(c)) q.places.push_back({std::hypot(c.x - q.source.x, c.y - q.source.y), c});
                 }
         };
         if (!last) {
@@ -210,6 +222,64 @@ void add_outline_places(Pending& q, const View& view, double amp, double s) {
         if (off > reach || turns) break;
         last = {base, end};
     }
+}
+
+std::optional<Pt> lead_at_cut(const DiagramMember& member, double value, Pt source, Pt out_dir, const View& view,
+                              const std::vector<KneeSide>& sides, double amp, double s) {
+    const DiagramMember* m = &member;
+    const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+    const double length = std::hypot(B.x - A.x, B.y - A.y);
+    if (length <= 0.0 || m->points.size() < 2) return std::nullopt;
+    const double ordinate = std::fabs(value) * amp;
+    const Pt foot{source.x - out_dir.x * ordinate, source.y - out_dir.y * ordinate};
+    std::vector<KneeSide> here;
+    for (const KneeSide& h : sides)
+        if (std::hypot(h.J.x - foot.x, h.J.y - foot.y) < 0.5) here.push_back(h);
+    if (here.empty()) return std::nullopt;
+    // (How far a point stands inside its own side of every cut there.)
+    const auto inside = [&](Pt p) {
+        double least = std::numeric_limits<double>::infinity();
+        for (const KneeSide& h : here) least = std::min(least, h.of(p));
+        return least;
+    };
+    // (An end a hair over the cut, a value practically zero's, stays.)
+    if (inside(source) >= -0.5 * std::max(1.0, s)) return std::nullopt;
+    const double tx = (B.x - A.x) / length, ty = (B.y - A.y) / length;
+    const bool at_i = std::hypot(view.p(A).x - foot.x, view.p(A).y - foot.y) < 0.5;
+    const double in = 4.0 * s;
+    // (No farther along its member than a quarter of it: beyond, the value
+    // would stand nearer its member's middle than its end.)
+    const Pt J = at_i ? view.p(A) : view.p(B);
+    const double reach = 0.25 * std::hypot(view.p(B).x - view.p(A).x, view.p(B).y - view.p(A).y);
+    Pt last = source;
+    double was = value;
+    for (std::size_t k = 0; k < m->points.size(); ++k) {
+        const auto [x, v] = m->points[at_i ? k : m->points.size() - 1 - k];
+        const Pt base = view.p(A.x + tx * x, A.y + ty * x);
+        const Pt end{base.x - ty * v * amp, base.y - tx * v * amp};
+        // (Its outline only so far as it stays on its ordinate's side: where
+        // it crosses its member first, a small end value's band all in the
+        // cut, it stands by no band of the other sign beyond.)
+        const bool crosses = v * value < 0.0;
+        const double t_cross = crosses ? was / (was - v) : 1.0;
+        const Pt stop{last.x + t_cross * (end.x - last.x), last.y + t_cross * (end.y - last.y)};
+        was = v;
+        if (inside(stop) >= in) {
+            // (Where along the piece it first gets so far in: the least of
+            // the cuts' distances rises, then falls, along a straight piece.)
+            double lo = 0.0, hi = 1.0;
+            for (int it = 0; it < 40; ++it) {
+                const double mid = 0.5 * (lo + hi);
+                (inside({last.x + mid * (stop.x - last.x), last.y + mid * (stop.y - last.y)}) >= in ? hi : lo) = mid;
+            }
+            const Pt at{last.x + hi * (stop.x - last.x), last.y + hi * (stop.y - last.y)};
+            if (std::fabs((at.x - J.x) * tx - (at.y - J.y) * ty) > reach) return std::nullopt;
+            return at;
+        }
+        if (crosses) return std::nullopt;
+        last = end;
+    }
+    return std::nullopt;
 }
 
 }  // namespace ui_tk::figure_render::diagram_parts

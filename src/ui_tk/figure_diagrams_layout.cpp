@@ -808,9 +808,10 @@ std::vector<DiagramLabelRecord> LabelLayout::place(std::vector<bool>* room, cons
             if (const std::string* side = side_of(n, chosen[n].centre, half)) member = side;
         }
         out.push_back({q.member->member + ":" + core::num::integer(static_cast<std::int64_t>(q.idx)), *member,
-                       chosen[n].centre.x, chosen[n].centre.y, q.label->text, v, q.source.x, q.source.y,
+                       chosen[n].centre.x, chosen[n].centre.y, q.label->text, v, q.end.x, q.end.y,
                        v >= 0.0 ? positive : neg, LABEL_SIZES[chosen[n].size], chosen[n].reach == ON_LEADER,
                        chosen[n].reach == FAR_OFF});
+        out.back().lead_x = q.source.x, out.back().lead_y = q.source.y;
         // (Beside its own band where it took such a place.)
         out.back().beside_own_band = knee_beside[n] && chosen[n].reach == BY_ORDINATE && owner[n].band &&
                                      reads_as_own(band_shapes, *owner[n].band, q, chosen[n].centre, chosen[n].size, amp, s);

@@ -106,7 +106,7 @@ LabelLayout::LabelLayout(const Scene& sc, const View& v, double scale, const Ren
     // axial band is cut at a strut's foot, its strokes as the figure draws
     // them.
     knee_sides_of = knee_sides(view, diag);
-    const CutSides cuts = axial_cuts(scene, view, diag, knee_sides_of);
+    const CutSides cuts = band_cuts(view, diag, amp);
     const auto add_outline = [&](Pt a, Pt b) {
         if (std::hypot(b.x - a.x, b.y - a.y) <= 0.0) return;
         outline_grid.insert(static_cast<std::uint32_t>(outline_segments.size()), box_grid::span(a, b));
@@ -135,7 +135,10 @@ LabelLayout::LabelLayout(const Scene& sc, const View& v, double scale, const Ren
         whole_bands.emplace_back(m, std::move(line));
     }
     for (std::size_t k = 0; k < diagram_lines.size(); ++k) diagram_line_of.try_emplace(diagram_lines[k].first, k);
-    pending = pending_values(view, diag, s, measurer, source_grid);
+    // (An end value whose ordinate's end its band's cut at the joint
+    // leaves on another member's side stands by its own band as washed.)
+    pending = pending_values(view, diag, s, measurer, source_grid, cuts);
+    for (const Pending& q : pending) lead_of[q.member->member].emplace_back(q.end, q.source);
     tier.assign(pending.size(), Tier::USUAL);
     // The search is bounded: a figure with more values than room (a large
     // frame's diagram, nearly all of whose values end far off and are left
@@ -146,7 +149,7 @@ LabelLayout::LabelLayout(const Scene& sc, const View& v, double scale, const Ren
     // meets that does not move is worked out once; a value with no room
     // at all is left out before the search.)
     budget = PROBE_BUDGET_BASE + PROBE_BUDGET_PER_LABEL * pending.size();
-    band_shapes = diagram_bands(view, diag, amp, knee_sides_of);
+    band_shapes = diagram_bands(view, diag, amp, cuts);
     owner.resize(pending.size());
     own_line.resize(pending.size());
     for (std::size_t n = 0; n < pending.size(); ++n)

@@ -79,7 +79,14 @@ bool LabelLayout::knee_end_owned(Pt c, Pt J, double to_own_end, Pt u, const Band
     double theirs = std::hypot(c.x - J.x, c.y - J.y);
     if (const auto values = values_of.find(other.member); values != values_of.end())
         for (const auto& [text, end, at] : values->second)
-            if (std::hypot(at.x - J.x, at.y - J.y) < 0.5) theirs = std::min(theirs, detail::seg_distance(c, J, end));
+            if (std::hypot(at.x - J.x, at.y - J.y) < 0.5) {
+                // (Its end ordinate as drawn: to where its leader starts.)
+                Pt drawn = end;
+                if (const auto leads = lead_of.find(other.member); leads != lead_of.end())
+                    for (const auto& [e, from] : leads->second)
+                        if (std::hypot(e.x - end.x, e.y - end.y) < 0.5) drawn = from;
+                theirs = std::min(theirs, detail::seg_distance(c, J, drawn));
+            }
     return to_own_end + 0.5 * std::max(1.0, s) < theirs;
 }
 
@@ -87,7 +94,7 @@ void LabelLayout::find_in_line(std::size_t n) {
     const Pending& q = pending[n];
     in_line_with[n].clear();
     const double ordinate = std::fabs(q.label->value) * amp;
-    const Pt foot{q.source.x - q.out_dir.x * ordinate, q.source.y - q.out_dir.y * ordinate};
+    const Pt foot{q.end.x - q.out_dir.x * ordinate, q.end.y - q.out_dir.y * ordinate};
     const auto own = diagram_line_of.find(q.member->member);
     if (own == diagram_line_of.end() || ordinate <= 0.0) return;
     const auto [a, b] = diagram_lines[own->second].second;
@@ -129,7 +136,7 @@ bool LabelLayout::owned(const Pending& q, Pt c) {
     const BandShape& own = bands[*who.band];
     const double L = band_length[*who.band];
     const Pt u{(own.b.x - own.a.x) / L, (own.b.y - own.a.y) / L};
-    const double ts = (q.source.x - own.a.x) * u.x + (q.source.y - own.a.y) * u.y;
+    const double ts = (q.end.x - own.a.x) * u.x + (q.end.y - own.a.y) * u.y;
     const double tc = (c.x - own.a.x) * u.x + (c.y - own.a.y) * u.y;
     // (Beyond its member's end at a joint, over a member in line with
     // the same value there, it is that member's.)
@@ -168,12 +175,12 @@ bool LabelLayout::owned(const Pending& q, Pt c) {
         // The same value at the same point, or at the same joint (a
         // knee's moment, given once for the members meeting there).
         const double ordinate = std::fabs(q.label->value) * amp;
-        const Pt foot{q.source.x - q.out_dir.x * ordinate, q.source.y - q.out_dir.y * ordinate};
+        const Pt foot{q.end.x - q.out_dir.x * ordinate, q.end.y - q.out_dir.y * ordinate};
         bool same = false;
         if (const auto* theirs = band_values[k])
             for (const auto& [text, end, at] : *theirs)
                 same = same || (text == q.label->text &&
-                                (std::hypot(end.x - q.source.x, end.y - q.source.y) < 3.0 * s ||
+                                (std::hypot(end.x - q.end.x, end.y - q.end.y) < 3.0 * s ||
                                  std::hypot(at.x - foot.x, at.y - foot.y) < 0.5));
         return !same;
     };
@@ -270,7 +277,7 @@ bool LabelLayout::toward_own_end(std::size_t n, Pt c) {
     const double L = band_length[*owner[n].band];
     if (L <= 80.0 * s) return true;
     const Pt u{(own.b.x - own.a.x) / L, (own.b.y - own.a.y) / L};
-    const double ts = (pending[n].source.x - own.a.x) * u.x + (pending[n].source.y - own.a.y) * u.y;
+    const double ts = (pending[n].end.x - own.a.x) * u.x + (pending[n].end.y - own.a.y) * u.y;
     const double tc = (c.x - own.a.x) * u.x + (c.y - own.a.y) * u.y;
     return !((std::fabs(ts) <= 2.0 * s && tc > 0.25 * L) || (std::fabs(ts - L) <= 2.0 * s && tc < 0.75 * L));
 }
@@ -281,7 +288,7 @@ bool LabelLayout::other_at(std::size_t n, std::size_t i, std::size_t size) {
     return known(n, i, size, OTHER_KNOWN, OTHER, [&] {
         const Pending& q = pending[n];
         const double ordinate = std::fabs(q.label->value) * amp;
-        const Pt foot{q.source.x - q.out_dir.x * ordinate, q.source.y - q.out_dir.y * ordinate};
+        const Pt foot{q.end.x - q.out_dir.x * ordinate, q.end.y - q.out_dir.y * ordinate};
         // (Both as measured and as the figure draws it: its white box at
         // whole pixels, touching a band's edge by a pixel and a quarter
         // (times the scale, above 1), is not over it.)
@@ -291,16 +298,16 @@ bool LabelLayout::other_at(std::size_t n, std::size_t i, std::size_t size) {
         const Box measured = grow(place_text(q.drawn[size], c, "mm").box, 3.0 * s, 2.0 * s);
         const Box drawn = grow(place_text(q.whole[size], c, "mm").box, 3.0, 2.0);
         const double inset = 1.25 * std::max(1.0, s);
-        if (over_other_fill(measured, owner[n].band, *q.label, q.source, foot, 1.0 * s)) return true;
+        if (over_other_fill(measured, owner[n].band, *q.label, q.end, foot, 1.0 * s)) return true;
         return !within(grow(drawn, -inset, -inset), grow(measured, -1.0 * s, -1.0 * s)) &&
-               over_other_fill(drawn, owner[n].band, *q.label, q.source, foot, inset);
+               over_other_fill(drawn, owner[n].band, *q.label, q.end, foot, inset);
     });
 }
 
 // Whether end value n centred at c would read as another member's (at a
-// knee, where the two members' bands overlap in the corner, above all):
+// knee, where the two members' bands meet in the corner, above all):
 // its text (as drawn, a little grown) over another member's band as
-// filled (whole, the corner's overlap included), or by its ordinate (no
+// washed (cut at the joint), or by its ordinate (no
 // leader) as near another's band as its own; but for a member with the
 // same value at that joint, given once for both.
 bool LabelLayout::misread_end_value(std::size_t n, std::size_t i, std::size_t size) {
@@ -310,18 +317,18 @@ bool LabelLayout::misread_end_value(std::size_t n, std::size_t i, std::size_t si
     const BandShape& own = bands[*who.band];
     const double L = band_length[*who.band];
     if (L <= 0.0) return false;
-    const double ts = ((q.source.x - own.a.x) * (own.b.x - own.a.x) + (q.source.y - own.a.y) * (own.b.y - own.a.y)) / L;
+    const double ts = ((q.end.x - own.a.x) * (own.b.x - own.a.x) + (q.end.y - own.a.y) * (own.b.y - own.a.y)) / L;
     if (std::fabs(ts) > 2.0 * s && std::fabs(ts - L) > 2.0 * s) return false;
     const Box ink = place_text(q.drawn[size], q.places[i].second, "mm").box;
     const Box t = grow(ink, 0.5 * s, 0.5 * s);
     const double margin = 1.0 * s;
     const double ordinate = std::fabs(q.label->value) * amp;
-    const Pt foot{q.source.x - q.out_dir.x * ordinate, q.source.y - q.out_dir.y * ordinate};
+    const Pt foot{q.end.x - q.out_dir.x * ordinate, q.end.y - q.out_dir.y * ordinate};
     // (A band with the same value there is its own too.)
     const auto same = [&](const BandShape& other) {
         if (const auto theirs = values_of.find(other.member); theirs != values_of.end())
             for (const auto& [text, end, at] : theirs->second)
-                if (text == q.label->text && (std::hypot(end.x - q.source.x, end.y - q.source.y) < 3.0 * s ||
+                if (text == q.label->text && (std::hypot(end.x - q.end.x, end.y - q.end.y) < 3.0 * s ||
                                               std::hypot(at.x - foot.x, at.y - foot.y) < 0.5))
                     return true;
         return false;
@@ -332,20 +339,26 @@ bool LabelLayout::misread_end_value(std::size_t n, std::size_t i, std::size_t si
         }))
         return true;
     // By its ordinate, nearer its own band than any other (the nearer of
-    // its own and those with the same value there).
+    // its own and those with the same value there): both as measured and
+    // as the figure draws its text, at the font's whole pixels, a pixel
+    // inside its extent.
     const double reach = 240.0 * s;
-    double nearest = std::min(box_to_band(t, own.fill, own.fill_runs, reach), reach);
-    const double r = nearest + margin;
-    std::vector<double> others;
-    fill_boxes.visit(grow(t, r, r), [&](std::uint32_t k) {
-        if (k == *who.band) return false;
-        const double d = box_to_band(t, bands[k].fill, bands[k].fill_runs, r);
-        if (d > r) return false;
-        if (same(bands[k])) nearest = std::min(nearest, d);
-        else others.push_back(d);
-        return false;
-    });
-    if (std::none_of(others.begin(), others.end(), [&](double d) { return d <= nearest + margin; })) return false;
+    const auto nearer_other = [&](const Box& b) {
+        double nearest = std::min(box_to_band(b, own.fill, own.fill_runs, reach), reach);
+        const double r = nearest + margin;
+        std::vector<double> others;
+        fill_boxes.visit(grow(b, r, r), [&](std::uint32_t k) {
+            if (k == *who.band) return false;
+            const double d = box_to_band(b, bands[k].fill, bands[k].fill_runs, r);
+            if (d > r) return false;
+            if (same(bands[k])) nearest = std::min(nearest, d);
+            else others.push_back(d);
+            return false;
+        });
+        return std::any_of(others.begin(), others.end(), [&](double d) { return d <= nearest + margin; });
+    };
+    const Box drawn = grow(place_text(q.whole[size], q.places[i].second, "mm").box, -1.0, -1.0);
+    if (!nearer_other(t) && (drawn.x1 <= drawn.x0 || drawn.y1 <= drawn.y0 || !nearer_other(drawn))) return false;
     // (A place on a leader, which tells whose it is, keeps off the other
     // fills alone: asked last, a leader's search costs the most.)
     if (knee_beside[n] || box_within(ink, q.source, 28.0 * s)) return true;
@@ -385,7 +398,7 @@ void LabelLayout::prepare_knees() {
         const auto kn = knee_sides_of.find(q.member->member);
         if (kn == knee_sides_of.end()) continue;
         const double ordinate = std::fabs(q.label->value) * amp;
-        const Pt foot{q.source.x - q.out_dir.x * ordinate, q.source.y - q.out_dir.y * ordinate};
+        const Pt foot{q.end.x - q.out_dir.x * ordinate, q.end.y - q.out_dir.y * ordinate};
         for (const auto& side : kn->second)
             at_knee[n] = at_knee[n] || std::hypot(side.J.x - foot.x, side.J.y - foot.y) < 0.5;
         if (!at_knee[n]) continue;

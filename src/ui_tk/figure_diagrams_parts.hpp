@@ -100,14 +100,15 @@ struct BandLine {
 };
 BandLine band_line(const View& view, const DiagramMember& m, double amp);
 
-// The sides each member's axial band is cut at: at a joint where a
-// pinned member meets others at an angle (a strut's foot), at the
-// bisector of each corner it makes there (none but for an axial-force
-// diagram).
+// The sides each member's band is cut at: at every joint where it meets
+// another member of the diagram at an angle, however shallow, the
+// bisector of each corner it makes there (`amp` pixels per unit of the
+// diagram's quantity), but for two whose bands are each deeper than their
+// own members are long (a crowded frame's), which overlap along them.
 using CutSides = std::unordered_map<std::string, std::vector<KneeSide>>;
-CutSides axial_cuts(const Scene& scene, const View& view, const SceneDiagram& diag, const KneeSides& knees);
+CutSides band_cuts(const View& view, const SceneDiagram& diag, double amp);
 
-// The outline strokes of a band cut at `sides` (axial_cuts), as the
+// The outline strokes of a band cut at `sides` (band_cuts), as the
 // figure draws them: its line of ordinates' ends cut as its wash is,
 // closed along the cut to its joint there; at an uncut knee, its end
 // ordinate.
@@ -227,8 +228,13 @@ struct Pending {
     const DiagramMember* member;
     std::size_t idx;
     const DiagramLabel* label;
+    // Where it stands by and its leader starts from: its ordinate's end,
+    // but at a joint where its band is cut short of that end
+    // (lead_at_cut), a point of its own band's outline as washed; and the
+    // ordinate's end itself.
     Pt source, out_dir;
     Box probe;
+    Pt end{};
     std::vector<Box> smaller;  // the probe at each of LABEL_SIZES but the first
     double step_along = 0.0, first = 0.0;
     Places places;  // nearest the first first
@@ -247,7 +253,7 @@ struct Pending {
 // the diagram's order; each ordinate's end goes into `sources` under its
 // index.
 std::vector<Pending> pending_values(const View& view, const SceneDiagram& diag, double s, const TextMeasurer& measurer,
-                                    box_grid::BoxGrid& sources);
+                                    box_grid::BoxGrid& sources, const CutSides& cuts);
 
 // How much a student needs each pending value where values compete for
 // room, the most first: 0 for the figure's largest positive and largest
@@ -267,7 +273,7 @@ struct BandShape {
     std::string member;
     std::vector<Pt> poly;
     Pt a, b;  // the member's ends, pixels
-    std::vector<Pt> fill;  // the band as the figure fills it (not kept to its sector at a knee)
+    std::vector<Pt> fill;  // the band as the figure fills it (poly, too: cut at its joints, band_cuts)
     // The extents of poly's edges in runs of BAND_RUN (edge k from corner
     // k - 1 to corner k), so that a distance to the outline looks only at
     // the runs that may hold its nearest edge.
@@ -287,7 +293,7 @@ struct Bands {
     // end, the ordinate's foot on the member).
     std::unordered_map<std::string, std::vector<std::tuple<std::string, Pt, Pt>>> values_of;
 };
-Bands diagram_bands(const View& view, const SceneDiagram& diag, double amp, const KneeSides& knees);
+Bands diagram_bands(const View& view, const SceneDiagram& diag, double amp, const CutSides& cuts);
 
 // ---------------------------------------------------------------------------
 // The end values at a frame's knees (figure_diagrams_knees.cpp)
@@ -309,6 +315,17 @@ void add_line_twins(Pending& q, const View& view, const std::vector<std::pair<Pt
 // its own band comes out of the other's.
 void add_outline_places(Pending& q, const View& view, double amp, double s);
 
+// An end value's leader's start at a joint where its band is cut (at
+// `sides`, band_cuts) short of its ordinate's end, which then lies on
+// another member's side of the cut: the point of its own band's outline,
+// from that end on along its member, where it first stands 4 px (times s)
+// inside its own side of every cut there, before its outline crosses its
+// member (a small value's band, all in the cut, may cross it first).
+// None where its ordinate's end is on its own side, or its outline never
+// gets so far in.
+std::optional<Pt> lead_at_cut(const DiagramMember& m, double value, Pt source, Pt out_dir, const View& view,
+                              const std::vector<KneeSide>& sides, double amp, double s);
+
 // How near its own band an end value at a knee stands to read as its
 // own (pixels, times the scale): beside its outline; and how far from its
 // ordinate's end it may stand so (its text).
@@ -326,7 +343,7 @@ bool over_any_fill(const Bands& bands, const Box& b);
 // Whether end value q at a knee, centred at c in LABEL_SIZES[size], reads
 // as its own member's (its band `own`), as a textbook sets it: its text
 // beside its own band's outline (within KNEE_TOUCH), off every other
-// member's band as filled (the corner's overlap included) and nearer its
+// member's band as washed (cut at its joints) and nearer its
 // own band than any other, its white box cutting no band's outline (but
 // standing over its own band, the last resort).  A band with the same
 // value at the same joint (a knee's moment given once for both members)
@@ -558,6 +575,9 @@ private:
     KneeSides knee_sides_of;
     std::size_t budget = 0;
     Bands band_shapes;
+    // Each value's ordinate's end and where its leader starts (Pending's
+    // end and source), by member.
+    std::unordered_map<std::string, std::vector<std::pair<Pt, Pt>>> lead_of;
     const std::vector<BandShape>& bands = band_shapes.bands;
     const draw::placement::Indexed<Box>& band_boxes = band_shapes.band_boxes;
     const draw::placement::Indexed<Box>& fill_boxes = band_shapes.fill_boxes;

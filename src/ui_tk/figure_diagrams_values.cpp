@@ -140,7 +140,7 @@ double constant_station(const View& view, Pt A, Pt B, double length,
 }  // namespace
 
 std::vector<Pending> pending_values(const View& view, const SceneDiagram& diag, double s, const TextMeasurer& measurer,
-                                    box_grid::BoxGrid& source_grid) {
+                                    box_grid::BoxGrid& source_grid, const CutSides& cuts) {
     const double peak = diagram_peak(diag);
     const double amp = 46.0 * s / peak;
     // (Measured once for each size and text: a large frame's values repeat
@@ -170,6 +170,8 @@ std::vector<Pending> pending_values(const View& view, const SceneDiagram& diag, 
     // The members' lines (pixels), for the crossings of constant members.
     std::vector<std::pair<Pt, Pt>> member_ends;
     box_grid::BoxGrid member_lines(40.0 * std::max(s, 0.25));
+    // (Each value's ordinate's end, by its index in `pending`.)
+    box_grid::BoxGrid end_grid(40.0 * std::max(s, 0.25));
     for (const DiagramMember* m : detail::unique_members(diag)) {
         const Pt P = view.p(view.at_node(m->i)), Q = view.p(view.at_node(m->j));
         member_lines.insert(static_cast<std::uint32_t>(member_ends.size()), box_grid::span(P, Q));
@@ -225,7 +227,17 @@ std::vector<Pending> pending_values(const View& view, const SceneDiagram& diag, 
                 continue;
             const double lx = constant ? constant_station(view, A, B, length, member_lines, member_ends) : at_x[idx];
             const Pt base = view.p(A.x + tx * lx, A.y + ty * lx);
-            const Pt source{base.x + nx * v * amp, base.y - ny * v * amp};
+            const Pt end{base.x + nx * v * amp, base.y - ny * v * amp};
+            const double dd = v >= 0.0 ? 1.0 : -1.0;
+            // Outward on screen, and along the member on screen.
+            const Pt out_dir{dd * nx, -dd * ny};
+            // Where its band is cut at its joint short of its ordinate's
+            // end (which then stands on another member's side of the cut),
+            // it stands by its own band's outline where that comes out of
+            // the cut, and is led to from there.
+            Pt source = end;
+            if (const auto cut = cuts.find(m->member); cut != cuts.end())
+                if (const auto at = lead_at_cut(*m, v, end, out_dir, view, cut->second, amp, s)) source = *at;
             // At a knee too the value stands at its own end ordinate,
             // across its member from the joint.
             // The same value at the ends of two members meeting straight on
@@ -245,16 +257,13 @@ std::vector<Pending> pending_values(const View& view, const SceneDiagram& diag, 
                     continue;
                 ways.push_back(away);
             }
-            if (source_grid.visit({source.x - 3.0 * s, source.y - 3.0 * s, source.x + 3.0 * s, source.y + 3.0 * s},
-                                  [&](std::uint32_t k) {
-                                      const Pending& r = pending[k];
-                                      return r.member->member != m->member && r.label->text == l.text &&
-                                             std::hypot(r.source.x - source.x, r.source.y - source.y) < 3.0 * s;
-                                  }))
+            if (end_grid.visit({end.x - 3.0 * s, end.y - 3.0 * s, end.x + 3.0 * s, end.y + 3.0 * s},
+                               [&](std::uint32_t k) {
+                                   const Pending& r = pending[k];
+                                   return r.member->member != m->member && r.label->text == l.text &&
+                                          std::hypot(r.end.x - end.x, r.end.y - end.y) < 3.0 * s;
+                               }))
                 continue;
-            const double dd = v >= 0.0 ? 1.0 : -1.0;
-            // Outward on screen, and along the member on screen.
-            const Pt out_dir{dd * nx, -dd * ny};
             const Pt along{tx, -ty};
             const Box probe = box_at(source, l.text);
             const double w = probe.x1 - probe.x0, h = probe.y1 - probe.y0;
@@ -270,7 +279,7 @@ std::vector<Pending> pending_values(const View& view, const SceneDiagram& diag, 
             // off, then in half-label steps up to four.  (Their offsets in
             // that order are the same for every value of one label size,
             // way and number of places inside its ordinate: found once.)
-            const double ordinate = std::hypot(source.x - base.x, source.y - base.y);
+            const double ordinate = std::hypot(end.x - base.x, end.y - base.y);
             std::size_t inside = 0;
             for (double in = first + 0.25 * step_out; in <= ordinate; in += 0.25 * step_out) ++inside;
             std::shared_ptr<std::vector<PlaceOffset>>& shared = offsets_of[{first, step_out, step_along, inside}];
@@ -307,7 +316,9 @@ std::vector<Pending> pending_values(const View& view, const SceneDiagram& diag, 
             std::vector<Box> smaller;
             for (std::size_t k = 1; k < std::size(LABEL_SIZES); ++k) smaller.push_back(box_at(source, l.text, LABEL_SIZES[k]));
             source_grid.insert(static_cast<std::uint32_t>(pending.size()), {source.x, source.y, source.x, source.y});
-            pending.push_back({m, idx, &l, source, out_dir, probe, std::move(smaller), step_along, first, std::move(places)});
+            end_grid.insert(static_cast<std::uint32_t>(pending.size()), {end.x, end.y, end.x, end.y});
+            pending.push_back({m, idx, &l, source, out_dir, probe, end, std::move(smaller), step_along, first,
+                               std::move(places)});
             pending.back().sorted = pending.back().places.size();
             for (std::size_t k = 0; k < std::size(LABEL_SIZES); ++k)
             {
@@ -366,7 +377,7 @@ std::vector<int> value_priorities(const View& view, const SceneDiagram& diag, co
             continue;
         }
         const double ordinate = std::fabs(q.label->value) * amp;
-        const Pt foot{q.source.x - q.out_dir.x * ordinate, q.source.y - q.out_dir.y * ordinate};
+        const Pt foot{q.end.x - q.out_dir.x * ordinate, q.end.y - q.out_dir.y * ordinate};
         const auto& own = of_member[q.member];
         bool extreme = text == own.first || text == own.second;
         for (long dx = -1; dx <= 1 && !extreme && std::isfinite(foot.x) && std::isfinite(foot.y); ++dx)
@@ -383,7 +394,7 @@ std::vector<int> value_priorities(const View& view, const SceneDiagram& diag, co
     return out;
 }
 
-Bands diagram_bands(const View& view, const SceneDiagram& diag, double amp, const KneeSides& knee_sides_of) {
+Bands diagram_bands(const View& view, const SceneDiagram& diag, double amp, const CutSides& cuts) {
     Bands out;
     auto& bands = out.bands;
     auto& band_boxes = out.band_boxes;
@@ -406,8 +417,9 @@ Bands diagram_bands(const View& view, const SceneDiagram& diag, double amp, cons
         }
         band.poly.insert(band.poly.end(), ords.rbegin(), ords.rend());
         band.fill = band.poly;
-        if (const auto kn = knee_sides_of.find(m->member); kn != knee_sides_of.end())
-            band.poly = clip_to(band.poly, kn->second);
+        // (As washed: cut at its joints; a value reads against it so.)
+        if (const auto cut = cuts.find(m->member); cut != cuts.end()) band.fill = clip_to(band.fill, cut->second);
+        band.poly = band.fill;
         band.runs = band_runs(band.poly);
         band.fill_runs = band_runs(band.fill);
         for (const DiagramLabel& l : m->labels) {
@@ -527,7 +539,7 @@ std::vector<std::optional<Jump>> jumps_of(std::vector<Pending>& pending, const V
             const auto end_of = [&](double v) { return Pt{foot.x - ty * v * amp, foot.y - tx * v * amp}; };
             const auto at = [&](double v) {
                 const Pt e = end_of(v);
-                return std::hypot(e.x - q.source.x, e.y - q.source.y) < 0.5;
+                return std::hypot(e.x - q.end.x, e.y - q.end.y) < 0.5;
             };
             if (!at(v0) && !at(v1)) continue;
             const bool earlier = at(v0) && std::fabs(l.value - v0) <= std::fabs(l.value - v1);

@@ -269,7 +269,7 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
                                       const FontSpec& font, const Box& structure,
                                       const std::function<bool(const Box&)>& refuse,
                                       const std::function<bool(Pt, Pt)>& refuse_leader, bool from_mark,
-                                      bool across_members) {
+                                      bool across_members, int fine) {
     // Each search is a stop point: a crowded figure's labels search long.
     stop_point();
     const double s = ctx.s;
@@ -285,9 +285,12 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
     thread_local std::vector<std::pair<double, Pt>> rings, beyond, unsorted;
     thread_local std::vector<std::uint32_t> order;
     rings.clear(), beyond.clear(), unsorted.clear();
-    for (double r = 20.0 * s; r <= 200.0 * s; r += std::max(h, 6.0 * s)) {
+    // (With `fine`, the rings lie that many times closer, each with that
+    // many times the places.)
+    const int finer = std::max(1, fine);
+    for (double r = 20.0 * s; r <= 200.0 * s; r += std::max(h, 6.0 * s) / finer) {
         const int count =
-            std::clamp(static_cast<int>(std::ceil(2.0 * std::numbers::pi * r / std::max(0.5 * w, 16.0 * s))), 8, 48);
+            finer * std::clamp(static_cast<int>(std::ceil(2.0 * std::numbers::pi * r / std::max(0.5 * w, 16.0 * s))), 8, 48);
         for (const auto& [cos_a, sin_a] : unit_circle(count)) rings.push_back({r, {from.x + r * cos_a, from.y - r * sin_a}});
     }
     const double W = d.width(), H = d.height(), edge = 4.0 * s;

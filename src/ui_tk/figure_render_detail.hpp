@@ -149,7 +149,10 @@ void took_text(RenderContext& ctx, const Box& box, std::string_view text);
 // to the nearest point of the text's background; none where the figure
 // has no such place.  Each place is first asked of the figure's covered
 // cells (RenderContext::cover), so that a label's search costs what its
-// places cover, not what the figure holds.
+// places cover, not what the figure holds.  With `fine` above 1, the
+// rings round `from` lie `fine` times closer and hold `fine` times as many
+// places each: for a label whose every usual place is taken, where a
+// narrow way out between its neighbours leads to room.
 struct LeaderFit {
     Fit fit;
     Pt from, to;
@@ -158,7 +161,7 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
                                       const FontSpec& font, const Box& structure,
                                       const std::function<bool(const Box&)>& refuse = {},
                                       const std::function<bool(Pt, Pt)>& refuse_leader = {},
-                                      bool from_mark = false, bool across_members = false);
+                                      bool from_mark = false, bool across_members = false, int fine = 1);
 // A document figure's label on a leader from its own mark: leader_place
 // from each of `starts` in turn (the mark's points, the best first), else
 // from the end of each of the pieces `lead_ins` gives (each a short piece

@@ -75,6 +75,11 @@ struct DiagramLabelRecord {
     // the other members' bands: drawn without a leader (the outline leads
     // from it to its ordinate's end; a leader would run into the corner).
     bool beside_own_band = false;
+    // Where its leader starts, if it has one: the ordinate's end, but for
+    // an end value whose band is cut at its joint short of that end, a
+    // point of its own band as washed.
+    double lead_x = 0.0;
+    double lead_y = 0.0;
 };
 
 // Everything one render shares between its layers: the label placement's

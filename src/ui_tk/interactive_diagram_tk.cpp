@@ -318,7 +318,8 @@ void InteractiveDiagram::show(Drawn& job) {
         tk.call({note, "configure", "-text", ""});
         tk.call({"pack", "forget", note});
     }
-    for (const auto& rec : labels_) label_sources[rec.key] = {rec.source_x, rec.source_y};
+    // (A moved label is led back to where its ordinate ends as drawn.)
+    for (const auto& rec : labels_) label_sources[rec.key] = {rec.lead_x, rec.lead_y};
     placed_ = 0;
     place_labels();
 }

@@ -163,7 +163,9 @@ const std::vector<Case>& braced_cases(std::uint64_t seed) {
 // away from their ordinates' ends (on a leader) but so near them that no
 // leader is drawn, that stand nearer a member crossing their own without
 // a joint than their own member (a brace's value read as the other
-// brace's), one per line.  (Those by their ordinates read against the
+// brace's), one per line.  (A leader starts where the value's record
+// says it does: at its ordinate's end, or where its band is cut at a
+// joint short of that, at a point of its own band's outline.)  (Those by their ordinates read against the
 // bands: the layout's own check.)
 std::string crossing_misreads(const Case& c) {
     const auto [doc, why] = solved(c.model, c.method, c.us, c.deflection);
@@ -192,7 +194,7 @@ std::string crossing_misreads(const Case& c) {
             if (own == lines.end()) continue;
             const bool led = std::any_of(ops.begin(), ops.end(), [&](const Op& o) {
                 return o.kind == "line" && o.pts.size() == 2 &&
-                       std::hypot(o.pts[0].x - r.source_x, o.pts[0].y - r.source_y) < 1.0;
+                       std::hypot(o.pts[0].x - r.lead_x, o.pts[0].y - r.lead_y) < 1.0;
             });
             if (led) continue;
             const auto [A, B] = own->second;

@@ -455,7 +455,10 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
             const DiagramLabelRecord& l = layout[a];
             if (l.left_out) continue;
             const Box b = place_text(fonts.metrics({std::trunc(10.5 * s), "sans", "bold"}, l.text), {l.x, l.y}, "mm").box;
-            const Pt source{l.source_x, l.source_y};
+            // (Its ordinate's end as drawn: where a band is cut at a joint
+            // short of an end value's ordinate, the point of its band its
+            // leader starts from.)
+            const Pt source{l.lead_x, l.lead_y};
             // Near its ordinate, or a short way off and joined to it by a
             // leader line in its own colour that starts at the ordinate's
             // end (a member line starts there too where the ordinate is
@@ -659,6 +662,7 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
     out << diagram_leader_and_fill_faults(scene, view, ops, s, layout);
     out << jump_side_faults(scene, view, ops, s, layout);
     out << end_value_owner_faults(scene, view, ops, s, layout);
+    out << joint_faults(scene, view, ops, s, layout, false);
     out << dimension_faults(scene, view, ops, s);
     out << chain_value_faults(scene, view, ops, s);
     if (!scene.axial || scene.axial_show_loads) out << joint_load_place_faults(scene, view, ops, s);

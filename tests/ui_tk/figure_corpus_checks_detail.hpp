@@ -155,6 +155,13 @@ std::string jump_side_faults(const Scene& scene, const View& view, const std::ve
 // for both).
 std::string end_value_owner_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s,
                                    const std::vector<DiagramLabelRecord>& layout);
+// Where members of a diagram meet at an angle: no two bands' washes
+// overlap, nor is a patch washed in a colour of neither sign's, and each
+// end value stands (its text, or its leader's start) nearer its own
+// member's ordinate there than any other's; with `leaders`, no two of the
+// figure's leaders cross.
+std::string joint_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s,
+                         const std::vector<DiagramLabelRecord>& layout, bool leaders);
 
 // --- the dimension chains (figure_corpus_checks_dimensions.cpp) --------------
 

@@ -4,7 +4,11 @@
 // jump on its own side (figure_corpus_checks_detail.hpp).
 #include "figure_corpus_checks_detail.hpp"
 
+#include "ui_tk/washed_bands.hpp"
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -92,15 +96,33 @@ std::vector<Band> member_bands(const SceneDiagram& diag, const View& view, doubl
     return bands;
 }
 
+// The bands as washed: each cut, at every joint where its member meets
+// another at an angle, at the bisector of each corner it makes with its
+// neighbours round the joint (its own side of it), so that no two share a
+// pixel there.
+std::vector<Band> washed_bands(const SceneDiagram& diag, const View& view, double amp) {
+    std::vector<Band> bands = member_bands(diag, view, amp);
+    std::vector<figure_test::JointBand> cut;
+    for (const Band& b : bands) {
+        double depth = 0.0;
+        for (const auto& [x, v] : b.m->points) depth = std::max(depth, std::fabs(v) * amp);
+        cut.push_back({b.a, b.b, b.poly, depth});
+    }
+    cut = figure_test::cut_at_joints(std::move(cut));
+    for (std::size_t k = 0; k < bands.size(); ++k) bands[k].poly = std::move(cut[k].poly);
+    return bands;
+}
+
 }  // namespace
 
 KneeEndsBesideTheirBands::KneeEndsBesideTheirBands(const Scene& scene, const View& view, double s)
     : view_(view), s_(s) {
     if (!scene.diagram) return;
     amp_ = ordinate_scale(*scene.diagram, s);
-    for (const DiagramMember* m : drawn_members(*scene.diagram, view)) {
-        members_.push_back(m);
-        bands_.push_back(band_polygon(view, *m, amp_));
+    // (Its bands as washed, each cut at its joints.)
+    for (Band& b : washed_bands(*scene.diagram, view, amp_)) {
+        members_.push_back(b.m);
+        bands_.push_back(std::move(b.poly));
     }
 }
 
@@ -129,7 +151,9 @@ bool KneeEndsBesideTheirBands::beside_own(const DiagramLabelRecord& l) const {
     if (!knee) return false;
     const FontMeasurer fonts;
     const Box b = place_text(fonts.metrics({std::trunc(10.5 * s_), "sans", "bold"}, l.text), {l.x, l.y}, "mm").box;
-    if (distance(b, src) > 80.0 * s_) return false;
+    // (Near its ordinate's end as drawn: where its band is cut at the
+    // joint short of that end, the point of its band it stands by.)
+    if (distance(b, {l.lead_x, l.lead_y}) > 80.0 * s_) return false;
     const double mine = gap(b, bands_[own]);
     if (mine > 12.0 * s_) return false;
     for (std::size_t k = 0; k < members_.size(); ++k) {
@@ -201,64 +225,29 @@ std::string diagram_value_faults(const Scene& scene, const View& view, double s,
     std::ostringstream out;
     const SceneDiagram& diag = *scene.diagram;
     const double amp = ordinate_scale(diag, s);
-    std::vector<Band> bands = member_bands(diag, view, amp);
     std::map<std::string, int> meeting;  // joint -> members of the diagram there
     for (const DiagramMember* m : drawn_members(diag, view)) {
         ++meeting[m->i];
         ++meeting[m->j];
     }
-    // Where members meet at an angle (a knee, a T), each band is drawn to
-    // its member's end, and the bands overlap inside the corner; a label
-    // there reads as the member's in whose sector of the joint it stands:
-    // on its own side of the bisector of the corner it makes with each
-    // neighbour round the joint (of the line through the joint square to a
-    // neighbour straight across).  Cut each band so.
-    const std::vector<Band> whole = bands;
-    for (Band& band : bands)
-        for (const auto& end : std::vector<std::pair<Pt, Pt>>{{band.a, band.b}, {band.b, band.a}}) {
-            const auto& J = end.first;
-            const auto& o = end.second;
-            const Pt u = unit(o - J);
-            // The other members at the joint, by their angle round it.
-            std::vector<std::pair<double, Pt>> others;
-            for (const Band& k : whole) {
-                if (k.member == band.member) continue;
-                if (std::hypot(k.a.x - J.x, k.a.y - J.y) < 0.5) others.push_back({0.0, unit(k.b - J)});
-                else if (std::hypot(k.b.x - J.x, k.b.y - J.y) < 0.5) others.push_back({0.0, unit(k.a - J)});
-            }
-            if (others.empty()) continue;
-            const double mine = std::atan2(u.y, u.x);
-            for (auto& [turn, v] : others) {
-                turn = std::atan2(v.y, v.x) - mine;
-                while (turn <= 0.0) turn += 2.0 * std::numbers::pi;
-            }
-            std::sort(others.begin(), others.end(), [](const auto& p, const auto& q) { return p.first < q.first; });
-            std::vector<Pt> neighbours{others.front().second, others.back().second};
-            if (std::all_of(neighbours.begin(), neighbours.end(), [&](Pt v) { return std::hypot(u.x + v.x, u.y + v.y) < 0.25; }))
-                continue;  // straight on: nothing cut
-            for (const Pt& v : neighbours) {
-                const double bl = std::hypot(u.x + v.x, u.y + v.y);
-                const Pt bis = bl < 0.25 ? Pt{-u.y, u.x} : Pt{(u.x + v.x) / bl, (u.y + v.y) / bl};
-                const auto side = [&](Pt p) { return bis.x * (p.y - J.y) - bis.y * (p.x - J.x); };
-                const double keep = side({J.x + u.x, J.y + u.y}) >= 0.0 ? 1.0 : -1.0;
-                std::vector<Pt> cut;
-                for (std::size_t k = 0; k < band.poly.size(); ++k) {
-                    const Pt p = band.poly[k], q = band.poly[(k + 1) % band.poly.size()];
-                    const double sp = keep * side(p), sq = keep * side(q);
-                    if (sp >= 0.0) cut.push_back(p);
-                    if ((sp >= 0.0) != (sq >= 0.0))
-                        cut.push_back({p.x + sp / (sp - sq) * (q.x - p.x), p.y + sp / (sp - sq) * (q.y - p.y)});
-                }
-                band.poly = cut;
-                if (band.poly.empty()) break;
-            }
-        }
+    // Where members meet at an angle (a knee, a T, an arch's joint), each
+    // band is washed on its own side of the bisector of each corner its
+    // member makes there: a label there reads as the member's by whose
+    // band, as washed, it stands.
+    const std::vector<Band> whole = member_bands(diag, view, amp);
+    std::vector<Band> bands = washed_bands(diag, view, amp);
     bands.erase(std::remove_if(bands.begin(), bands.end(), [](const Band& b) { return b.poly.size() < 3; }), bands.end());
-    // An end value at a knee, where the members' bands overlap inside the
-    // corner and each end ordinate runs along or over the other member's
-    // band, reads as its own member's beside its own end ordinate (its
-    // centre within 36 px of it) and nearer it than the end ordinate at
-    // that joint of a member meeting it at an angle.
+    // An end value at a knee, where each end ordinate runs along or over
+    // the other member's band, reads as its own member's beside its own
+    // end ordinate as drawn (from the joint to the point of its band it
+    // stands by, where its band is cut short of its end: its centre within
+    // 36 px of it) and nearer it than the end ordinate, so drawn, at that
+    // joint of a member meeting it at an angle.
+    const auto drawn_end = [&](const std::string& member, Pt end) {
+        for (const DiagramLabelRecord& r : layout)
+            if (r.member == member && std::hypot(r.source_x - end.x, r.source_y - end.y) < 1.0) return Pt{r.lead_x, r.lead_y};
+        return end;
+    };
     const auto knee_end_owned = [&](const DiagramLabelRecord& l, const Band& other) {
         const Pt c{l.x, l.y}, src{l.source_x, l.source_y};
         const Band* own = nullptr;
@@ -281,7 +270,7 @@ std::string diagram_value_faults(const Scene& scene, const View& view, double s,
         else return false;
         const Pt v = unit(far_end - J);
         if (std::fabs(u.x * v.y - u.y * v.x) < 0.25) return false;  // straight on
-        const double mine = to_segment(c, J, src);
+        const double mine = to_segment(c, J, {l.lead_x, l.lead_y});
         if (mine > 36.0 * s) return false;
         double theirs = std::hypot(c.x - J.x, c.y - J.y);
         for (const DiagramMember* m : dt::unique_members(diag)) {
@@ -292,7 +281,7 @@ std::string diagram_value_faults(const Scene& scene, const View& view, double s,
             for (const DiagramLabel& ml : m->labels) {
                 const Pt base = view.p(A.x + t.x * ml.x, A.y + t.y * ml.x);
                 if (std::hypot(base.x - J.x, base.y - J.y) >= 0.5) continue;
-                theirs = std::min(theirs, to_segment(c, J, {base.x - t.y * ml.value * amp, base.y - t.x * ml.value * amp}));
+                theirs = std::min(theirs, to_segment(c, J, drawn_end(m->member, {base.x - t.y * ml.value * amp, base.y - t.x * ml.value * amp})));
             }
         }
         return mine + 0.5 * std::max(1.0, s) < theirs;
@@ -495,8 +484,11 @@ std::string over_fill_faults(const Scene& scene, const View& view, double s, con
             }
         }
     }
-    for (const DiagramMember* m : dt::unique_members(diag)) {
-        const std::vector<Pt> band = band_polygon(view, *m, amp);
+    // (Each band as washed, cut at its joints: a label over the part of
+    // another's ordinates cut away stands over no fill of it.)
+    for (const Band& washed : washed_bands(diag, view, amp)) {
+        const DiagramMember* m = washed.m;
+        const std::vector<Pt>& band = washed.poly;
         if (band.size() < 3 || !meets(band)) continue;
         met = true;
         if (m->member == r.member) {
@@ -734,8 +726,7 @@ namespace figure_corpus {
 // member) reads as its own member's, at a joint where members meet as
 // anywhere: its text, as drawn, stands over no other member's fill, and
 // by its ordinate (with no leader to tell whose it is) nearer its own
-// member's band (as its ordinates give it, whole, the corner's overlap
-// included) than any other member's; but for a member with the same
+// member's band (as washed, cut at the joint) than any other member's; but for a member with the same
 // value at that joint, given once for both.
 std::string end_value_owner_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s,
                                    const std::vector<DiagramLabelRecord>& layout) {
@@ -743,7 +734,7 @@ std::string end_value_owner_faults(const Scene& scene, const View& view, const s
     std::ostringstream out;
     const SceneDiagram& diag = *scene.diagram;
     const double amp = ordinate_scale(diag, s);
-    const std::vector<Band> bands = member_bands(diag, view, amp);
+    const std::vector<Band> bands = washed_bands(diag, view, amp);
     // The distance from box b to a band (0 where they meet), and whether
     // it meets the band's fill.
     const auto gap = [](const Box& b, const std::vector<Pt>& poly) {
@@ -871,6 +862,220 @@ std::string end_value_owner_faults(const Scene& scene, const View& view, const s
                 }
             }
         }
+    return out.str();
+}
+
+}  // namespace figure_corpus
+
+namespace figure_corpus {
+
+// Where members of a diagram meet at a joint at an angle, each reads as
+// its own: no two bands' washes overlap there (nor is a patch of them
+// washed in a colour of neither band's, which reads as neither's sign),
+// and each end value drawn there stands nearer its own member's band at
+// the joint, as washed, than any other member's there: its text by its
+// ordinate, or its leader's start (its ordinate's end) where it has one.  And
+// with `leaders`, no two of the figure's leaders cross.
+std::string joint_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s,
+                         const std::vector<DiagramLabelRecord>& layout, bool leaders) {
+    if (!scene.diagram) return "";
+    std::ostringstream out;
+    const SceneDiagram& diag = *scene.diagram;
+    const double amp = ordinate_scale(diag, s);
+    const std::vector<const DiagramMember*> members = drawn_members(diag, view);
+    // Each joint's members there, with the way each runs from it, and each
+    // one's ordinate at the joint.
+    struct End {
+        const DiagramMember* m;
+        Pt u;
+        Pt tip;
+        double value;
+    };
+    std::map<std::string, std::vector<End>> at;
+    for (const DiagramMember* m : members) {
+        if (m->points.empty()) continue;
+        const Pt A = view.p(view.at_node(m->i)), B = view.p(view.at_node(m->j));
+        const Pt MA = view.at_node(m->i), MB = view.at_node(m->j);
+        const double L = std::hypot(MB.x - MA.x, MB.y - MA.y);
+        const Pt t{(MB.x - MA.x) / L, (MB.y - MA.y) / L};
+        for (const bool i_end : {true, false}) {
+            const Pt J = i_end ? A : B, far = i_end ? B : A;
+            const double v = i_end ? m->points.front().second : m->points.back().second;
+            at[i_end ? m->i : m->j].push_back({m, unit(far - J), {J.x - t.y * v * amp, J.y - t.x * v * amp}, v});
+        }
+    }
+    // The joints where two meet at an angle.
+    std::vector<std::pair<std::string, Pt>> knees;
+    for (const auto& [joint, ends] : at) {
+        bool angled = false;
+        for (std::size_t a = 0; a < ends.size() && !angled; ++a)
+            for (std::size_t b = a + 1; b < ends.size() && !angled; ++b)
+                angled = std::fabs(ends[a].u.x * ends[b].u.y - ends[a].u.y * ends[b].u.x) >= 0.1 ||
+                         ends[a].u.x * ends[b].u.x + ends[a].u.y * ends[b].u.y > 0.0;
+        if (angled) knees.push_back({joint, view.p(view.at_node(joint))});
+    }
+    if (knees.empty()) return "";
+    // (A crowded frame's joints, where two bands are each deeper than
+    // their own members are long, overlap along the members: not counted.)
+    const auto crowded_at = [&](const std::string& joint) {
+        const std::vector<End>& ends = at[joint];
+        const auto band_of = [&](const End& e) {
+            const Pt A = view.p(view.at_node(e.m->i)), B = view.p(view.at_node(e.m->j));
+            double depth = 0.0;
+            for (const auto& [x, v] : e.m->points) depth = std::max(depth, std::fabs(v) * amp);
+            return figure_test::JointBand{A, B, {}, depth};
+        };
+        for (std::size_t a = 0; a < ends.size(); ++a)
+            for (std::size_t b = a + 1; b < ends.size(); ++b)
+                if (figure_test::crowded(band_of(ends[a]), band_of(ends[b]), ends[a].u, ends[b].u)) return true;
+        return false;
+    };
+    // The washes: each of the band's two tints, and none overlapping
+    // another within a band's depth of a knee (each pixel's middle counted
+    // once for each wash it lies in).
+    const auto [pos, neg] = dt::diagram_colors(Palette{}, diag.quantity);
+    const Rgb tints[2] = {dt::tint(pos), dt::tint(neg)};
+    // (A figure drawn again, larger, on the same canvas washes its bands
+    // again: each drawing's washes come in one run, counted on their own.)
+    std::vector<const Op*> washes;
+    std::vector<std::size_t> run_of;
+    std::size_t runs = 0;
+    bool in_run = false;
+    for (const Op& op : ops) {
+        const bool wash = op.kind == "polygon" && op.alpha < 1.0 && op.pts.size() >= 3 && op.fill;
+        if (wash && !in_run) ++runs;
+        in_run = wash;
+        if (wash) washes.push_back(&op), run_of.push_back(runs);
+    }
+    bool mixed = false;
+    for (const Op* w : washes)
+        if (!mixed && !(*w->fill == pos) && !(*w->fill == neg) && !(*w->fill == tints[0]) && !(*w->fill == tints[1])) {
+            out << "  a patch of the diagram is washed in a colour of neither sign's\n";
+            mixed = true;
+        }
+    const double reach = 50.0 * s;
+    // (Where two members cross between their joints, a crossed panel's
+    // braces, their bands overlap there and not at a joint: a pixel nearer
+    // such a crossing than the joint is not counted.)
+    std::vector<Pt> crossings;
+    for (std::size_t a = 0; a < members.size(); ++a)
+        for (std::size_t b = a + 1; b < members.size(); ++b) {
+            const Pt p = view.p(view.at_node(members[a]->i)), q = view.p(view.at_node(members[a]->j));
+            const Pt u = view.p(view.at_node(members[b]->i)), v = view.p(view.at_node(members[b]->j));
+            const double den = (q.x - p.x) * (v.y - u.y) - (q.y - p.y) * (v.x - u.x);
+            if (std::fabs(den) < 1e-9) continue;
+            const double t = ((u.x - p.x) * (v.y - u.y) - (u.y - p.y) * (v.x - u.x)) / den;
+            const double w = ((u.x - p.x) * (q.y - p.y) - (u.y - p.y) * (q.x - p.x)) / den;
+            if (t > 1e-3 && t < 1.0 - 1e-3 && w > 1e-3 && w < 1.0 - 1e-3) crossings.push_back({p.x + t * (q.x - p.x), p.y + t * (q.y - p.y)});
+        }
+    for (const auto& [joint, J] : knees) {
+        if (crowded_at(joint)) continue;
+        std::vector<Pt> near_crossings;
+        for (const Pt& X : crossings)
+            if (std::hypot(X.x - J.x, X.y - J.y) < 4.0 * reach) near_crossings.push_back(X);
+        const int x0 = static_cast<int>(std::floor(J.x - reach)), y0 = static_cast<int>(std::floor(J.y - reach));
+        const int n = static_cast<int>(std::ceil(2.0 * reach)) + 1;
+        std::ptrdiff_t twice = 0;
+        for (std::size_t run = 1; run <= runs; ++run) {
+            std::vector<unsigned char> count(static_cast<std::size_t>(n) * n, 0);
+            for (std::size_t k = 0; k < washes.size(); ++k) {
+                if (run_of[k] != run) continue;
+                const Op* w = washes[k];
+                Box e{1e300, 1e300, -1e300, -1e300};
+                for (const Pt& p : w->pts) e = {std::min(e.x0, p.x), std::min(e.y0, p.y), std::max(e.x1, p.x), std::max(e.y1, p.y)};
+                const int cx0 = std::max(0, static_cast<int>(std::floor(e.x0)) - x0);
+                const int cx1 = std::min(n - 1, static_cast<int>(std::ceil(e.x1)) - x0);
+                const int cy0 = std::max(0, static_cast<int>(std::floor(e.y0)) - y0);
+                const int cy1 = std::min(n - 1, static_cast<int>(std::ceil(e.y1)) - y0);
+                for (int cy = cy0; cy <= cy1; ++cy)
+                    for (int cx = cx0; cx <= cx1; ++cx) {
+                        // (A pixel sampled a hair off its middle: a cut at
+                        // 45 degrees through a joint at whole pixels runs
+                        // through the middles, which the two bands cut
+                        // there share as an edge.)
+                        const Pt c{x0 + cx + 0.5137, y0 + cy + 0.5291};
+                        bool in = false;
+                        for (std::size_t a = 0, b = w->pts.size() - 1; a < w->pts.size(); b = a++) {
+                            const Pt p = w->pts[a], q = w->pts[b];
+                            if ((p.y > c.y) != (q.y > c.y) && c.x < (q.x - p.x) * (c.y - p.y) / (q.y - p.y) + p.x) in = !in;
+                        }
+                        if (in && std::none_of(near_crossings.begin(), near_crossings.end(), [&](Pt X) {
+                                return std::hypot(c.x - X.x, c.y - X.y) < std::hypot(c.x - J.x, c.y - J.y);
+                            }))
+                            ++count[static_cast<std::size_t>(cy) * n + cx];
+                    }
+            }
+            twice = std::max(twice, std::count_if(count.begin(), count.end(), [](unsigned char c) { return c > 1; }));
+        }
+        // (A few pixels along a shared edge may count for both.)
+        if (static_cast<double>(twice) > 4.0 * std::max(1.0, s))
+            out << "  at " << joint << " two bands' washes overlap (" << twice << " px)\n";
+    }
+    // The end values at the knees.
+    const char* ends_env = std::getenv("QV_CORPUS_END_ANCHORS");
+    const bool check_ends = ends_env != nullptr && *ends_env == '1';
+    const std::vector<Band> washed = washed_bands(diag, view, amp);
+    const std::vector<Leader> drawn_leaders = leaders_of(ops, s);
+    for (const DiagramLabelRecord& r : layout) {
+        if (r.left_out || !check_ends) continue;
+        const Op* text = nullptr;
+        for (const Op& t : ops)
+            if (t.kind == "text" && t.text == r.text && std::hypot(centre_of(t.box).x - r.x, centre_of(t.box).y - r.y) <= 3.0 * s)
+                text = &t;
+        if (text == nullptr) continue;
+        const Pt source{r.source_x, r.source_y};
+        for (const auto& [joint, J] : knees) {
+            const std::vector<End>& ends = at[joint];
+            const auto own = std::find_if(ends.begin(), ends.end(), [&](const End& e) {
+                return e.m->member == r.member && std::hypot(e.tip.x - source.x, e.tip.y - source.y) < 1.0 * s;
+            });
+            if (own == ends.end() || std::fabs(own->value) * amp < 0.5) continue;
+            const Leader* leader = nullptr;
+            for (const Leader& l : drawn_leaders)
+                if (l.label == text) leader = &l;
+            const Box box = inner(text->box);
+            // (The distance to a band as washed: 0 over it.)
+            const auto gap = [&](const DiagramMember* m) {
+                const auto band = std::find_if(washed.begin(), washed.end(), [&](const Band& b) { return b.m == m; });
+                if (band == washed.end() || band->poly.size() < 3) return 1e300;
+                const std::vector<Pt>& poly = band->poly;
+                if (leader) return to_polygon(leader->from, poly);
+                if (to_polygon(centre_of(box), poly) == 0.0) return 0.0;
+                double best = 1e300;
+                for (std::size_t a = 0; a < poly.size(); ++a) {
+                    const Pt p = poly[a], q = poly[(a + 1) % poly.size()];
+                    if (segment_meets_box(p, q, box)) return 0.0;
+                    best = std::min(best, box_to_segment(box, p, q));
+                }
+                return best;
+            };
+            const double mine = gap(own->m);
+            for (const End& o : ends) {
+                if (o.m == own->m || std::fabs(o.value) * amp < 0.5) continue;
+                // (A value the same for both, given once there, is both's.)
+                const bool same_text = std::any_of(o.m->labels.begin(), o.m->labels.end(), [&](const DiagramLabel& l) {
+                    return l.text == r.text && std::fabs(std::fabs(l.value) - std::fabs(own->value)) <= 1e-9 * std::fabs(own->value) + 1e-12;
+                });
+                const bool o_given = std::any_of(layout.begin(), layout.end(), [&](const DiagramLabelRecord& q) {
+                    return !q.left_out && q.member == o.m->member && std::hypot(q.source_x - o.tip.x, q.source_y - o.tip.y) < 1.0 * s;
+                });
+                // (Nor, by its text, is one read as the other's where the
+                // two give the same number there: either reads true.)
+                if (same_text && (!o_given || !leader)) continue;
+                const double theirs = gap(o.m);
+                if (theirs <= mine)
+                    out << "  the end value " << show(*text) << " of " << r.member << " at " << joint
+                        << (leader ? " (its leader's start)" : "") << " stands nearer the band of " << o.m->member
+                        << " (" << theirs / s << " px over s) than its own (" << mine / s << ")\n";
+            }
+        }
+    }
+    if (leaders)
+        for (std::size_t a = 0; a < drawn_leaders.size(); ++a)
+            for (std::size_t b = a + 1; b < drawn_leaders.size(); ++b)
+                if (lines_cross(drawn_leaders[a].from, drawn_leaders[a].to, drawn_leaders[b].from, drawn_leaders[b].to))
+                    out << "  the leaders of " << show(*drawn_leaders[a].label) << " and "
+                        << show(*drawn_leaders[b].label) << " cross\n";
     return out.str();
 }
 

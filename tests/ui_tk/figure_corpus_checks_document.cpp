@@ -139,6 +139,7 @@ std::string document_figure_faults(const sch::Figure& f) {
                 << t / L << " of its length)\n";
     }
     out << end_value_owner_faults(as_seen, view, ops, s, last.diagram_layout);
+    out << joint_faults(as_seen, view, ops, s, last.diagram_layout, true);
     // A value on a leader stands within 120 px (times s) of its ordinate's
     // end, where it still reads as that ordinate's; and one whose leader
     // stays on its side of its member (a value whose own side has no room
@@ -150,7 +151,10 @@ std::string document_figure_faults(const sch::Figure& f) {
     for (const DiagramLabelRecord& r : last.diagram_layout) {
         if (r.left_out || !r.leader) continue;
         const Box b = place_text(fonts.metrics({std::trunc(10.5 * s), "sans", "bold"}, r.text), {r.x, r.y}, "mm").box;
-        const Pt source{r.source_x, r.source_y}, c{r.x, r.y};
+        // (Its ordinate's end as drawn, where its leader starts: where its
+        // band is cut at a joint short of that end, the point of its band
+        // it is led to from.)
+        const Pt source{r.lead_x, r.lead_y}, c{r.x, r.y};
         if (const double far = distance(b, source); far > 124.0 * s)
             out << "  the value " << r.text << " of member " << r.member << " is " << far / s
                 << " px (over s) from its ordinate's end, on its leader\n";

@@ -1,9 +1,9 @@
 // The figure corpus on the end values at a frame's knees: where a column
-// and a rafter or beam meet, the two members' bands overlap in the
-// corner, and each end value stands nearer its own member's band than
-// the other's and over no other member's fill, in every diagram (axial,
-// shear, moment, the force method's m diagrams), at the viewer's sizes
-// and as the PDF draws it.
+// and a rafter or beam meet, the two members' bands meet in the corner,
+// each cut at its bisector, and each end value stands nearer its own
+// member's band than the other's and over no other member's fill, in
+// every diagram (axial, shear, moment, the force method's m diagrams), at
+// the viewer's sizes and as the PDF draws it.
 #include "figure_corpus_checks.hpp"
 
 #include "figure_corpus_generator.hpp"
@@ -68,6 +68,100 @@ std::string knee_name(const ::testing::TestParamInfo<KneeCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FigureCorpus, KneeValues, ::testing::ValuesIn(KNEE_CASES), knee_name);
+
+// Frames whose members meet at joints in every way a student draws them:
+// a portal whose columns are twice as stiff as its beam, on a fixed and a
+// pinned base; a gable frame; a two-storey frame; a portal with a hinge
+// in its beam; a two-hinged arch of eight straight members.  Each is
+// solved by every method it is offered.
+namespace joints {
+
+using ms::Member, ms::Node, ms::Support, ms::NodalLoad;
+
+ms::StructuralModel stiff_column_portal() {
+    const auto col = [](int id, int i, int j) { return ts::beam_member(id, i, j, ts::kE, ts::kA, 2.0 * ts::kI); };
+    return ms::StructuralModel({Node(1, 0, 0), Node(2, 0, 4), Node(3, 6, 4), Node(4, 6, 0)},
+                               {col(1, 1, 2), ts::beam_member(2, 2, 3), col(3, 4, 3)},
+                               {Support(1, "fixed"), Support(4, "pin")}, {NodalLoad(1, 2, 10.0, 0.0)},
+                               {ts::udl(1, 2, 6.0, 12.0)});
+}
+
+ms::StructuralModel two_storey_frame() { return ts::storey_frame(2, 1, 3.5, 6.0, 10.0, 12.0, 0.0); }
+
+// A portal on fixed feet whose beam is hinged at mid-span (its left half
+// released at the hinge): 12 kN/m on the beam, 10 kN sideways at the top
+// left.
+ms::StructuralModel portal_with_a_hinged_beam() {
+    return ms::StructuralModel({Node(1, 0, 0), Node(2, 0, 4), Node(3, 3, 4), Node(4, 6, 4), Node(5, 6, 0)},
+                               {ts::steel(1, 1, 2), ts::steel(2, 2, 3, false, true), ts::steel(3, 3, 4),
+                                ts::steel(4, 5, 4)},
+                               {Support(1, "fixed"), Support(5, "fixed")}, {NodalLoad(1, 2, 10.0, 0.0)},
+                               {ts::udl(1, 2, 3.0, 12.0), ts::udl(2, 3, 3.0, 12.0)});
+}
+
+// A two-hinged arch of eight straight members through nine joints on a
+// parabola of 16 m span and 4 m rise, pinned at both feet: 20 kN down at
+// each inner joint of the left half, 10 kN at the crown.
+ms::StructuralModel two_hinged_arch() {
+    std::vector<Node> nodes;
+    std::vector<Member> members;
+    std::vector<NodalLoad> loads;
+    for (int k = 0; k <= 8; ++k) {
+        const double x = 2.0 * k;
+        nodes.emplace_back(k + 1, x, 4.0 * 4.0 * x * (16.0 - x) / 256.0);
+        if (k > 0) members.push_back(ts::beam_member(k, k, k + 1));
+        if (k > 0 && k < 4) loads.emplace_back(static_cast<int>(loads.size()) + 1, k + 1, 0.0, -20.0);
+    }
+    loads.emplace_back(static_cast<int>(loads.size()) + 1, 5, 0.0, -10.0);
+    return ms::StructuralModel(nodes, members, {Support(1, "pin"), Support(9, "pin")}, loads);
+}
+
+}  // namespace joints
+
+struct JointFrame {
+    const char* name;
+    ms::StructuralModel (*model)();
+};
+
+const JointFrame JOINT_FRAMES[] = {
+    {"portal with stiff columns on a fixed and a pinned base", joints::stiff_column_portal},
+    {"gable frame", ts::gable_frame},
+    {"two-storey frame", joints::two_storey_frame},
+    {"portal with a hinged beam", joints::portal_with_a_hinged_beam},
+    {"two-hinged arch of eight members", joints::two_hinged_arch},
+};
+
+class JointFrames : public ::testing::TestWithParam<JointFrame> {};
+
+// Every method each is offered: at each joint every end value stands by
+// its own member's ordinate (or on a leader over no other fill), no two
+// bands' fills overlap, and no two leaders cross, at the viewer's sizes
+// and as the PDF draws it.
+TEST_P(JointFrames, EndValuesStandByTheirOwnOrdinates) {
+    const JointFrame& jf = GetParam();
+    const ms::StructuralModel model = jf.model();
+    const auto [methods, deflections] = offered_methods(model);
+    ASSERT_FALSE(methods.empty()) << jf.name;
+    for (const std::string& method : methods) {
+        const Case c = by_method(jf.name, model, false, method, "");
+        const auto [doc, why] = solved(c.model, c.method, c.us, c.deflection);
+        ASSERT_TRUE(doc) << c.name << ": " << why;
+        EXPECT_EQ(figure_faults(c, 1.0), "") << c.name << " at scale 1";
+        for (double s : GENERATED_SCALES) EXPECT_EQ(figure_faults(c, s, true), "") << c.name << " at scale " << s;
+#if !defined(__SANITIZE_ADDRESS__)
+        EXPECT_EQ(document_faults(c), "") << c.name;
+#endif
+    }
+}
+
+std::string joint_frame_name(const ::testing::TestParamInfo<JointFrame>& info) {
+    std::string name = info.param.name;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(FigureCorpus, JointFrames, ::testing::ValuesIn(JOINT_FRAMES), joint_frame_name);
 
 // The generated frames whose knees meet at unequal angles
 // (figure_test::generated_knee_frames), at the seeds the generated corpus

@@ -12,12 +12,14 @@
 #include "support/document_figures.hpp"
 #include "support/structures.hpp"
 #include "ui_tk/figure_recording.hpp"
+#include "ui_tk/washed_bands.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -72,6 +74,32 @@ TEST(CrowdedBands, OutlineStaysWithinAPixelOfTheDiagramThroughFewerStations) {
             const std::string at = " (" + scene.diagram->quantity + " at " + std::to_string(z.w) + " x " +
                                    std::to_string(z.h) + ", scale " + std::to_string(z.s) + ")";
             std::size_t stations = 0, drawn = 0;
+            // The bands as washed (cut at the joints), by member: a band
+            // cut at both ends short of every ordinate's end (a short
+            // member's beside a long one) has no outline to draw.
+            std::map<std::string, std::vector<Pt>> washed;
+            {
+                std::vector<figure_test::JointBand> cut;
+                std::vector<std::string> names;
+                for (const DiagramMember& m : scene.diagram->members) {
+                    const Pt A = view.at_node(m.i), B = view.at_node(m.j);
+                    const double L = std::hypot(B.x - A.x, B.y - A.y);
+                    if (L <= 0.0 || m.points.empty()) continue;
+                    std::vector<Pt> poly, ords;
+                    double depth = 0.0;
+                    for (const auto& [x, v] : m.points) {
+                        const Pt b = view.p(A.x + (B.x - A.x) / L * x, A.y + (B.y - A.y) / L * x);
+                        poly.push_back(b);
+                        ords.push_back({b.x - (B.y - A.y) / L * v * amp, b.y - (B.x - A.x) / L * v * amp});
+                        depth = std::max(depth, std::fabs(v) * amp);
+                    }
+                    poly.insert(poly.end(), ords.rbegin(), ords.rend());
+                    cut.push_back({view.p(A), view.p(B), std::move(poly), depth});
+                    names.push_back(m.member);
+                }
+                cut = figure_test::cut_at_joints(std::move(cut));
+                for (std::size_t k = 0; k < cut.size(); ++k) washed[names[k]] = std::move(cut[k].poly);
+            }
             for (const DiagramMember& m : scene.diagram->members) {
                 const Pt A = view.at_node(m.i), B = view.at_node(m.j);
                 const double L = std::hypot(B.x - A.x, B.y - A.y);
@@ -87,31 +115,55 @@ TEST(CrowdedBands, OutlineStaysWithinAPixelOfTheDiagramThroughFewerStations) {
                     if (v > m.points[top].second) top = k;
                     if (v < m.points[bottom].second) bottom = k;
                 }
-                // Its outline as drawn: the polyline from its first
-                // ordinate's end to its last.
+                // Its outline as drawn: the polyline through most of its
+                // ordinates' ends (cut at the joints where its member meets
+                // another at an angle, where the band is cut, and closed
+                // there along the cut to the joint).
                 std::vector<Pt> line;
+                const Pt pa = view.p(A), pb = view.p(B);
                 for (const figure_test::Op& op : ops) {
-                    if (op.kind != "polyline" || op.pts.size() < 2 || !line.empty()) continue;
-                    const std::size_t n = op.pts.size();
-                    for (std::size_t from = 0; from < 2 && line.empty(); ++from)
-                        for (std::size_t to = n - 1; to + 2 >= n && to > from && line.empty(); --to)
-                            if (same(op.pts[from], ends.front()) && same(op.pts[to], ends.back()))
-                                line.assign(op.pts.begin() + static_cast<std::ptrdiff_t>(from),
-                                            op.pts.begin() + static_cast<std::ptrdiff_t>(to) + 1);
+                    if (op.kind != "polyline" || op.pts.size() < 2) continue;
+                    std::vector<Pt> on;
+                    bool off = false;
+                    for (const Pt& p : op.pts) {
+                        if (same(p, pa) || same(p, pb)) continue;
+                        // (A cut's point lies on the chord it is drawn
+                        // through, within a quarter pixel of the diagram.)
+                        off = off || to_polyline(p, ends) > 0.3;
+                        on.push_back(p);
+                    }
+                    if (!off && on.size() >= 2 && on.size() > line.size()) line = std::move(on);
                 }
+                // (The stations between the first and last the line passes
+                // through.)
+                std::size_t lo = ends.size(), hi = 0;
+                for (std::size_t k = 0; k < ends.size(); ++k)
+                    if (!line.empty() && to_polyline(ends[k], line) < 1e-6) lo = std::min(lo, k), hi = std::max(hi, k);
+                // (Each ordinate's end the band keeps as washed.)
+                std::vector<Pt> edge = washed[m.member];
+                if (!edge.empty()) edge.push_back(edge.front());
+                const auto kept = [&](Pt e) {
+                    return edge.size() >= 2 && to_polyline(e, edge) < 1e-6 && !same(e, view.p(A)) && !same(e, view.p(B));
+                };
                 if (line.empty()) {
+                    if (std::none_of(ends.begin(), ends.end(), kept)) continue;
                     out << "  member " << m.member << ": no outline drawn" << at << "\n";
                     continue;
                 }
-                stations += ends.size();
-                drawn += line.size();
+                // (A member whose band is cut at both ends short of every
+                // station, a short one's, is drawn through none.)
+                if (lo <= hi) {
+                    stations += ends.size();
+                    drawn += line.size();
+                }
                 double worst = 0.0;
-                for (const Pt& e : ends) worst = std::max(worst, to_polyline(e, line));
+                for (std::size_t k = lo; k <= hi && hi < ends.size(); ++k)
+                    if (kept(ends[k])) worst = std::max(worst, to_polyline(ends[k], line));
                 for (const Pt& p : line) worst = std::max(worst, to_polyline(p, ends));
                 if (worst > 1.0)
                     out << "  member " << m.member << ": outline " << worst << " px off the diagram" << at << "\n";
                 for (const std::size_t k : {top, bottom})
-                    if (std::none_of(line.begin(), line.end(), [&](Pt p) { return same(p, ends[k]); }))
+                    if (k >= lo && k <= hi && kept(ends[k]) && std::none_of(line.begin(), line.end(), [&](Pt p) { return same(p, ends[k]); }))
                         out << "  member " << m.member << ": its largest ordinate (" << m.points[k].second
                             << ") is not drawn" << at << "\n";
             }

@@ -8,11 +8,10 @@
 // over a band hides the band under it.  Checked on the portals and on a
 // continuous beam.
 //
-// Where members meet at a knee, each member's band is washed whole on its
-// own member, the overlap of two in the corner once on its own: no two
-// washes share an area, and together they cover every band, the overlap
-// included (knees at unequal angles too: a gable on bases at different
-// heights, a frame with a transfer beam).
+// Where members meet at a knee, each member's band is cut at the bisector
+// of the corner: no two washes share an area, and together they cover
+// every band on its own side of the cut (knees at unequal angles too: a
+// gable on bases at different heights, a frame with a transfer beam).
 //
 // At a frame's knee every member's end value of a force diagram is drawn at
 // its own member's end: where the members meeting there carry values of
@@ -28,6 +27,7 @@
 #include "support/document_figures.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "ui_tk/paged_layout.hpp"
+#include "ui_tk/washed_bands.hpp"
 
 #include <gtest/gtest.h>
 
@@ -449,20 +449,25 @@ TEST_P(DiagramFills, ShareNoAreaAndCoverEveryBand) {
                     last[m.member] = &m;
                     for (const auto& [x, v] : m.points) peak = std::max(peak, std::fabs(v));
                 }
-                std::vector<std::vector<Pt>> bands;
+                std::vector<figure_test::JointBand> cut;
                 for (const auto& [key, m] : last) {
                     const Pt A = view.at_node(m->i), B = view.at_node(m->j);
                     const double L = std::hypot(B.x - A.x, B.y - A.y);
                     std::vector<Pt> axis, ends;
+                    double depth = 0.0;
                     for (const auto& [x, v] : m->points) {
                         const Pt p = view.p(A.x + (B.x - A.x) * x / L, A.y + (B.y - A.y) * x / L);
                         axis.push_back(p);
                         const double o = v * 46.0 * s / peak;
+                        depth = std::max(depth, std::fabs(o));
                         ends.push_back({p.x - (B.y - A.y) / L * o, p.y - (B.x - A.x) / L * o});
                     }
                     axis.insert(axis.end(), ends.rbegin(), ends.rend());
-                    bands.push_back(axis);
+                    cut.push_back({view.p(A), view.p(B), axis, depth});
                 }
+                // Each cut at its joints, where it meets another at an angle.
+                std::vector<std::vector<Pt>> bands;
+                for (figure_test::JointBand& b : figure_test::cut_at_joints(std::move(cut))) bands.push_back(std::move(b.poly));
                 // Every point inside a band is washed, and no other (a
                 // grid a pixel apart, off the whole pixels).
                 const auto extent = [](const std::vector<Pt>& poly) {
@@ -503,9 +508,9 @@ INSTANTIATE_TEST_SUITE_P(Portals, DiagramFills, ::testing::Range<std::size_t>(0,
 // its own ordinate's end and on its own member's side of the corner: at
 // the sizes the program draws its diagrams, an end value at a knee (a
 // joint another member of the diagram meets at an angle) stands off every
-// other member's band as its ordinates give it (from the member's axis out
-// to 46 px times the scale for the largest value, the corner's overlap
-// included), and its text lies nearer its own member's band than any
+// other member's band as washed (from the member's axis out to 46 px times
+// the scale for the largest value, cut at the bisector of each corner at
+// its joints), and its text lies nearer its own member's band than any
 // other's: else it reads as the other member's value.  (A value given once
 // for the members there, the same at the joint on each, reads as each
 // one's.)  Checked on the gable frame solved by slope-deflection (by hand,
@@ -579,19 +584,28 @@ TEST_P(KneeEndValues, ReadAsTheirOwnMembers) {
             double peak = 1e-12;
             for (const DiagramMember& m : scene.diagram->members)
                 for (const auto& [x, v] : m.points) peak = std::max(peak, std::fabs(v));
+            // The bands as washed: cut at their joints.
             std::map<std::string, std::vector<Pt>> bands;
+            std::vector<figure_test::JointBand> cut;
             for (const auto& [key, m] : last) {
                 const Pt A = view.at_node(m->i), B = view.at_node(m->j);
                 const double L = std::hypot(B.x - A.x, B.y - A.y);
                 std::vector<Pt> axis, ends;
+                double depth = 0.0;
                 for (const auto& [x, v] : m->points) {
                     const Pt p = view.p(A.x + (B.x - A.x) * x / L, A.y + (B.y - A.y) * x / L);
                     axis.push_back(p);
                     const double o = v * 46.0 * s / peak;
+                    depth = std::max(depth, std::fabs(o));
                     ends.push_back({p.x - (B.y - A.y) / L * o, p.y - (B.x - A.x) / L * o});
                 }
                 axis.insert(axis.end(), ends.rbegin(), ends.rend());
-                bands[key] = axis;
+                cut.push_back({view.p(A), view.p(B), axis, depth});
+            }
+            cut = figure_test::cut_at_joints(std::move(cut));
+            {
+                std::size_t k = 0;
+                for (const auto& [key, m] : last) bands[key] = std::move(cut[k++].poly);
             }
             const auto gap_to = [](const Box& b, const std::vector<Pt>& poly) {
                 if (meets_polygon(b, poly)) return 0.0;

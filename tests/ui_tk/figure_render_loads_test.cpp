@@ -490,9 +490,10 @@ TEST(FigureDiagram, BandsOutlineAndSharedScale) {
     const auto polys = d->canvas.of("polygon");
     // AB's rise to its peak and its jump at the break are one wash of the
     // positive tint, BC's another (the washes of one tint drawn together),
-    // then AB's negative part; then the corner at B where AB's negative
-    // part and BC's band overlap, washed once on its own.
-    ASSERT_EQ(polys.size(), 4u);
+    // then AB's negative part.  At B, where AB's negative part and BC's
+    // band meet in the corner, each is cut at the corner's bisector: no
+    // patch is washed twice, nor in a colour of its own.
+    ASSERT_EQ(polys.size(), 3u);
     // Each band is a wash of its sign's colour, whose blend over white is
     // the tint (over a support under it, the support shows through).
     for (const Op& p : polys) EXPECT_LT(p.alpha, 1.0);
@@ -510,21 +511,28 @@ TEST(FigureDiagram, BandsOutlineAndSharedScale) {
     expect_pt(polys[0].pts[2], {d->view.p(5, 0).x, A.y + 9.2}, 1e-9);
     EXPECT_TRUE(near_rgb(over_white(polys[1]), Rgb{189, 229, 204}));
     EXPECT_TRUE(near_rgb(over_white(polys[2]), Rgb{245, 194, 194}));
-    // The overlap, in the colour halfway between the two signs' (22, 163,
-    // 74 and 220, 38, 38) at the bands' opacity: inside BC's band (23 px to
-    // the left of BC, below B) and AB's negative part (at most 9.2 px below
-    // AB), the joint B one of its corners.
-    EXPECT_TRUE(near_rgb(over_white(polys[3]), Rgb{217, 212, 199}));
+    // How many washes hold point p.
+    const auto washed = [&](Pt p) {
+        int n = 0;
+        for (const Op& op : polys) {
+            bool in = false;
+            for (std::size_t a = 0, c = op.pts.size() - 1; a < op.pts.size(); c = a++)
+                if ((op.pts[a].y > p.y) != (op.pts[c].y > p.y) &&
+                    p.x < (op.pts[c].x - op.pts[a].x) * (p.y - op.pts[a].y) / (op.pts[c].y - op.pts[a].y) + op.pts[a].x)
+                    in = !in;
+            n += in;
+        }
+        return n;
+    };
+    // BC's band stands 23 px to the left of BC below B; AB's negative
+    // part, 0 at B, a pixel or less deep within 20 px of it.  Below the
+    // bisector (the way BC goes from B) BC's band is washed; above it, on
+    // AB's side, BC's band is cut off where AB's is too shallow to reach.
     const Pt B = d->view.p(10, 0);
-    bool at_joint = false;
-    for (const Pt& q : polys[3].pts) {
-        EXPECT_GE(q.x, B.x - 23 - 1e-9);
-        EXPECT_LE(q.x, B.x + 1e-9);
-        EXPECT_GE(q.y, B.y - 1e-9);
-        EXPECT_LE(q.y, B.y + 9.2 + 1e-9);
-        at_joint = at_joint || std::hypot(q.x - B.x, q.y - B.y) < 1e-9;
-    }
-    EXPECT_TRUE(at_joint);
+    EXPECT_EQ(washed({B.x - 10, B.y + 20}), 1);
+    EXPECT_EQ(washed({B.x - 20, B.y + 3}), 0);
+    for (double y = B.y + 0.37; y < B.y + 24; y += 1.0)
+        for (double x = B.x - 24 + 0.61; x < B.x; x += 1.0) EXPECT_LE(washed({x, y}), 1) << x - B.x << "," << y - B.y;
     const auto outlines = d->canvas.of("polyline");
     EXPECT_EQ(outlines[0].color, (Rgb{17, 127, 57}));
     EXPECT_EQ(outlines[0].width, 1);
@@ -571,12 +579,12 @@ TEST(FigureDiagram, AtAKneeEachEndOrdinateStandsAtItsMembersEnd) {
     // the column's -40 at B points into the frame (right of the column),
     // the beam's -40 at B points down into it.  The peak is 40, so 40
     // stands 46 px from its member: the column's ordinate ends 46 px right
-    // of B, the beam's 46 px below B, and the two bands overlap in the
-    // 46 x 46 square inside the corner.  Cut back along the corner's
-    // bisector, the column's value ended 46 px below B, not at B.  Each
-    // band is washed over its own half of that square (across the
-    // bisector), the other half by the other band: the whole square is
-    // washed once, and each end ordinate is outlined.
+    // of B, the beam's 46 px below B, and the two bands meet in the 46 x 46
+    // square inside the corner.  Each band is cut at the corner's bisector
+    // and washed over its own half of that square, the other half by the
+    // other band: the whole square is washed once, and each band's outline
+    // is closed along the cut to the joint (no end ordinate is drawn in
+    // the other band's half).
     const char* portal = R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 0, "y": 4},
         {"key": "C", "x": 6, "y": 4}, {"key": "D", "x": 6, "y": 0}],
       "diagram": {"quantity": "M", "unit": "kN·m", "members": [
@@ -608,14 +616,16 @@ TEST(FigureDiagram, AtAKneeEachEndOrdinateStandsAtItsMembersEnd) {
         }
         return n;
     };
-    for (Pt end : {column_end, beam_end, Pt{C.x, C.y + 46}, Pt{C.x - 46, C.y}}) EXPECT_TRUE(has_point(outlines, end)) << end.x << "," << end.y;
+    for (Pt end : {column_end, beam_end, Pt{C.x, C.y + 46}, Pt{C.x - 46, C.y}}) EXPECT_FALSE(has_point(outlines, end)) << end.x << "," << end.y;
+    // Each outline reaching the corner ends at its joint, along the cut.
+    for (Pt J : {B, C}) EXPECT_TRUE(has_point(outlines, J)) << J.x << "," << J.y;
     // Just inside each band's corner at its end ordinate (2 px back from
     // the end and 2 px along its member), and either side of the bisector
     // inside the square at B.
     for (Pt p : {Pt{B.x + 44, B.y + 2}, Pt{B.x + 2, B.y + 44}, Pt{C.x - 2, C.y + 44}, Pt{C.x - 44, C.y + 2},
                  Pt{B.x + 30, B.y + 20}, Pt{B.x + 20, B.y + 30}})
         EXPECT_EQ(washed(p), 1) << p.x - B.x << "," << p.y - B.y;
-    // The overlap is outlined: each end ordinate is drawn from the joint.
+    // No end ordinate is drawn from the joint.
     const auto has_segment = [&](Pt a, Pt b) {
         for (const Op& op : d->canvas.of("line"))
             if (op.pts.size() == 2 && ((std::hypot(op.pts[0].x - a.x, op.pts[0].y - a.y) < 1e-6 &&
@@ -630,20 +640,26 @@ TEST(FigureDiagram, AtAKneeEachEndOrdinateStandsAtItsMembersEnd) {
                     return true;
         return false;
     };
-    EXPECT_TRUE(has_segment(B, column_end) || has_segment(column_end, B));
-    EXPECT_TRUE(has_segment(B, beam_end) || has_segment(beam_end, B));
+    EXPECT_FALSE(has_segment(B, column_end) || has_segment(column_end, B));
+    EXPECT_FALSE(has_segment(B, beam_end) || has_segment(beam_end, B));
     // The knee's value is given for each member, at its own end ordinate
     // (the two stand apart, each square to its member: one label would
-    // read as one member's only), and each label stands beside its end:
-    // within a label's reach of it (a little farther off beside the bands
-    // than on them) and nearer B than the beam's middle.
+    // read as one member's only).  Each ordinate's end lies in the other
+    // band's half of the square, so each label stands by its own band
+    // where that comes out of the cut: that point (its leader's start) on
+    // its own member's side of the bisector, and the label within a
+    // label's reach of it (a little farther off beside the bands than on
+    // them) and nearer B than the beam's middle.
     const auto r = diagram_label_layout(json(portal));
     std::map<std::string, Pt> at_b;  // member -> its value's ordinate end
     for (const DiagramLabelRecord& l : r) {
         if (l.text != "\u221240.00") continue;  // the text minus, as drawn
-        const Pt src{l.source_x, l.source_y};
+        const Pt src{l.source_x, l.source_y}, lead{l.lead_x, l.lead_y};
         EXPECT_TRUE(at_b.emplace(l.member, src).second) << l.member;
-        EXPECT_LT(std::hypot(l.x - src.x, l.y - src.y), 44.0) << l.member;
+        // (The column's side is below the bisector, the beam's above it.)
+        const double below = (lead.y - B.y) - (lead.x - B.x);
+        EXPECT_GT(l.member == "AB" ? below : -below, 4.0) << l.member;
+        EXPECT_LT(std::hypot(l.x - lead.x, l.y - lead.y), 44.0) << l.member;
         EXPECT_LT(std::hypot(l.x - B.x, l.y - B.y), 0.5 * (C.x - B.x)) << l.member;
     }
     ASSERT_EQ(at_b.size(), 2u);
