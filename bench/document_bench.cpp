@@ -263,12 +263,15 @@ BENCHMARK(BM_FrameFigureParts)->Arg(10)->Arg(30)->Iterations(1)->Unit(benchmark:
 // What the viewer's early-pages path does before it shows the first
 // content page: the layout of the whole document at the viewer's scale
 // until that page is settled (the next one begun), the cover and that
-// page painted; the rest of the layout is then cancelled.
+// page painted; the rest of the layout is then cancelled.  The time is
+// the whole run's, the cancel's end included; `content_s` is when the
+// first content page is painted and handed out, what the viewer waits
+// for before it shows it.
 void BM_FrameViewerFirstContentPage(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const Analysed a(n);
     const auto doc = app::commands::build_solution(a.model, *a.run, "student", a.cls);
-    double cover_s = 0.0;
+    double cover_s = 0.0, content_s = 0.0;
     const HeapUncounted uncounted;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -280,7 +283,10 @@ void BM_FrameViewerFirstContentPage(benchmark::State& state) {
             benchmark::DoNotOptimize(page.painted()->image.width());
             if (++handed == 1)
                 cover_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (handed == 2) stop = true;
+            if (handed == 2) {
+                content_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                stop = true;
+            }
         };
         try {
             benchmark::DoNotOptimize(pl::layout(doc, 1.5, options).size());
@@ -289,8 +295,9 @@ void BM_FrameViewerFirstContentPage(benchmark::State& state) {
         if (handed < 2) state.SkipWithError("no content page was handed out early");
     }
     state.counters["cover_s"] = cover_s;
+    state.counters["content_s"] = content_s;
 }
-BENCHMARK(BM_FrameViewerFirstContentPage)->Arg(10)->Arg(25)->Arg(30)->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameViewerFirstContentPage)->Arg(5)->Arg(10)->Arg(25)->Arg(30)->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The part of that layout that finds where the pages break: the page
 // blocks of the document and their heights (every equation typeset),

@@ -10,6 +10,7 @@
 #include "ui_tk/paged_layout_figures.hpp"
 #include "ui_tk/paged_layout_page.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -74,7 +75,11 @@ std::optional<bool> kept_answer(const solution::schema::Figure& figure, const Tr
     return std::nullopt;
 }
 
+std::atomic<WholeTrialHook> whole_trial_hook{nullptr};
+
 }  // namespace
+
+void set_whole_trial_hook(WholeTrialHook hook) { whole_trial_hook.store(hook, std::memory_order_release); }
 
 bool detail::whole_trial_pending(const solution::schema::Figure& figure, int parts) {
     return tried(figure, parts) && !kept_answer(figure, key_of(figure));
@@ -85,6 +90,7 @@ bool whole_holds_labels(const solution::schema::Figure& figure, int parts) {
     if (!tried(figure, parts)) return false;
     const Trial key = key_of(figure);
     if (const std::optional<bool> kept = kept_answer(figure, key)) return *kept;
+    if (const WholeTrialHook hook = whole_trial_hook.load(std::memory_order_acquire)) hook(figure);
     bool whole = false;
     try {
         const auto [w, h] = FigureBlock::first_size(figure);

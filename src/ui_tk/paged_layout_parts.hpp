@@ -50,6 +50,12 @@ bool whole_trial_pending(const solution::schema::Figure& figure, int parts);
 using PartsMadeHook = void (*)(const solution::schema::Figure& whole);
 void set_parts_made_hook(PartsMadeHook hook);
 
+// Told of each figure whose whole is tried (whole_holds_labels, its answer
+// not kept), on the thread that tries it, before the trial is drawn; none
+// by default.  Set it while no layout or export runs.
+using WholeTrialHook = void (*)(const solution::schema::Figure& figure);
+void set_whole_trial_hook(WholeTrialHook hook);
+
 // How a figure of a frame of columns and beams only (no member inclined)
 // too large for its labels at the page's widest figure is parted: into
 // `across` groups of bays by `down` groups of storeys, so that the

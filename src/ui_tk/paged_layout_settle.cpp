@@ -96,18 +96,26 @@ public:
         for (const sch::Section& section : doc.sections)
             for (const sch::Step& step : section.steps)
                 if (step.figure && step.visible_in(mode)) figures.push_back(&*step.figure);
-        // (A layout with no bar settles the figures known to be drawn
-        // whole, in reading order, on the threads the trials leave idle
-        // while they run: a small frame's first figures are as long to
-        // lay out as its diagrams' trials.  A bar's total is known only
-        // once the trials are made, and it moves with each figure drawn.)
-        std::vector<std::optional<Early>> early;
-        const std::vector<int> counts = part_counts(figures, meter_.wanted() ? nullptr : &early, s_);
-        for (std::size_t k = 0; k < figures.size(); ++k) add_figure(*figures[k], counts[k]);
+        // (A figure that might be parted is first tried whole, at the
+        // PDF's scale: the trials run side by side on threads of their own
+        // while the helpers settle the figures in reading order, a tried
+        // figure whole and in its parts both until its trial is made, and
+        // the pagination waits only for the trials of the figures it comes
+        // to.  A small frame's first page does not wait for its diagrams'
+        // trials.)
+        std::vector<int> counts(figures.size(), 1);
+        std::vector<bool> tried(figures.size(), false);
+        for (std::size_t k = 0; k < figures.size(); ++k) {
+            counts[k] = detail::parts_wanted(*figures[k]);
+            tried[k] = detail::whole_trial_pending(*figures[k], counts[k]);
+            if (!tried[k]) counts[k] = whole_holds_labels(*figures[k], counts[k]) ? 1 : counts[k];
+        }
+        for (std::size_t k = 0; k < figures.size(); ++k) add_figure(*figures[k], counts[k], tried[k]);
         groups_ = std::make_unique<Group[]>(group_list_.size());
         for (std::size_t g = 0; g < group_list_.size(); ++g) {
             groups_[g].whole = group_list_[g].first;
             groups_[g].first_slot = group_list_[g].second;
+            groups_[g].trial = group_trial_[g];
         }
         work_ = std::make_unique<Work[]>(slots_.size());
         for (std::size_t k = 0; k < slots_.size(); ++k) {
@@ -117,15 +125,8 @@ public:
                                 : part_work(*groups_[slot.group].whole, group_parts_[slot.group]);
             meter_.add_total(work_[k].work.share * WORK_SCALE);
         }
-        for (std::size_t k = 0; k < early.size(); ++k)
-            if (early[k])
-                if (const auto at = index_.find(figures[k]); at != index_.end()) {
-                    Slot& slot = slots_[at->second];
-                    slot.asked = early[k]->asked;
-                    slot.result = std::move(early[k]->settled);
-                    slot.state = Slot::done;
-                    finish_work(work_[at->second]);
-                }
+        const auto most = static_cast<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 12u));
+        for (std::size_t t = 0; t < std::min(most, trials_.size()); ++t) triers_.emplace_back([this] { try_wholes(); });
         const auto helpers = std::min<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 12u),
                                                    slots_.size());
         window_ = 8 * helpers;
@@ -138,17 +139,32 @@ public:
         }
         window_moved_.notify_all();
         slot_done_.notify_all();
+        decided_.notify_all();
         for (std::thread& t : helpers_) t.join();
+        for (std::thread& t : triers_) t.join();
     }
     FigureSettler(const FigureSettler&) = delete;
     FigureSettler& operator=(const FigureSettler&) = delete;
 
     // The parts of `figure`, drawn in parts, made here the first time they
     // are asked for (on the pagination's thread or a helper's, once); null
-    // for one drawn whole or not met.
+    // for one drawn whole or not met.  A figure tried whole waits for its
+    // trial (asking the layout's cancel meanwhile); the trial's error, if
+    // any, passes through.
     const std::vector<std::shared_ptr<const sch::Figure>>* parts_of(const sch::Figure& figure) {
         const auto at = group_of_.find(&figure);
-        return at == group_of_.end() ? nullptr : &made(at->second);
+        if (at == group_of_.end()) return nullptr;
+        if (const std::size_t t = groups_[at->second].trial; t != NO_TRIAL) {
+            std::unique_lock hold(mutex_);
+            while (!decided_.wait_for(hold, std::chrono::milliseconds(10),
+                                      [&] { return trials_[t].state != Trial::pending; })) {
+                meter_.report();
+                if ((cancelled_ && cancelled_()) || PaintStop::requested()) throw LayoutCancelled();
+            }
+            if (trials_[t].state == Trial::failed) std::rethrow_exception(trials_[t].error);
+            if (trials_[t].state == Trial::whole) return nullptr;
+        }
+        return &made(at->second);
     }
 
     // The settled figure for a block of `figure` asked at w × h and scale
@@ -213,10 +229,17 @@ public:
 
 private:
     static constexpr std::size_t NO_GROUP = static_cast<std::size_t>(-1);
-    // A figure settled while the trials ran, at the size asked.
-    struct Early {
-        std::pair<int, int> asked;
-        SettledFigure settled;
+    static constexpr std::size_t NO_TRIAL = static_cast<std::size_t>(-1);
+    // A figure tried whole (whole_holds_labels): its slot drawn whole and
+    // its group of parts, one of them unused once the trial is made (its
+    // share of the bar credited then).  `state` and `error` under mutex_.
+    struct Trial {
+        const sch::Figure* figure = nullptr;
+        int parts = 1;
+        std::size_t whole_slot = 0;
+        std::size_t group = NO_GROUP;
+        enum { pending, whole, parted, failed } state = pending;
+        std::exception_ptr error;
     };
     struct Slot {
         // The figure drawn whole; null for a part, its group's part `part`
@@ -224,6 +247,7 @@ private:
         const sch::Figure* figure = nullptr;
         std::size_t group = NO_GROUP;
         int part = 0;
+        std::size_t trial = NO_TRIAL;  // a figure drawn whole: its trial, if tried
         enum { waiting, drawing, done, failed, taken } state = waiting;
         std::pair<int, int> asked{};
         std::optional<SettledFigure> result;
@@ -259,101 +283,62 @@ private:
     struct Group {
         const sch::Figure* whole = nullptr;
         std::size_t first_slot = 0;
+        std::size_t trial = NO_TRIAL;
         std::once_flag once;
         std::vector<std::shared_ptr<const sch::Figure>> parts;
     };
 
-    // How many parts each figure is drawn in (figure_part_count).  A
-    // figure that might be parted is first laid out whole (at the PDF's
-    // scale), and a small frame's document has several such figures, each
-    // as long to lay out as its longest drawing: those are laid out side by
-    // side on helper threads, the rest counted here at once.
-    //
-    // With `early`, the threads the trials leave idle meanwhile settle at
-    // scale s the figures tried, whole, then in reading order the figures
-    // drawn whole without a trial (a slot's drawing, as a helper makes
-    // it), until the trials are made; each one settled is kept there
-    // (`early` sized to `figures`; a figure the trial parts is not
-    // drawn whole, and its drawing is not used).
-    static std::vector<int> part_counts(const std::vector<const sch::Figure*>& figures,
-                                        std::vector<std::optional<Early>>* early, double s) {
-        std::vector<int> counts(figures.size(), 1);
-        std::vector<std::size_t> tried, whole;
-        for (std::size_t k = 0; k < figures.size(); ++k) {
-            counts[k] = detail::parts_wanted(*figures[k]);
-            if (detail::whole_trial_pending(*figures[k], counts[k])) tried.push_back(k);
-            else if (counts[k] <= 1) whole.push_back(k);
-        }
-        std::atomic<std::size_t> next{0};
-        std::atomic<std::size_t> trials_left{tried.size()};
-        std::exception_ptr failed;
-        std::mutex failed_mutex;
-        const auto count = [&] {
-            for (std::size_t t = next.fetch_add(1); t < tried.size(); t = next.fetch_add(1)) {
-                try {
-                    const std::size_t k = tried[t];
-                    counts[k] = whole_holds_labels(*figures[k], counts[k]) ? 1 : counts[k];
-                } catch (...) {
-                    const std::lock_guard hold(failed_mutex);
-                    if (!failed) failed = std::current_exception();
-                }
-                trials_left.fetch_sub(1, std::memory_order_release);
+    // The trials, in reading order, on threads of their own.
+    void try_wholes() {
+        for (std::size_t t = next_trial_.fetch_add(1); t < trials_.size(); t = next_trial_.fetch_add(1)) {
+            if (stopping_.load()) return;
+            Trial& trial = trials_[t];
+            int state = Trial::failed;
+            std::exception_ptr error;
+            try {
+                state = whole_holds_labels(*trial.figure, trial.parts) ? Trial::whole : Trial::parted;
+            } catch (...) {
+                error = std::current_exception();
             }
-        };
-        std::atomic<std::size_t> next_whole{0};
-        const auto settle_early = [&] {
-            for (;;) {
-                const std::size_t t = next_whole.fetch_add(1);
-                if (t >= tried.size() && trials_left.load(std::memory_order_acquire) == 0) return;
-                if (t >= whole.size()) return;
-                const std::size_t k = whole[t];
-                try {
-                    const auto asked = FigureBlock::first_size(*figures[k]);
-                    (*early)[k] = Early{asked, settle_figure(*figures[k], asked.first, asked.second, s, false)};
-                } catch (...) {
-                    // (The helpers, or the pagination, settle it again and
-                    // meet the error there.)
-                }
+            {
+                const std::lock_guard hold(mutex_);
+                trial.state = static_cast<decltype(trial.state)>(state);
+                trial.error = error;
             }
-        };
-        const auto most = static_cast<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 12u));
-        const auto threads = std::min<std::size_t>(most, tried.size());
-        std::vector<std::thread> helpers;
-        for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(count);
-        // (A figure tried is settled whole beside its trial first: where
-        // the trial finds it drawn whole, that drawing is the one its slot
-        // needs, and it would wait for it after the trial.)
-        whole.insert(whole.begin(), tried.begin(), tried.end());
-        if (early != nullptr && !tried.empty()) {
-            early->assign(figures.size(), std::nullopt);
-            for (std::size_t t = threads; t < most && t - threads < whole.size(); ++t) helpers.emplace_back(settle_early);
+            decided_.notify_all();
+            window_moved_.notify_all();
+            // (The way not taken is done with.)
+            if (state != Trial::parted) finish_work(work_[trial.whole_slot]);
+            if (state != Trial::whole)
+                for (int k = 0; k < trial.parts; ++k)
+                    finish_work(work_[groups_[trial.group].first_slot + static_cast<std::size_t>(k)]);
         }
-        count();
-        for (std::thread& t : helpers) t.join();
-        if (failed) std::rethrow_exception(failed);
-        // (The others' answers need no drawing, or were kept.)
-        for (std::size_t k = 0, t = 0; k < figures.size(); ++k) {
-            if (t < tried.size() && tried[t] == k) {
-                ++t;
-                continue;
-            }
-            counts[k] = whole_holds_labels(*figures[k], counts[k]) ? 1 : counts[k];
-        }
-        return counts;
     }
 
-    void add_figure(const sch::Figure& figure, int n) {
+    // The trial of slot `k`'s figure, or NO_TRIAL.
+    std::size_t trial_of(std::size_t k) const {
+        const Slot& slot = slots_[k];
+        return slot.group != NO_GROUP ? groups_[slot.group].trial : slot.trial;
+    }
+
+    // A figure drawn whole (n <= 1), in n parts, or, `tried`, both until
+    // its trial is made.
+    void add_figure(const sch::Figure& figure, int n, bool tried) {
         if (index_.contains(&figure) || group_of_.contains(&figure)) return;
-        if (n <= 1) {
+        const std::size_t t = tried ? trials_.size() : NO_TRIAL;
+        if (n <= 1 || tried) {
             index_.emplace(&figure, slots_.size());
             Slot slot;
             slot.figure = &figure;
+            slot.trial = t;
             slots_.push_back(std::move(slot));
-            return;
+            if (n <= 1) return;
         }
         const std::size_t g = group_list_.size();
+        if (tried) trials_.push_back(Trial{&figure, n, slots_.size() - 1, g, Trial::pending, nullptr});
         group_of_.emplace(&figure, g);
         group_list_.emplace_back(&figure, slots_.size());
+        group_trial_.push_back(t);
         group_parts_.push_back(n);
         for (int k = 0; k < n; ++k) {
             Slot slot;
@@ -402,12 +387,30 @@ private:
             std::size_t k = 0;
             {
                 std::unique_lock hold(mutex_);
-                window_moved_.wait(hold, [this] {
+                // (The first slot waiting in the window, a part of a figure
+                // whose trial is not made passed over.)
+                std::size_t pick = 0;
+                window_moved_.wait(hold, [this, &pick] {
                     while (next_ < slots_.size() && slots_[next_].state != Slot::waiting) ++next_;
-                    return stopping_.load() || next_ >= slots_.size() || next_ < reached_ + window_;
+                    if (stopping_.load() || next_ >= slots_.size()) return true;
+                    for (std::size_t j = next_; j < slots_.size() && j < reached_ + window_; ++j)
+                        if (slots_[j].state == Slot::waiting && !(slots_[j].group != NO_GROUP && trial_of(j) != NO_TRIAL &&
+                                                                  trials_[trial_of(j)].state == Trial::pending)) {
+                            pick = j;
+                            return true;
+                        }
+                    return false;
                 });
                 if (stopping_ || next_ >= slots_.size()) return;
-                k = next_++;
+                k = pick;
+                // (A figure drawn whole once its trial parts it, and the
+                // parts of one it keeps whole, are not drawn.)
+                if (const std::size_t t = trial_of(k);
+                    t != NO_TRIAL && trials_[t].state != Trial::pending &&
+                    (slots_[k].group == NO_GROUP) != (trials_[t].state == Trial::whole)) {
+                    slots_[k].state = Slot::taken;
+                    continue;
+                }
                 slots_[k].state = Slot::drawing;
             }
             std::optional<SettledFigure> settled;
@@ -453,6 +456,11 @@ private:
     std::unordered_map<const sch::Figure*, std::size_t> group_of_;  // figures drawn in parts: their groups
     std::vector<std::pair<const sch::Figure*, std::size_t>> group_list_;  // each group's figure and first slot
     std::vector<int> group_parts_;                                        // each group's parts, counted
+    std::vector<std::size_t> group_trial_;                                // each group's trial, if tried
+    std::vector<Trial> trials_;
+    std::atomic<std::size_t> next_trial_{0};
+    std::condition_variable decided_;  // waited on for a trial made
+    std::vector<std::thread> triers_;
     std::unique_ptr<Group[]> groups_;
     std::unordered_map<const sch::Figure*, std::size_t> part_index_;  // parts made: their slots (under mutex_)
     std::size_t window_ = 0;

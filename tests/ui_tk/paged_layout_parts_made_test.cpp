@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -137,5 +139,67 @@ TEST(FigureParts, ALayoutWithNoBarGivesThePagesOfALayoutWithOne) {
         EXPECT_TRUE(std::equal(a.words(), a.words() + static_cast<std::size_t>(a.width()) * a.height(), b.words()))
             << "page " << k + 1;
         plain[k].unpaint(), barred[k].unpaint();
+    }
+}
+
+namespace {
+
+// A trial held until the layout has handed out its first content page (or
+// a deadline has passed, which the test reports).
+std::mutex gate_mutex;
+std::condition_variable gate_opened;
+bool first_content_page = false;
+std::atomic<int> trials_held{0};
+std::atomic<bool> trial_timed_out{false};
+
+void hold_trial(const sch::Figure&) {
+    ++trials_held;
+    std::unique_lock hold(gate_mutex);
+    if (!gate_opened.wait_for(hold, std::chrono::seconds(10), [] { return first_content_page; }))
+        trial_timed_out = true;
+}
+
+struct TrialGate {
+    TrialGate() {
+        first_content_page = false;
+        trials_held = 0;
+        trial_timed_out = false;
+        pl::set_whole_trial_hook(&hold_trial);
+    }
+    ~TrialGate() { pl::set_whole_trial_hook(nullptr); }
+    static void open() {
+        {
+            const std::lock_guard hold(gate_mutex);
+            first_content_page = true;
+        }
+        gate_opened.notify_all();
+    }
+};
+
+}  // namespace
+
+// A small frame's diagrams are tried whole far down its document: its
+// first content page, which holds none of them, is handed out while their
+// trials are still under way, with the bar the viewer shows and without.
+TEST(FigureParts, ASmallFramesFirstPageDoesNotWaitForItsDiagramsTrials) {
+    const auto model = test_support::storey_frame(5, 5, 3.5, 6.0, 8.0, 15.0);
+    const auto run = app::commands::run_analysis(model, "direct_stiffness");
+    ASSERT_TRUE(run->ok) << run->message;
+    for (const bool bar : {true, false}) {
+        SCOPED_TRACE(bar ? "with a bar" : "without a bar");
+        // (A document of its own, whose figures are tried anew.)
+        const sch::DocumentPtr doc = app::commands::build_solution(model, *run, "student");
+        ASSERT_TRUE(doc);
+        const TrialGate gate;
+        pl::LayoutOptions options;
+        if (bar) options.work = [](std::int64_t, std::int64_t) {};
+        int handed = 0;
+        options.early_page = [&](const pl::Page&) {
+            if (++handed == 2) TrialGate::open();
+        };
+        const std::vector<pl::Page> pages = pl::layout(doc, 1.0, options);
+        EXPECT_GT(pages.size(), 2u);
+        EXPECT_GT(trials_held.load(), 0);
+        EXPECT_FALSE(trial_timed_out.load());
     }
 }
