@@ -1,7 +1,9 @@
 // A force diagram's joint letters stand beside its bands, not over them:
 // the white box a letter is written on would hide the band under it.
-// Checked on portals solved by the stiffness method, every diagram figure
-// at the sizes the program draws it.
+// Checked on portals, continuous beams and a two-hinged arch (whose
+// values, placed before the letters, may take a letter's one place off
+// the bands) solved by the stiffness method, every diagram figure at the
+// sizes the viewer draws it and as the PDF draws it.
 //
 // A diagram's value stands beside its ordinate, over no band (its own or
 // another member's) where there is room: a value written on a white box
