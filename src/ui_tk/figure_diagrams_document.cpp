@@ -525,6 +525,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         // the crowd of a large frame's values finds no more room elsewhere
         // along its member, and would cost the search again at each.)
         std::vector<std::vector<Pt>> alternatives(layout.size());
+        std::vector<bool> keeps_end(layout.size(), false);  // led to from along its band: its ordinate's end stays
         std::map<std::string, const DiagramMember*> diagram_member;
         for (const DiagramMember* m : unique_members(*scene.diagram)) diagram_member[m->member] = m;
         for (std::size_t n = 0; n < layout.size(); ++n) {
@@ -558,6 +559,15 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 for (const Pt& p : constant_ordinates(view, *dm->second, r, amp))
                     if (open.size() < 2 && !buried(p)) open.push_back(p);
             }
+            // An end value led to from inside its own band, cut at its
+            // joint short of its ordinate's end, is tried from farther
+            // along that band too; it is that end's still.
+            if (alternatives[n].empty() && (r.lead_x != r.source_x || r.lead_y != r.source_y))
+                if (const auto cut = cuts.find(member); cut != cuts.end()) {
+                    alternatives[n] =
+                        farther_leads(*dm->second, r.value, {r.source_x, r.source_y}, at, view, cut->second, amp, s);
+                    keeps_end[n] = !alternatives[n].empty();
+                }
         }
         // The leaders the values taken so far were given (those of one
         // try): no other crosses one (two values' ends on either side of a
@@ -600,6 +610,12 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             std::optional<std::pair<Pt, Pt>> line;
             for (const std::string& name : {r.member, member})
                 if (const auto it = line_of.find(name); !line && it != line_of.end()) line = it->second;
+            // Its ordinate's end: where it is led to from its own band, cut
+            // at the joint short of that end (at its member's line, it may
+            // be), the end's still.
+            const bool own_end = (at.x == r.lead_x && at.y == r.lead_y) || keeps_end[static_cast<std::size_t>(&r - layout.data())];
+            const Pt tip = own_end ? Pt{r.source_x, r.source_y} : at;
+            const bool moved = own_end && (tip.x != at.x || tip.y != at.y);
             // The joint its ordinate's foot stands at, where other members
             // of the diagram meet there.
             std::optional<Pt> end_joint;
@@ -607,7 +623,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 const Pt A = line->first, B = line->second;
                 const double L = std::hypot(B.x - A.x, B.y - A.y);
                 if (L > 0.0) {
-                    const double ts = ((at.x - A.x) * (B.x - A.x) + (at.y - A.y) * (B.y - A.y)) / L;
+                    const double ts = ((tip.x - A.x) * (B.x - A.x) + (tip.y - A.y) * (B.y - A.y)) / L;
                     const std::optional<Pt> J = std::fabs(ts) <= 2.0 * s       ? std::optional<Pt>(A)
                                                 : std::fabs(ts - L) <= 2.0 * s ? std::optional<Pt>(B)
                                                                                : std::nullopt;
@@ -634,9 +650,9 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 const double t = (c.x - A.x) * u.x + (c.y - A.y) * u.y;
                 const double half = 0.5 * (std::fabs(u.x) * (b.x1 - b.x0) + std::fabs(u.y) * (b.y1 - b.y0));
                 if (t < -half - 8.0 * s || t > L + half + 8.0 * s) return false;
-                const double ts = (at.x - A.x) * u.x + (at.y - A.y) * u.y;
+                const double ts = (tip.x - A.x) * u.x + (tip.y - A.y) * u.y;
                 const Pt foot{A.x + ts * u.x, A.y + ts * u.y}, cf{A.x + t * u.x, A.y + t * u.y};
-                return (c.x - cf.x) * (at.x - foot.x) + (c.y - cf.y) * (at.y - foot.y) < 0.0;
+                return (c.x - cf.x) * (tip.x - foot.x) + (c.y - cf.y) * (tip.y - foot.y) < 0.0;
             };
             // So near its ordinate's end that no leader joins them (within
             // 14 px, times s, of its background: draw_leader), a value reads
@@ -664,13 +680,23 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             // own, or one with the same value at that joint (given once for
             // both).
             // (Where a value finds no such place, it takes the nearest free
-            // one still, off every other band: its leader tells whose it is.)
+            // one still, off every other band: its leader tells whose it is;
+            // but one so near its start that no leader is drawn to it reads
+            // by its text alone.)
             bool nearest_own = true, turned_down = false;
             const auto nearer_other = [&](const Box& b) {
                 if (!end_joint) return false;
                 const Box t = grow(b, 0.5 * s, 0.5 * s);
+                const Box bg = grow(b, 3.0, 2.0);
+                const bool unled =
+                    std::hypot(std::clamp(at.x, bg.x0, bg.x1) - at.x, std::clamp(at.y, bg.y0, bg.y1) - at.y) <= 14.0 * s;
+                // (Led to from inside its own band, where that is cut at the
+                // joint short of its ordinate's end, it is told by its leader
+                // wherever one is drawn.)
+                if (moved && !unled) return false;
+                const bool by_own = nearest_own || unled;
                 double mine = 0.0;
-                if (nearest_own) {
+                if (by_own) {
                     mine = std::numeric_limits<double>::infinity();
                     for (const std::string& name : {member, r.member})
                         if (const auto it = fills_of.find(name); it != fills_of.end())
@@ -695,9 +721,9 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                     return false;
                 });
                 const bool another = std::any_of(others.begin(), others.end(), [&](double d) {
-                    return d < margin || (nearest_own && d <= nearest + margin);
+                    return d < margin || (by_own && d <= nearest + margin);
                 });
-                turned_down = turned_down || another;
+                turned_down = turned_down || (another && !moved);
                 return another;
             };
             const std::function<bool(const Box&)> off_side_or_misread = [&](const Box& b) {
@@ -891,7 +917,8 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             DiagramLabelRecord& r = layout[n];
             // (Led to from elsewhere along its band: its leader starts
             // there.)
-            if (best.from[n].x != r.lead_x || best.from[n].y != r.lead_y) r.source_x = best.from[n].x, r.source_y = best.from[n].y;
+            if ((best.from[n].x != r.lead_x || best.from[n].y != r.lead_y) && !keeps_end[n])
+                r.source_x = best.from[n].x, r.source_y = best.from[n].y;
             r.lead_x = best.from[n].x, r.lead_y = best.from[n].y;
             r.x = best.fits[n]->fit.point.x, r.y = best.fits[n]->fit.point.y;
             r.size = 1.0;

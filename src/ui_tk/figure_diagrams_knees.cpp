@@ -242,15 +242,21 @@ std::optional<Pt> lead_at_cut(const DiagramMember& member, double value, Pt sour
         for (const KneeSide& h : here) least = std::min(least, h.of(p));
         return least;
     };
-    // (An end a hair over the cut, a value practically zero's, stays.)
-    if (inside(source) >= -0.5 * std::max(1.0, s)) return std::nullopt;
+    // (An end inside its own side stays; so does one under the joint's
+    // dot, a small value's, which stands by no band more than another.
+    // An end on a cut, or on the line between two members meeting
+    // straight on, stands by both bands alike: it is led to from inside
+    // its own.)
+    if (inside(source) > 0.0 || ordinate < JOINT_DOT * s) return std::nullopt;
     const double tx = (B.x - A.x) / length, ty = (B.y - A.y) / length;
     const bool at_i = std::hypot(view.p(A).x - foot.x, view.p(A).y - foot.y) < 0.5;
     const double in = 4.0 * s;
     // (No farther along its member than a quarter of it: beyond, the value
     // would stand nearer its member's middle than its end.)
     const Pt J = at_i ? view.p(A) : view.p(B);
-    const double reach = 0.25 * std::hypot(view.p(B).x - view.p(A).x, view.p(B).y - view.p(A).y);
+    const Pt into = at_i ? Pt{view.p(B).x - J.x, view.p(B).y - J.y} : Pt{view.p(A).x - J.x, view.p(A).y - J.y};
+    const double drawn_length = std::hypot(into.x, into.y);
+    const double reach = 0.25 * drawn_length;
     Pt last = source;
     double was = value;
     for (std::size_t k = 0; k < m->points.size(); ++k) {
@@ -273,13 +279,82 @@ std::optional<Pt> lead_at_cut(const DiagramMember& member, double value, Pt sour
                 (inside({last.x + mid * (stop.x - last.x), last.y + mid * (stop.y - last.y)}) >= in ? hi : lo) = mid;
             }
             const Pt at{last.x + hi * (stop.x - last.x), last.y + hi * (stop.y - last.y)};
-            if (std::fabs((at.x - J.x) * tx - (at.y - J.y) * ty) > reach) return std::nullopt;
+            if (std::fabs((at.x - J.x) * tx - (at.y - J.y) * ty) > reach) break;
             return at;
         }
-        if (crosses) return std::nullopt;
+        if (crosses) break;
         last = end;
     }
-    return std::nullopt;
+    // Else (its outline crosses its member first, or gets so far in only
+    // beyond the reach) the point of its member's line, as near the joint
+    // as it stands so far inside every cut there: under the line its band
+    // runs along, and its own band's alone.
+    if (drawn_length <= 0.0) return std::nullopt;
+    const Pt u{into.x / drawn_length, into.y / drawn_length};
+    const auto on_line = [&](double t) { return Pt{J.x + t * u.x, J.y + t * u.y}; };
+    if (inside(on_line(reach)) < in) return std::nullopt;
+    double lo = 0.0, hi = reach;
+    for (int it = 0; it < 40; ++it) {
+        const double mid = 0.5 * (lo + hi);
+        (inside(on_line(mid)) >= in ? hi : lo) = mid;
+    }
+    return on_line(hi);
+}
+
+std::vector<Pt> farther_leads(const DiagramMember& member, double value, Pt source, Pt lead, const View& view,
+                              const std::vector<KneeSide>& sides, double amp, double s) {
+    std::vector<Pt> out;
+    const DiagramMember* m = &member;
+    const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+    const double length = std::hypot(B.x - A.x, B.y - A.y);
+    if (length <= 0.0 || m->points.size() < 2 || value == 0.0) return out;
+    const double tx = (B.x - A.x) / length, ty = (B.y - A.y) / length;
+    // (Its ordinate's foot: the joint.)
+    const Pt pa = view.p(A), pb = view.p(B);
+    const Pt n{-ty, -tx};  // a positive ordinate's way, pixels
+    const double sign = value > 0.0 ? 1.0 : -1.0;
+    const double ordinate = std::fabs(value) * amp;
+    const Pt foot{source.x - sign * n.x * ordinate, source.y - sign * n.y * ordinate};
+    const bool at_i = std::hypot(pa.x - foot.x, pa.y - foot.y) < 0.5;
+    if (!at_i && std::hypot(pb.x - foot.x, pb.y - foot.y) >= 0.5) return out;
+    const Pt J = at_i ? pa : pb, far = at_i ? pb : pa;
+    const double drawn = std::hypot(far.x - J.x, far.y - J.y);
+    if (drawn <= 0.0) return out;
+    const Pt u{(far.x - J.x) / drawn, (far.y - J.y) / drawn};
+    std::vector<KneeSide> here;
+    for (const KneeSide& h : sides)
+        if (std::hypot(h.J.x - J.x, h.J.y - J.y) < 0.5) here.push_back(h);
+    const auto inside = [&](Pt p) {
+        double least = std::numeric_limits<double>::infinity();
+        for (const KneeSide& h : here) least = std::min(least, h.of(p));
+        return least;
+    };
+    const double first = (lead.x - J.x) * u.x + (lead.y - J.y) * u.y;
+    if (here.empty() || first <= 0.0) return out;
+    // (The value at a distance t (pixels) along the member from the joint.)
+    const auto value_at = [&](double t) {
+        const double x = at_i ? t / drawn * length : length - t / drawn * length;
+        for (std::size_t k = 0; k + 1 < m->points.size(); ++k) {
+            const auto [x0, v0] = m->points[k];
+            const auto [x1, v1] = m->points[k + 1];
+            if (x >= x0 && x <= x1) return x1 > x0 ? v0 + (v1 - v0) * (x - x0) / (x1 - x0) : v1;
+        }
+        return 0.0;
+    };
+    const double in = 4.0 * s;
+    for (const double f : {1.5, 2.0, 3.0, 4.0}) {
+        const double t = f * first;
+        if (t > 0.5 * drawn) break;
+        const Pt base{J.x + t * u.x, J.y + t * u.y};
+        const double v = value_at(t);
+        // (Its band's outline there first, where that is of its sign.)
+        if (v * value > 0.0) {
+            const Pt end{base.x + sign * n.x * std::fabs(v) * amp, base.y + sign * n.y * std::fabs(v) * amp};
+            if (inside(end) >= in) out.push_back(end);
+        }
+        if (inside(base) >= in) out.push_back(base);
+    }
+    return out;
 }
 
 }  // namespace ui_tk::figure_render::diagram_parts

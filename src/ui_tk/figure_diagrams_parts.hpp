@@ -317,13 +317,23 @@ void add_outline_places(Pending& q, const View& view, double amp, double s);
 
 // An end value's leader's start at a joint where its band is cut (at
 // `sides`, band_cuts) short of its ordinate's end, which then lies on
-// another member's side of the cut: the point of its own band's outline,
-// from that end on along its member, where it first stands 4 px (times s)
-// inside its own side of every cut there, before its outline crosses its
-// member (a small value's band, all in the cut, may cross it first).
-// None where its ordinate's end is on its own side, or its outline never
-// gets so far in.
+// another member's side of the cut or on the cut itself: the point of its
+// own band's outline, from that end on along its member, where it first
+// stands 4 px (times s) inside its own side of every cut there, before
+// its outline crosses its member (a small value's band, all in the cut,
+// may cross it first) and within a quarter of its member from the joint;
+// else the point of its member's line nearest the joint that stands so
+// far in.  None where its ordinate's end is on its own side or under the
+// joint's dot (JOINT_DOT), or neither point is so near the joint.
 std::optional<Pt> lead_at_cut(const DiagramMember& m, double value, Pt source, Pt out_dir, const View& view,
+                              const std::vector<KneeSide>& sides, double amp, double s);
+
+// Farther starts for such an end value (its leader's start `lead`, from
+// lead_at_cut) that finds no place from there: points of its band's
+// outline, where that is of its sign, and of its member's line, 1.5 to 4
+// times as far along its member from the joint, within half its member,
+// each 4 px (times s) inside every cut there.
+std::vector<Pt> farther_leads(const DiagramMember& m, double value, Pt source, Pt lead, const View& view,
                               const std::vector<KneeSide>& sides, double amp, double s);
 
 // How near its own band an end value at a knee stands to read as its
@@ -331,6 +341,8 @@ std::optional<Pt> lead_at_cut(const DiagramMember& m, double value, Pt source, P
 // ordinate's end it may stand so (its text).
 inline constexpr double KNEE_TOUCH = 10.0;
 inline constexpr double KNEE_REACH = 60.0;
+// The radius of a joint's dot as the figure draws it (px, times s).
+inline constexpr double JOINT_DOT = 3.0;
 
 // The distance from box b to the band `poly` (0 where they meet or b's
 // centre lies inside): every edge taken whole, a long straight one too.

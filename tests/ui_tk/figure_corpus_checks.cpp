@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -107,6 +108,11 @@ std::vector<Leader> leaders_of(const std::vector<Op>& ops, double s) {
     std::vector<Leader> out;
     for (const Op& line : ops) {
         if (line.kind != "line" || line.pts.size() != 2 || line.width > std::max(1.0, std::trunc(s))) continue;
+        // (The background its end is drawn to, on its edge: where its start
+        // touches another's, a value's beside its ordinate's end, the
+        // nearer.)
+        std::optional<Leader> best;
+        double nearest = 0.0;
         for (std::size_t r = 0; r < ops.size(); ++r) {
             const Op& bg = ops[r];
             if (bg.kind != "rectangle" || bg.color != WHITE) continue;
@@ -115,11 +121,12 @@ std::vector<Leader> leaders_of(const std::vector<Op>& ops, double s) {
             if (r + 1 < ops.size() && ops[r + 1].kind == "text") label = &ops[r + 1];
             if (label == nullptr || label->font.family != "sans" || label->color != line.color) continue;
             const Pt a = line.pts[0], b = line.pts[1];
-            const bool a_on = distance(bg.box, a) <= 1.5, b_on = distance(bg.box, b) <= 1.5;
+            const double da = distance(bg.box, a), db = distance(bg.box, b);
+            const bool a_on = da <= 1.5, b_on = db <= 1.5;
             if (a_on == b_on) continue;
-            out.push_back({a_on ? b : a, a_on ? a : b, label});
-            break;
+            if (!best || std::min(da, db) < nearest) best = Leader{a_on ? b : a, a_on ? a : b, label}, nearest = std::min(da, db);
         }
+        if (best) out.push_back(*best);
     }
     return out;
 }
@@ -493,8 +500,11 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
             }
             // On its own member's side: over the member's length, give or
             // take half the label and 8 px, and on the side its ordinate
-            // goes to.
+            // goes to.  (That of its ordinate's end: a leader led to from
+            // its own member's line, where its band is cut at the joint
+            // short of that end, starts on neither side.)
             const Pt c{l.x, l.y};
+            const Pt tip{l.source_x, l.source_y};
             bool own_side = true;
             for (std::size_t k = 0; k < members.size(); ++k) {
                 if (keys[k] != l.member) continue;
@@ -503,11 +513,11 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
                 const Pt u{(p1.x - p0.x) / L, (p1.y - p0.y) / L};
                 const double t = (c.x - p0.x) * u.x + (c.y - p0.y) * u.y;
                 const double half = 0.5 * (std::fabs(u.x) * (b.x1 - b.x0) + std::fabs(u.y) * (b.y1 - b.y0));
-                const double ts = (source.x - p0.x) * u.x + (source.y - p0.y) * u.y;
+                const double ts = (tip.x - p0.x) * u.x + (tip.y - p0.y) * u.y;
                 const Pt foot{p0.x + ts * u.x, p0.y + ts * u.y};
                 const Pt cf{p0.x + t * u.x, p0.y + t * u.y};
                 own_side = t >= -half - 8.0 * s && t <= L + half + 8.0 * s &&
-                           (c.x - cf.x) * (source.x - foot.x) + (c.y - cf.y) * (source.y - foot.y) >= 0.0;
+                           (c.x - cf.x) * (tip.x - foot.x) + (c.y - cf.y) * (tip.y - foot.y) >= 0.0;
             }
             if (!own_side && distance(b, source) > 12.0 * s) out << "  \"" << l.text << "\" (" << l.key << ") sits by another member\n";
             for (std::size_t b2 = a + 1; b2 < layout.size(); ++b2)

@@ -1012,12 +1012,10 @@ std::string joint_faults(const Scene& scene, const View& view, const std::vector
             out << "  at " << joint << " two bands' washes overlap (" << twice << " px)\n";
     }
     // The end values at the knees.
-    const char* ends_env = std::getenv("QV_CORPUS_END_ANCHORS");
-    const bool check_ends = ends_env != nullptr && *ends_env == '1';
     const std::vector<Band> washed = washed_bands(diag, view, amp);
     const std::vector<Leader> drawn_leaders = leaders_of(ops, s);
     for (const DiagramLabelRecord& r : layout) {
-        if (r.left_out || !check_ends) continue;
+        if (r.left_out) continue;
         const Op* text = nullptr;
         for (const Op& t : ops)
             if (t.kind == "text" && t.text == r.text && std::hypot(centre_of(t.box).x - r.x, centre_of(t.box).y - r.y) <= 3.0 * s)
@@ -1029,7 +1027,10 @@ std::string joint_faults(const Scene& scene, const View& view, const std::vector
             const auto own = std::find_if(ends.begin(), ends.end(), [&](const End& e) {
                 return e.m->member == r.member && std::hypot(e.tip.x - source.x, e.tip.y - source.y) < 1.0 * s;
             });
-            if (own == ends.end() || std::fabs(own->value) * amp < 0.5) continue;
+            // (An ordinate whose end lies under the joint's dot, 3 px
+            // (times s) across, stands by no band more than another: its
+            // value is told by its text and its leader, from the joint.)
+            if (own == ends.end() || std::fabs(own->value) * amp < 3.0 * s) continue;
             const Leader* leader = nullptr;
             for (const Leader& l : drawn_leaders)
                 if (l.label == text) leader = &l;
@@ -1054,7 +1055,7 @@ std::string joint_faults(const Scene& scene, const View& view, const std::vector
                 if (o.m == own->m || std::fabs(o.value) * amp < 0.5) continue;
                 // (A value the same for both, given once there, is both's.)
                 const bool same_text = std::any_of(o.m->labels.begin(), o.m->labels.end(), [&](const DiagramLabel& l) {
-                    return l.text == r.text && std::fabs(std::fabs(l.value) - std::fabs(own->value)) <= 1e-9 * std::fabs(own->value) + 1e-12;
+                    return l.text == r.text && std::fabs(std::fabs(l.value) - std::fabs(own->value)) <= 1e-6 * std::fabs(own->value);
                 });
                 const bool o_given = std::any_of(layout.begin(), layout.end(), [&](const DiagramLabelRecord& q) {
                     return !q.left_out && q.member == o.m->member && std::hypot(q.source_x - o.tip.x, q.source_y - o.tip.y) < 1.0 * s;

@@ -166,20 +166,26 @@ std::string document_figure_faults(const sch::Figure& f) {
             const Pt u{(p1.x - p0.x) / L, (p1.y - p0.y) / L};
             const double t = (c.x - p0.x) * u.x + (c.y - p0.y) * u.y;
             const double half = 0.5 * (std::fabs(u.x) * (b.x1 - b.x0) + std::fabs(u.y) * (b.y1 - b.y0));
-            const double ts = (source.x - p0.x) * u.x + (source.y - p0.y) * u.y;
-            const Pt foot{p0.x + ts * u.x, p0.y + ts * u.y}, cf{p0.x + t * u.x, p0.y + t * u.y};
             const auto side = [&](Pt q) { return (p1.x - p0.x) * (q.y - p0.y) - (p1.y - p0.y) * (q.x - p0.x); };
             const auto along = [&](Pt q) { return (q.x - p0.x) * u.x + (q.y - p0.y) * u.y; };
-            const double ss = side(source), sc = side(c);
+            // (The side its ordinate goes to: that of its leader's start,
+            // or of its ordinate's end where that start is on its member's
+            // line, led to from there where its band is cut at the joint
+            // short of that end.)
+            const Pt by = std::fabs(side(source)) < 0.5 * L ? Pt{r.source_x, r.source_y} : source;
+            const double ts = (by.x - p0.x) * u.x + (by.y - p0.y) * u.y;
+            const Pt foot{p0.x + ts * u.x, p0.y + ts * u.y}, cf{p0.x + t * u.x, p0.y + t * u.y};
+            const double ss = side(by), sc = side(c);
             // (Where the line from its ordinate's end to it crosses the
-            // member between its ends.)
+            // member between its ends: from its member's line, where it
+            // leaves that line.)
             const bool crosses = ss * sc < 0.0 && [&] {
-                const double w = ss / (ss - sc);
+                const double w = by.x == source.x && by.y == source.y ? ss / (ss - sc) : 0.0;
                 const double x = along({source.x + w * (c.x - source.x), source.y + w * (c.y - source.y)});
                 return x > 0.0 && x < L;
             }();
             if (!crosses && t >= -half - 8.0 * s && t <= L + half + 8.0 * s &&
-                (c.x - cf.x) * (source.x - foot.x) + (c.y - cf.y) * (source.y - foot.y) < 0.0)
+                (c.x - cf.x) * (by.x - foot.x) + (c.y - cf.y) * (by.y - foot.y) < 0.0)
                 out << "  the value " << r.text << " of member " << r.member
                     << " stands across its member from its ordinate, on its leader\n";
         }
