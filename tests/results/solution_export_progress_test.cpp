@@ -160,7 +160,9 @@ TEST(ExportProgress, APdfsBarMovesWhileItsPagesAreLaidOut) {
     // is all reported by then.
     EXPECT_GT(drawn_when_counted, 100);
     EXPECT_EQ(reports_when_counted, record.reports().size());
-    expect_a_moving_bar(record.reports(), 12, 5);
+    // (Up to twelve helpers and the pagination's own thread draw side by
+    // side, and each may end a drawing before the next report is made.)
+    expect_a_moving_bar(record.reports(), 13, 5);
 }
 
 TEST(ExportProgress, AWordDocumentsBarMovesWhileItsPicturesAreDrawn) {
