@@ -160,9 +160,7 @@ TEST(ExportProgress, APdfsBarMovesWhileItsPagesAreLaidOut) {
     // is all reported by then.
     EXPECT_GT(drawn_when_counted, 100);
     EXPECT_EQ(reports_when_counted, record.reports().size());
-    // (Up to twelve helpers and the pagination's own thread draw side by
-    // side, and each may end a drawing before the next report is made.)
-    expect_a_moving_bar(record.reports(), 13, 5);
+    expect_a_moving_bar(record.reports(), 12, 5);
 }
 
 TEST(ExportProgress, AWordDocumentsBarMovesWhileItsPicturesAreDrawn) {
