@@ -438,7 +438,10 @@ void joint_letters(Pass& ps, bool early) {
     }
     // (`enough`: whether a cost of that much for the bands already makes
     // the place no better than the best so far; the count stops there.)
-    const auto on_fill = [&](const Box& b, const auto& enough) {
+    // (A band met by the box's white margin to within half a pixel, not
+    // only by its inside: a letter's white box shows on a band it grazes.)
+    const auto on_fill = [&](const Box& given, const auto& enough) {
+        const Box b = grow(given, 0.5, 0.5);
         int met = 0;
         fill_extents.visit(b, [&](std::uint32_t k) {
             if (!bands[k]) bands[k].emplace(fills[k]);
@@ -683,6 +686,7 @@ void joint_letters(Pass& ps, bool early) {
         }
         std::optional<std::pair<double, std::tuple<Pt, Box, FontSpec>>> best;
         double best_fill = 0.0;  // the part of best's cost for lying on a band
+        bool best_on_bands = false;  // whether best lies over a band's fill
         // Where a letter with any cost is left out and no band adds to a
         // cost, the letter takes the first free place or none: the search
         // only asks whether each place is free, and stops at the first
@@ -827,6 +831,7 @@ void joint_letters(Pass& ps, bool early) {
                 if (best && best->first == 0.0) break;
                 best.reset();
                 best_fill = 0.0;
+                best_on_bands = false;
             }
             for (double sz = size; sz >= smallest && !(best && best->first == 0.0); sz -= 1.0 * s) {
                 const FontSpec font{std::trunc(sz), "serif", "bold"};
@@ -909,13 +914,13 @@ void joint_letters(Pass& ps, bool early) {
                         const auto band_bound = [&](double met) {
                             return best && lines_part + (far ? 0.25 + met : met) >= best->first;
                         };
-                        const double fill = fills.empty() ? 0.0
-                                            : far         ? 0.25 + on_fill(b, band_bound)
-                                                          : on_fill(b, band_bound);
+                        const double on_bands = fills.empty() ? 0.0 : on_fill(b, band_bound);
+                        const double fill = fills.empty() ? 0.0 : far ? 0.25 + on_bands : on_bands;
                         const double hits = lines_part + fill;
                         if (!best || hits < best->first) {
                             best = {hits, {P, b, font}};
                             best_fill = fill;
+                            best_on_bands = on_bands > 0.0;
                         }
                         if (hits == 0.0) break;
                     }
@@ -954,6 +959,28 @@ void joint_letters(Pass& ps, bool early) {
         }
         const auto& [P, b, font] = best->second;
         if (ps.ctx.letters) ps.ctx.letters->push_back(best->second);
+        // A document figure's letter over a band where a place by its
+        // joint off the bands, clear of every line and mark, is taken only
+        // by a label placed before it (a diagram's value), which would
+        // keep off the letter placed first.
+        if (best_on_bands && ps.ctx.document) {
+            const TextMetrics metrics = ps.d.measurer().metrics(font, n.key);
+            for (const auto& [dist, deg] : places) {
+                const auto [cos_th, sin_th] = way_to(deg);
+                const Box at = place_text(metrics, {J.x + dist * s * cos_th, J.y - dist * s * sin_th}, "mm").box;
+                if (ps.ctx.leave_out && std::hypot(std::max({at.x0 - J.x, 0.0, J.x - at.x1}),
+                                                   std::max({at.y0 - J.y, 0.0, J.y - at.y1})) > 26.0 * s)
+                    continue;
+                const Box q = grow(at, 2.0 * s, 2.0 * s);
+                if (on_sag_way(q) || box_meets(sag_room, q) || across_the_cut(q) || line_through(q) ||
+                    marked_at(q, own_dot) || ambiguous_at(q) || on_fill(q, [](double) { return true; }) > 0.0)
+                    continue;
+                if (overlap(ps.ctx, q, 1.0) > 0.0 || runs_on_a_value(q)) {
+                    ps.ctx.letters_on_bands.push_back(n.key);
+                    break;
+                }
+            }
+        }
         ps.ctx.placed.push_back(b);
         took_text(ps.ctx, b, n.key);
         ps.d.rectangle(letter_backing(ps, b), WHITE);

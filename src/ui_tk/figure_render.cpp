@@ -135,6 +135,7 @@ int run_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const 
     ctx.words.clear();
     ctx.letters_left_out = 0;
     ctx.letters_missed.clear();
+    ctx.letters_on_bands.clear();
     ctx.forces_left_out = 0;
     ctx.values_left_out = 0;
     ctx.legend.clear();
@@ -847,6 +848,37 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
             if (gw * gh > ctx.drawn_width * ctx.drawn_height &&
                 (brought_back_at(gw, gh, 1.25, true) || brought_back_at(gw, gh, 1.5, true)))
                 break;
+    // A document figure's diagram whose letter took a place over a band
+    // (its place off the bands by its joint taken by a value, placed
+    // before it) is drawn again as kept with those letters placed before
+    // the values, which then keep off them, and kept where it leaves no
+    // more out and puts fewer letters over the bands; where a value moved
+    // so takes another letter's place, with that letter placed first too,
+    // once more.  (Only for a few such letters, in a figure that leaves
+    // few labels out: a large frame's would not all find room by their
+    // joints, and its figure is not drawn again.)
+    constexpr std::size_t FEW_ON_BANDS = 24;
+    if (options.document && !ctx.letters_on_bands.empty() && ctx.letters_on_bands.size() <= FEW_ON_BANDS &&
+        missing(ctx) <= FEW_LEFT_OUT) {
+        std::set<std::string> first = ctx.letters_first;
+        first.insert(ctx.letters_on_bands.begin(), ctx.letters_on_bands.end());
+        for (int round = 0; round < 2; ++round) {
+            stop_point();
+            RenderContext again;
+            auto drawn_again = render_at(scene_value, kept_w, kept_h, s, highlights, make, &again, kept_options,
+                                         kept_asked, ctx.letters_on_leaders, first);
+            if (missing(again) <= missing(ctx) && again.letters_on_bands.size() < ctx.letters_on_bands.size()) {
+                again.drawn_width = ctx.drawn_width;
+                again.drawn_height = ctx.drawn_height;
+                drawn = std::move(drawn_again);
+                ctx = std::move(again);
+                break;
+            }
+            const std::size_t had = first.size();
+            first.insert(again.letters_on_bands.begin(), again.letters_on_bands.end());
+            if (first.size() == had || first.size() > FEW_ON_BANDS) break;
+        }
+    }
     // Where member forces are still left out even so (a bar closed in by
     // others, its value wider than the room between them), the figure is
     // drawn again, grown and brought back as above, with those of steep

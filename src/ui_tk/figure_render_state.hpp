@@ -143,6 +143,10 @@ struct RenderContext : draw::placement::Stores {
     std::set<std::string> letters_first;
     // The joints whose letters this pass left out, in the scene's order.
     std::vector<std::string> letters_missed;
+    // The joints whose letters a document figure's pass put over a force
+    // diagram's band where a place by the joint off the bands was taken
+    // only by a label placed before the letter, in the scene's order.
+    std::vector<std::string> letters_on_bands;
     // The size (base px) the figure was drawn at: the size asked, or more
     // where a document figure grew to leave nothing out (render_on).
     int drawn_width = 0;

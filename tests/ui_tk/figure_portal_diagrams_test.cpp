@@ -1,7 +1,9 @@
 // A force diagram's joint letters stand beside its bands, not over them:
 // the white box a letter is written on would hide the band under it.
-// Checked on portals solved by the stiffness method, every diagram figure
-// at the sizes the program draws it.
+// Checked on portals, continuous beams and a two-hinged arch (whose
+// values, placed before the letters, may take a letter's one place off
+// the bands) solved by the stiffness method, every diagram figure at the
+// sizes the viewer draws it and as the PDF draws it.
 //
 // A diagram's value stands beside its ordinate, over no band (its own or
 // another member's) where there is room: a value written on a white box
@@ -131,13 +133,37 @@ TEST_P(DiagramLetters, JointLettersStandClearOfTheBandsInOneSize) {
         std::set<std::string> keys;
         for (const SceneNode& n : scene.nodes) keys.insert(n.key);
         const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+        // (At the viewer's sizes and the page block's, and as the PDF draws
+        // it: the page block at scale 2 as a document's figure.)
+        std::vector<std::tuple<int, int, double, bool>> drawn;
         for (const auto& [w, h] : {std::pair{620, 330}, std::pair{880, 420}, std::pair{block.w(), block.h()}})
-            for (double s : {1.0, 2.0}) {
-                auto [canvas, band] =
-                    detail::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
-                        return std::unique_ptr<Canvas>(new figure_test::FontRecordingCanvas(cw, ch));
-                    });
+            for (double s : {1.0, 2.0}) drawn.emplace_back(w, h, s, false);
+        drawn.emplace_back(block.w(), block.h(), 2.0, true);
+        for (const auto& [w, h, s, document] : drawn) {
+            {
+                const RenderOptions options =
+                    document ? RenderOptions{.document = true, .max_width = pl::FIGURE_MAX_W,
+                                             .max_height = pl::figure_room(block.h())}
+                             : RenderOptions{};
+                auto [canvas, band] = detail::render_on(
+                    f->scene.value(), w, h, s, f->highlights,
+                    [](int cw, int ch) { return std::unique_ptr<Canvas>(new figure_test::FontRecordingCanvas(cw, ch)); },
+                    nullptr, options);
                 const auto& ops = static_cast<const figure_test::FontRecordingCanvas&>(*canvas).ops;
+                const std::string as = document ? " (as the PDF draws it)" : "";
+                // QV_LETTERS_PNG=<folder> writes each figure checked there, to
+                // be looked at.
+                if (const char* folder = std::getenv("QV_LETTERS_PNG"); folder != nullptr && *folder != 0) {
+                    std::string file = std::to_string(GetParam()) + "_" + std::to_string(diagrams) + "_" +
+                                       std::to_string(w) + "x" + std::to_string(h) + "_s" +
+                                       std::to_string(static_cast<int>(s)) + (document ? "_doc" : "") + ".png";
+                    const std::string png =
+                        platform::gfx::png_bytes(render(f->scene.value(), w, h, s, f->highlights, options));
+                    if (std::FILE* fp = std::fopen((std::string(folder) + "/" + file).c_str(), "wb")) {
+                        std::fwrite(png.data(), 1, png.size(), fp);
+                        std::fclose(fp);
+                    }
+                }
                 std::vector<std::vector<Pt>> bands;
                 for (const figure_test::Op& op : ops)
                     if (op.kind == "polygon" && op.alpha < 1.0 && op.pts.size() >= 3) bands.push_back(op.pts);
@@ -154,21 +180,22 @@ TEST_P(DiagramLetters, JointLettersStandClearOfTheBandsInOneSize) {
                     const Box in{b.x0 + 0.5, b.y0 + 0.5, b.x1 - 0.5, b.y1 - 0.5};
                     for (const auto& poly : bands)
                         if (meets_polygon(in, poly)) {
-                            out << "  \"" << f->caption << "\" at " << w << " x " << h << " scale " << s
+                            out << "  \"" << f->caption << "\" at " << w << " x " << h << " scale " << s << as
                                 << ": letter " << op.text << " lies on a band\n";
                             break;
                         }
                 }
                 if (sizes.size() > 1)
-                    out << "  \"" << f->caption << "\" at " << w << " x " << h << " scale " << s << ": letters in "
+                    out << "  \"" << f->caption << "\" at " << w << " x " << h << " scale " << s << as << ": letters in "
                         << sizes.size() << " sizes, " << *sizes.begin() << " to " << *sizes.rbegin() << " px\n";
             }
+        }
     }
     EXPECT_GT(diagrams, 0);
     EXPECT_EQ(out.str(), "") << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(PortalsAndBeams, DiagramLetters, ::testing::Range<std::size_t>(0, 5));
+INSTANTIATE_TEST_SUITE_P(PortalsAndBeams, DiagramLetters, ::testing::Range<std::size_t>(0, 6));
 
 class KneeValues : public ::testing::TestWithParam<std::size_t> {};
 
@@ -253,6 +280,25 @@ std::vector<Case> diagram_cases() {
                                        {ms::Support(1, "pin"), ms::Support(2, "roller"), ms::Support(3, "roller"),
                                         ms::Support(4, "roller")},
                                        {}, loads)});
+    // A two-hinged arch of eight straight members on a parabola 16 m
+    // wide and 4 m high, pinned at both feet: 10 kN sideways at its
+    // third joint, 20 kN down at its fourth and fifth.  Its joints stand
+    // close along a curve, its bands deep beside them, and a value may
+    // take the one free place by a joint.
+    {
+        std::vector<ms::Node> nodes;
+        std::vector<ms::Member> members;
+        for (int k = 0; k <= 8; ++k) {
+            const double x = 2.0 * k;
+            nodes.emplace_back(k + 1, x, 4.0 * 4.0 * x * (16.0 - x) / (16.0 * 16.0));
+            if (k > 0) members.push_back(bar(k, k, k + 1));
+        }
+        out.push_back({"two-hinged arch of eight members",
+                       ms::StructuralModel(nodes, members, {ms::Support(1, "pin"), ms::Support(9, "pin")},
+                                           {ms::NodalLoad(1, 3, 10, 0), ms::NodalLoad(2, 4, 0, -20),
+                                            ms::NodalLoad(3, 5, 0, -20)},
+                                           {})});
+    }
     return out;
 }
 
