@@ -39,9 +39,10 @@ constexpr Index DENSE_TEST_UP_TO = 400;
 constexpr double kGrowthLimit = 1e12;
 
 // The widest block of candidate directions that the sparse path's search
-// for a mechanism that leaves some strain (below kRigidLimit) takes: beyond
-// it the eigenvalues below the limit are the smooth shapes of a very long
-// chain, and a structure without a free motion counts as stable.
+// for a mechanism that leaves some strain (below the stability test's
+// kRigidLimit) takes: beyond it the eigenvalues below the limit are the
+// smooth shapes of a very long chain, and a structure without a free
+// motion counts as stable.
 constexpr Index CANDIDATES_UP_TO = 24;
 
 Matrix dense_constraints(const Assembled& s) {
