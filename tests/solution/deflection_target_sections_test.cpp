@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "solution/printed_deflections.hpp"
 #include "solution/printed_reading.hpp"
 #include "solver/methods/options.hpp"
 

@@ -19,7 +19,12 @@
 
 #include "core/numtext.hpp"
 #include "solution/labels.hpp"
+#include "solution/printed_beams.hpp"
+#include "solution/printed_deflections.hpp"
+#include "solution/printed_methods.hpp"
+#include "solution/printed_page_checks.hpp"
 #include "solution/printed_reading.hpp"
+#include "solution/printed_trusses.hpp"
 #include "solution/seeded_structures.hpp"
 #include "support/si_units.hpp"
 #include "support/structures.hpp"

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "solution/printed_methods.hpp"
+#include "solution/printed_page_checks.hpp"
 #include "solution/printed_reading.hpp"
 #include "solution/seeded_structures.hpp"
 #include "support/solution_ctx.hpp"

@@ -6,7 +6,9 @@
 
 #include <string>
 
+#include "solution/printed_methods.hpp"
 #include "solution/printed_reading.hpp"
+#include "solution/printed_trusses.hpp"
 #include "solution/scene_keys.hpp"
 #include "support/solution_ctx.hpp"
 #include "support/structures.hpp"

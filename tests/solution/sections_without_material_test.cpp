@@ -14,6 +14,7 @@
 #include "solution/seeded_structures.hpp"
 #include "solution/builder.hpp"
 #include "solution/labels.hpp"
+#include "solution/printed_methods.hpp"
 #include "solution/printed_reading.hpp"
 #include "solver/methods/entry.hpp"
 #include "support/solution_ctx.hpp"

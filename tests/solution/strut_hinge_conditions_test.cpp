@@ -18,6 +18,7 @@
 #include "solution/builder.hpp"
 #include "solution/equations.hpp"
 #include "solution/labels.hpp"
+#include "solution/printed_beams.hpp"
 #include "solution/printed_reading.hpp"
 #include "solution/seeded_structures.hpp"
 #include "solver/methods/entry.hpp"

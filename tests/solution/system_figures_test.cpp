@@ -7,6 +7,7 @@
 #include "engine/engine.hpp"
 #include "model/structure.hpp"
 #include "solution/builder.hpp"
+#include "solution/printed_methods.hpp"
 #include "solution/printed_reading.hpp"
 #include "solver/methods/entry.hpp"
 #include "support/solution_ctx.hpp"
