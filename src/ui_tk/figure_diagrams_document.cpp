@@ -526,6 +526,16 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         // along its member, and would cost the search again at each.)
         std::vector<std::vector<Pt>> alternatives(layout.size());
         std::vector<bool> keeps_end(layout.size(), false);  // led to from along its band: its ordinate's end stays
+        // (A large frame's crowd, whose values mostly find no place on
+        // leaders either, leads each from its ordinate's end as drawn, in
+        // one search: see CROWDED_LEFT_OUT.)
+        const bool crowded =
+            static_cast<std::size_t>(std::count_if(layout.begin(), layout.end(), [](const DiagramLabelRecord& r) {
+                return r.left_out;
+            })) > CROWDED_LEFT_OUT;
+        if (crowded)
+            for (DiagramLabelRecord& r : layout)
+                if (r.left_out) r.lead_x = r.source_x, r.lead_y = r.source_y;
         std::map<std::string, const DiagramMember*> diagram_member;
         for (const DiagramMember* m : unique_members(*scene.diagram)) diagram_member[m->member] = m;
         for (std::size_t n = 0; n < layout.size(); ++n) {
@@ -694,7 +704,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 // joint short of its ordinate's end, it is told by its leader
                 // wherever one is drawn.)
                 if (moved && !unled) return false;
-                const bool by_own = nearest_own || unled;
+                const bool by_own = nearest_own || (unled && !crowded);
                 double mine = 0.0;
                 if (by_own) {
                     mine = std::numeric_limits<double>::infinity();

@@ -412,6 +412,13 @@ constexpr double LEADER_REACH = 120.0;
 // too is too crowded for them (a large frame's): it tries no other order
 // of its values, nor frees its values' neighbours (diagram_labels).
 constexpr std::size_t RETRIED_LEFT_OUT = 4;
+// A document figure whose layout leaves out more values than this (a
+// large frame's crowd, most of which find no place on leaders either)
+// leads each from its ordinate's end as drawn, in one search, and sets
+// one with no leader drawn to it as near another band as its own only in
+// the first search: its end values at the joints are led to from inside
+// their own bands only in a figure less crowded.
+constexpr std::size_t CROWDED_LEFT_OUT = 100;
 
 // ---------------------------------------------------------------------------
 // The layout of a diagram's value labels (layout_labels): what the figure
