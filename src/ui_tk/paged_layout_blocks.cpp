@@ -816,12 +816,14 @@ std::pair<int, int> detail::blank_rows(const Image& image) {
 }
 
 detail::SettledFigure detail::settle_figure(const solution::schema::Figure& figure, int w, int h, double s,
-                                            bool paint_now) {
+                                            bool paint_now, std::int64_t* left_out) {
     const Drawing drawing(figure);
+    if (left_out != nullptr) *left_out = 0;
     try {
         figure_render::GrownDrawing laid =
             figure_render::layout_grown(figure.scene.value(), w, h, s, figure.highlights,
                                         {.document = true, .max_width = FIGURE_MAX_W, .max_height = figure_room(h)});
+        if (left_out != nullptr) *left_out = laid.left_out;
         if (!paint_now) {
             SettledFigure out{laid.width, laid.height, std::nullopt};
             out.paint = std::move(laid.paint);

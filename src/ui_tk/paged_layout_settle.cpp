@@ -86,7 +86,7 @@ class FigureSettler {
 public:
     FigureSettler(const sch::SolutionDocument& doc, std::string_view mode, double s, std::function<bool()> cancelled,
                   WorkMeter& meter)
-        : s_(s), cancelled_(std::move(cancelled)), meter_(meter) {
+        : s_(s), trial_draws_whole_(s == detail::WHOLE_TRIAL_SCALE), cancelled_(std::move(cancelled)), meter_(meter) {
         if (!program_draws_figures()) return;
         // (A figure drawn in parts is not: its parts are, each a slot of
         // its own.  They are made when a helper or the pagination first
@@ -103,7 +103,9 @@ public:
         // figure whole and in its parts both until its trial is made, and
         // the pagination waits only for the trials of the figures it comes
         // to.  A small frame's first page does not wait for its diagrams'
-        // trials.)
+        // trials.  At the trials' own scale, the PDF's, a trial lays the
+        // whole out as its page block would: that drawing is the whole's,
+        // which is not drawn beside it.)
         std::vector<int> counts(figures.size(), 1);
         std::vector<bool> tried(figures.size(), false);
         for (std::size_t k = 0; k < figures.size(); ++k) {
@@ -296,18 +298,33 @@ private:
             Trial& trial = trials_[t];
             int state = Trial::failed;
             std::exception_ptr error;
+            // (At the trial's own scale the trial is the whole's drawing:
+            // kept, the whole is not drawn again.)
+            std::optional<SettledFigure> drawn;
+            std::pair<int, int> asked{};
             try {
-                state = whole_holds_labels(*trial.figure, trial.parts) ? Trial::whole : Trial::parted;
+                const bool whole = trial_draws_whole_
+                                       ? detail::whole_holds_labels_settled(*trial.figure, trial.parts, drawn)
+                                       : whole_holds_labels(*trial.figure, trial.parts);
+                state = whole ? Trial::whole : Trial::parted;
+                if (drawn) asked = FigureBlock::first_size(*trial.figure);
             } catch (...) {
                 error = std::current_exception();
+                drawn.reset();
             }
             {
                 const std::lock_guard hold(mutex_);
                 trial.state = static_cast<decltype(trial.state)>(state);
                 trial.error = error;
+                if (Slot& slot = slots_[trial.whole_slot]; state == Trial::whole && drawn && slot.state == Slot::waiting) {
+                    slot.asked = asked;
+                    slot.result = std::move(drawn);
+                    slot.state = Slot::done;
+                }
             }
             decided_.notify_all();
             window_moved_.notify_all();
+            slot_done_.notify_all();
             // (The way not taken is done with.)
             if (state != Trial::parted) finish_work(work_[trial.whole_slot]);
             if (state != Trial::whole)
@@ -397,15 +414,17 @@ private:
                     // (A figure tried whole goes first: it is a crowded
                     // one, long to draw, and its trial, begun with the
                     // layout, is not waited for alone.)
-                    for (std::size_t j = next_; j < slots_.size() && j < reached_ + window_; ++j)
+                    // (At the trial's scale its trial draws it.)
+                    for (std::size_t j = next_; j < slots_.size() && j < reached_ + window_ && !trial_draws_whole_; ++j)
                         if (slots_[j].state == Slot::waiting && slots_[j].group == NO_GROUP &&
                             slots_[j].trial != NO_TRIAL && trials_[slots_[j].trial].state != Trial::parted) {
                             pick = j;
                             return true;
                         }
                     for (std::size_t j = next_; j < slots_.size() && j < reached_ + window_; ++j)
-                        if (slots_[j].state == Slot::waiting && !(slots_[j].group != NO_GROUP && trial_of(j) != NO_TRIAL &&
-                                                                  trials_[trial_of(j)].state == Trial::pending)) {
+                        if (slots_[j].state == Slot::waiting && !(trial_of(j) != NO_TRIAL &&
+                                                                  trials_[trial_of(j)].state == Trial::pending &&
+                                                                  (slots_[j].group != NO_GROUP || trial_draws_whole_))) {
                             pick = j;
                             return true;
                         }
@@ -457,6 +476,7 @@ private:
     }
 
     double s_;
+    bool trial_draws_whole_;  // the layout's scale is the trials'
     std::function<bool()> cancelled_;  // asked on the layout's thread alone
     WorkMeter& meter_;
     std::unique_ptr<Work[]> work_;   // one for each slot
