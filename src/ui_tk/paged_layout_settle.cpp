@@ -466,8 +466,11 @@ private:
                     asked = FigureBlock::first_size(*figure);
                     // (A part's block leaves its blank rows out: its
                     // pixels are needed now.  A whole figure's are painted
-                    // with its page.)
-                    settled = settle_figure(*figure, asked.first, asked.second, s_, slots_[k].group != NO_GROUP);
+                    // with its page, but for the first one's, which the
+                    // first pages show: it is painted here while the
+                    // pagination waits for the figures after it.)
+                    settled = settle_figure(*figure, asked.first, asked.second, s_,
+                                            slots_[k].group != NO_GROUP || k == 0);
                 }
             } catch (...) {
                 // The pagination settles the figure itself when it reaches
