@@ -423,10 +423,10 @@ private:
                 window_moved_.wait(hold, [this, &pick] {
                     while (next_ < slots_.size() && slots_[next_].state != Slot::waiting) ++next_;
                     if (stopping_.load() || next_ >= slots_.size()) return true;
-                    // (A figure tried whole goes first: it is a crowded
-                    // one, long to draw, and its trial, begun with the
-                    // layout, is not waited for alone.)
-                    // (At the trial's scale its trial draws it.)
+                    // (A figure tried whole goes first: a crowded one,
+                    // long to draw, whose trial began with the layout.  At
+                    // the trials' scale its trial draws it: it is passed
+                    // over until the trial is made.)
                     for (std::size_t j = next_; j < slots_.size() && j < reached_ + window_ && !trial_draws_whole_; ++j)
                         if (slots_[j].state == Slot::waiting && slots_[j].group == NO_GROUP &&
                             slots_[j].trial != NO_TRIAL && trials_[slots_[j].trial].state != Trial::parted) {
