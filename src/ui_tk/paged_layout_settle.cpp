@@ -233,6 +233,9 @@ public:
 private:
     static constexpr std::size_t NO_GROUP = static_cast<std::size_t>(-1);
     static constexpr std::size_t NO_TRIAL = static_cast<std::size_t>(-1);
+    // How many slots from the pagination's next the helpers take before
+    // any other.
+    static constexpr std::size_t NEXT_FIRST = 3;
     // A figure tried whole (whole_holds_labels): its slot drawn whole and
     // its group of parts, one of them unused once the trial is made (its
     // share of the bar credited then).  `state` and `error` under mutex_.
@@ -417,26 +420,36 @@ private:
             std::size_t k = 0;
             {
                 std::unique_lock hold(mutex_);
-                // (The first slot waiting in the window, a part of a figure
-                // whose trial is not made passed over.)
+                // (A slot waiting in the window, a part of a figure whose
+                // trial is not made passed over, chosen as below.)
                 std::size_t pick = 0;
                 window_moved_.wait(hold, [this, &pick] {
                     while (next_ < slots_.size() && slots_[next_].state != Slot::waiting) ++next_;
                     if (stopping_.load() || next_ >= slots_.size()) return true;
-                    // (A figure tried whole goes first: a crowded one,
-                    // long to draw, whose trial began with the layout.  At
-                    // the trials' scale its trial draws it: it is passed
-                    // over until the trial is made.)
-                    for (std::size_t j = next_; j < slots_.size() && j < reached_ + window_ && !trial_draws_whole_; ++j)
+                    const auto may_take = [this](std::size_t j) {
+                        return slots_[j].state == Slot::waiting &&
+                               !(trial_of(j) != NO_TRIAL && trials_[trial_of(j)].state == Trial::pending &&
+                                 (slots_[j].group != NO_GROUP || trial_draws_whole_));
+                    };
+                    const std::size_t end = std::min(slots_.size(), reached_ + window_);
+                    // (The figures the pagination comes to next go first,
+                    // then a figure tried whole: a crowded one, long to
+                    // draw, whose trial began with the layout.  At the
+                    // trials' scale its trial draws it: it is passed over
+                    // until the trial is made.)
+                    for (std::size_t j = next_; j < std::min(end, reached_ + NEXT_FIRST); ++j)
+                        if (may_take(j)) {
+                            pick = j;
+                            return true;
+                        }
+                    for (std::size_t j = next_; j < end && !trial_draws_whole_; ++j)
                         if (slots_[j].state == Slot::waiting && slots_[j].group == NO_GROUP &&
                             slots_[j].trial != NO_TRIAL && trials_[slots_[j].trial].state != Trial::parted) {
                             pick = j;
                             return true;
                         }
-                    for (std::size_t j = next_; j < slots_.size() && j < reached_ + window_; ++j)
-                        if (slots_[j].state == Slot::waiting && !(trial_of(j) != NO_TRIAL &&
-                                                                  trials_[trial_of(j)].state == Trial::pending &&
-                                                                  (slots_[j].group != NO_GROUP || trial_draws_whole_))) {
+                    for (std::size_t j = next_; j < end; ++j)
+                        if (may_take(j)) {
                             pick = j;
                             return true;
                         }
