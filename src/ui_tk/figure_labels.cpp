@@ -126,6 +126,7 @@ void CoverGrid::update(const draw::placement::Stores& st, double W, double H) {
         bits_.assign(static_cast<std::size_t>(words_ * rows_), 0);
         placed_ = segments_ = marks_ = 0;
         ready_ = true;
+        near_made_ = false;
     }
     for (; placed_ < st.placed.size(); ++placed_) cover_box(st.placed[placed_]);
     for (; segments_ < st.segments.size(); ++segments_) cover_segment(st.segments[segments_].first, st.segments[segments_].second);
@@ -137,6 +138,40 @@ void CoverGrid::cover_cell(std::int64_t cx, std::int64_t cy) {
     std::uint64_t& word = bits_[static_cast<std::size_t>(cy * words_ + cx / 64)];
     const std::uint64_t bit = std::uint64_t{1} << (cx % 64);
     word |= bit;
+    near_made_ = false;
+}
+
+void CoverGrid::make_near() const {
+    if (near_made_) return;
+    const auto n = static_cast<std::size_t>(words_ * rows_);
+    near_.resize(NEAR_LEVELS * n);
+    std::vector<std::uint64_t> across(n);
+    // (A row's bits past its last column stay clear.)
+    const std::uint64_t tail = cols_ % 64 == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << (cols_ % 64)) - 1;
+    for (int level = 0; level < NEAR_LEVELS; ++level) {
+        const std::uint64_t* from = level == 0 ? bits_.data() : near_.data() + (level - 1) * n;
+        std::uint64_t* to = near_.data() + level * n;
+        // Grown by r from the grid grown by R (0, 1, 2, 4, 8): the cells
+        // r off each way, and those between (r <= 2R + 1), rows first.
+        const int r = level == 0 ? 1 : 1 << (level - 1);
+        for (std::int64_t cy = 0; cy < rows_; ++cy) {
+            const std::uint64_t* row = from + cy * words_;
+            std::uint64_t* out = across.data() + cy * words_;
+            for (std::int64_t w = 0; w < words_; ++w) {
+                const std::uint64_t x = row[w], before = w > 0 ? row[w - 1] : 0, after = w + 1 < words_ ? row[w + 1] : 0;
+                out[w] = x | (x << r) | (before >> (64 - r)) | (x >> r) | (after << (64 - r));
+            }
+            out[words_ - 1] &= tail;
+        }
+        for (std::int64_t cy = 0; cy < rows_; ++cy) {
+            const std::uint64_t* row = across.data() + cy * words_;
+            const std::uint64_t* up = cy >= r ? row - r * words_ : nullptr;
+            const std::uint64_t* down = cy + r < rows_ ? row + r * words_ : nullptr;
+            std::uint64_t* out = to + cy * words_;
+            for (std::int64_t w = 0; w < words_; ++w) out[w] = row[w] | (up ? up[w] : 0) | (down ? down[w] : 0);
+        }
+    }
+    near_made_ = true;
 }
 
 void CoverGrid::cover_box(const Box& b) {
@@ -225,40 +260,32 @@ bool CoverGrid::segment_covered(Pt a, Pt b) const {
         const double u = static_cast<double>(k) / steps;
         return Pt{a.x + (b.x - a.x) * u, a.y + (b.y - a.y) * u};
     };
-    // The points asked, a run of them at a time: the points of a run lie
-    // between its first and its last (each coordinate moves one way along
-    // the segment), so a run whose cells between those two hold nothing
-    // covered is passed over without asking each of its points.
-    // (A run whose cells hold something covered is asked again as shorter
-    // runs, each over the few cells its own points span, before its
-    // points are: a slanting leader's run spans a square of cells that its
-    // points mostly pass beside.)
-    constexpr int RUN = 16, SHORT_RUN = 4;
-    const auto cell_of = [this](double v, std::int64_t n) {
-        return std::clamp<std::int64_t>(static_cast<std::int64_t>(std::max(v, 0.0) / cell_), 0, n - 1);
-    };
-    // Whether the cells between the points k0 and k1 (given) hold nothing
-    // covered, or lie off the grid.
-    const auto run_clear = [&](Pt p, Pt q) {
-        const double x_lo = std::min(p.x, q.x), x_hi = std::max(p.x, q.x);
-        const double y_lo = std::min(p.y, q.y), y_hi = std::max(p.y, q.y);
-        if (x_hi < 0.0 || y_hi < 0.0 || x_lo >= W_ || y_lo >= H_) return true;
-        return !cells_covered(cell_of(x_lo, cols_), cell_of(y_lo, rows_), cell_of(x_hi, cols_), cell_of(y_hi, rows_));
-    };
-    for (int k0 = 0; k0 <= steps; k0 += RUN) {
-        const int k1 = std::min(steps, k0 + RUN - 1);
-        if (run_clear(at(k0), at(k1))) continue;
-        for (int j0 = k0; j0 <= k1; j0 += SHORT_RUN) {
-            const int j1 = std::min(k1, j0 + SHORT_RUN - 1);
-            if (run_clear(at(j0), at(j1))) continue;
-            for (int k = j0; k <= j1; ++k) {
-                const Pt c = at(k);
-                const double x = c.x, y = c.y;
-                if (x < 0.0 || y < 0.0 || x >= W_ || y >= H_) continue;
-                const auto cx = static_cast<std::int64_t>(x / cell_), cy = static_cast<std::int64_t>(y / cell_);
-                if ((bits_[static_cast<std::size_t>(cy * words_ + cx / 64)] >> (cx % 64)) & 1U) return true;
-            }
+    // The points asked, each a step of at most half a cell on from the
+    // last: where no covered cell lies within r cells of a point's cell
+    // (the grid grown by r clear there), the next 2r - 1 points lie within
+    // those cells, and are passed over.
+    make_near();
+    const auto n = static_cast<std::size_t>(words_ * rows_);
+    int level = 0;  // the last point's: 0 (none clear), 1…5 (1, 2, 4, 8, 16 cells clear)
+    for (int k = 0; k <= steps;) {
+        const Pt c = at(k);
+        const double x = c.x, y = c.y;
+        if (x < 0.0 || y < 0.0 || x >= W_ || y >= H_) {
+            ++k;
+            continue;
         }
+        const auto cx = static_cast<std::int64_t>(x / cell_), cy = static_cast<std::int64_t>(y / cell_);
+        if (cx >= cols_ || cy >= rows_) {
+            ++k;
+            continue;
+        }
+        const auto word = static_cast<std::size_t>(cy * words_ + cx / 64);
+        const std::uint64_t bit = std::uint64_t{1} << (cx % 64);
+        if (bits_[word] & bit) return true;
+        // (From one more than the last point's, down to the largest clear.)
+        level = std::min(level + 1, NEAR_LEVELS);
+        while (level > 0 && (near_[(level - 1) * n + word] & bit)) --level;
+        k += level == 0 ? 1 : 2 << (level - 1);
     }
     return false;
 }

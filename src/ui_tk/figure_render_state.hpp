@@ -113,7 +113,16 @@ private:
     // Whether any cell of columns cx0…cx1 and rows cy0…cy1 (within the
     // grid, not empty) is covered.
     bool cells_covered(std::int64_t cx0, std::int64_t cy0, std::int64_t cx1, std::int64_t cy1) const;
+    // The grid grown by 1, 2, 4, 8 and 16 cells each way (a cell is set
+    // where a covered cell lies within that many of it, rows and columns
+    // alike), one after another in `near_`, made again when first asked
+    // after a cell was covered: a segment's walk passes over the points
+    // that lie within the clear cells round the one it is at.
+    static constexpr int NEAR_LEVELS = 5;
+    void make_near() const;
     bool ready_ = false;
+    mutable bool near_made_ = false;
+    mutable std::vector<std::uint64_t> near_;
     double cell_ = 2.0, W_ = 0.0, H_ = 0.0;
     std::int64_t cols_ = 0, rows_ = 0, words_ = 0;  // words_: 64-bit words per row
     std::vector<std::uint64_t> bits_;
