@@ -254,6 +254,14 @@ bool CoverGrid::box_covered(const Box& b) const {
 
 bool CoverGrid::segment_covered(Pt a, Pt b) const {
     if (!ready_) return false;
+    // (Its first point, `a` itself, before its length: a leader from a
+    // crowded mark mostly starts over a covered cell.)
+    if (std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x - a.x) && std::isfinite(b.y - a.y) &&
+        a.x >= 0.0 && a.y >= 0.0 && a.x < W_ && a.y < H_) {
+        const auto cx = static_cast<std::int64_t>(a.x / cell_), cy = static_cast<std::int64_t>(a.y / cell_);
+        if (cx < cols_ && cy < rows_ && ((bits_[static_cast<std::size_t>(cy * words_ + cx / 64)] >> (cx % 64)) & 1U))
+            return true;
+    }
     const double L = length(b.x - a.x, b.y - a.y);
     const int steps = std::max(1, static_cast<int>(std::ceil(L / (0.5 * cell_))));
     const auto at = [&](int k) {
