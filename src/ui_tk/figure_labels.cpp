@@ -470,9 +470,12 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
     const auto first_time = [](Met& seen, std::uint32_t m) { return seen.first(m); };
     const auto leader_clear = [&](Pt from_pt, Pt b) {
         leader_from = from_pt, leader_to = b;
-        if (across_members && crosses_over_two(from_pt, b)) return false;
+        // (Across members, the count of the lines it crosses is asked
+        // last: it walks the whole leader, where the tests of its pieces
+        // mostly find what it meets by its start.)
+        const auto over_two = [&] { return across_members && crosses_over_two(from_pt, b); };
         const double L = length(b.x - from_pt.x, b.y - from_pt.y), start = 4.0 * s;
-        if (L <= start) return true;
+        if (L <= start) return !over_two();
         const Pt a{from_pt.x + (b.x - from_pt.x) * start / L, from_pt.y + (b.y - from_pt.y) * start / L};
         seen_members.begin(ctx.segments.size()), seen_lines.begin(ctx.segments.size());
         seen_marks.begin(ctx.marks.size()), seen_rooms.begin(ctx.placed.size());
@@ -512,7 +515,7 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
                 }))
                 return true;
             return false;
-        });
+        }) && !over_two();
     };
     for (const auto* list : {&rings, &beyond}) {
         if (list == &beyond) make_beyond();
