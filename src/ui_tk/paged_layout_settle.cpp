@@ -42,8 +42,9 @@ public:
     void add_total(std::int64_t n) { total_ += n; }
     void credit(std::int64_t n) { credited_.fetch_add(n, std::memory_order_relaxed); }
     // On any of the layout's threads, one at a time (another's report
-    // under way makes this one needless).
-    void report() {
+    // under way makes this one needless).  `figure_done`: a figure's
+    // drawing has ended, and the bar moves for it however little it adds.
+    void report(bool figure_done = false) {
         if (!report_ || total_ <= 0) return;
         const std::unique_lock hold(mutex_, std::try_to_lock);
         if (!hold.owns_lock()) return;
@@ -52,8 +53,8 @@ public:
         // (The first report goes at once, with nothing done yet: the bar
         // has its total as the layout begins, whichever thread comes to
         // the first figures.)
-        if (done <= shown_ ||
-            (shown_ >= 0 && done < total_ && done < shown_ + std::max<std::int64_t>(1, total_ / 5000)))
+        if (done <= shown_ || (shown_ >= 0 && !figure_done && done < total_ &&
+                               done < shown_ + std::max<std::int64_t>(1, total_ / 5000)))
             return;
         shown_ = done;
         report_(done, total_);
@@ -275,7 +276,7 @@ private:
         const std::int64_t whole = w.work.share * WORK_SCALE;
         const std::int64_t before = w.credited.exchange(whole);
         if (before < whole) meter_.credit(whole - before);
-        meter_.report();
+        meter_.report(true);
     }
 
     // A figure drawn in parts and its parts, made once.  The parts are

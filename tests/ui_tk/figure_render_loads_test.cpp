@@ -4,6 +4,7 @@
 // drawing rules.
 #include "figure_render_test_support.hpp"
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -513,16 +514,7 @@ TEST(FigureDiagram, BandsOutlineAndSharedScale) {
     EXPECT_TRUE(near_rgb(over_white(polys[2]), Rgb{245, 194, 194}));
     // How many washes hold point p.
     const auto washed = [&](Pt p) {
-        int n = 0;
-        for (const Op& op : polys) {
-            bool in = false;
-            for (std::size_t a = 0, c = op.pts.size() - 1; a < op.pts.size(); c = a++)
-                if ((op.pts[a].y > p.y) != (op.pts[c].y > p.y) &&
-                    p.x < (op.pts[c].x - op.pts[a].x) * (p.y - op.pts[a].y) / (op.pts[c].y - op.pts[a].y) + op.pts[a].x)
-                    in = !in;
-            n += in;
-        }
-        return n;
+        return std::count_if(polys.begin(), polys.end(), [&](const Op& op) { return figure_test::inside(p, op.pts); });
     };
     // BC's band stands 23 px to the left of BC below B; AB's negative
     // part, 0 at B, a pixel or less deep within 20 px of it.  Below the
@@ -605,16 +597,7 @@ TEST(FigureDiagram, AtAKneeEachEndOrdinateStandsAtItsMembersEnd) {
     const auto washes = d->canvas.of("polygon");
     // How many washes hold point p.
     const auto washed = [&](Pt p) {
-        int n = 0;
-        for (const Op& op : washes) {
-            bool in = false;
-            for (std::size_t a = 0, c = op.pts.size() - 1; a < op.pts.size(); c = a++)
-                if ((op.pts[a].y > p.y) != (op.pts[c].y > p.y) &&
-                    p.x < (op.pts[c].x - op.pts[a].x) * (p.y - op.pts[a].y) / (op.pts[c].y - op.pts[a].y) + op.pts[a].x)
-                    in = !in;
-            n += in;
-        }
-        return n;
+        return std::count_if(washes.begin(), washes.end(), [&](const Op& op) { return figure_test::inside(p, op.pts); });
     };
     for (Pt end : {column_end, beam_end, Pt{C.x, C.y + 46}, Pt{C.x - 46, C.y}}) EXPECT_FALSE(has_point(outlines, end)) << end.x << "," << end.y;
     // Each outline reaching the corner ends at its joint, along the cut.
