@@ -105,6 +105,42 @@ public:
     bool box_covered(const Box& b) const;
     // Whether any cell the segment a-b passes over is covered.
     bool segment_covered(Pt a, Pt b) const;
+    // Where a segment that starts `radius` from `c` (any way round) may end
+    // for segment_covered to find it clear, as spans of distances from c
+    // (ends included) in `spans`: within `radius` of c, or in one of the
+    // closed sets of clear cells (see label) round c at that distance (a
+    // walk from one leaves it only over a covered cell, and the canvas
+    // only by the cells along its edge, which are in none).  False where
+    // no such bound is known (some of those cells lie in an open set, or
+    // too near the canvas's edge).
+    bool ends_within(Pt c, double radius, std::vector<std::pair<double, double>>& spans) const;
+
+    // The cells where a box of half sides (hw, hh) centred at any point of
+    // the cell certainly meets a covered cell (box_covered answers true for
+    // it), as a grid of bits like the grid's own: a search that tries many
+    // places for one box refuses most of them by one bit each.  Made when
+    // first asked after a cell was covered, for each size asked; valid
+    // until the grid next changes.
+    class Middles {
+    public:
+        // Whether the box round `c` certainly meets a covered cell (false:
+        // it may or may not).
+        bool covered(Pt c) const {
+            if (bits_.empty() || !(c.x >= 0.0 && c.y >= 0.0 && c.x < W_ && c.y < H_)) return false;
+            const auto cx = static_cast<std::int64_t>(c.x / cell_), cy = static_cast<std::int64_t>(c.y / cell_);
+            if (cx >= cols_ || cy >= rows_) return false;
+            return ((bits_[static_cast<std::size_t>(cy * words_ + cx / 64)] >> (cx % 64)) & 1U) != 0;
+        }
+
+    private:
+        friend class CoverGrid;
+        // The covered cells that count, as offsets from a middle's cell.
+        std::int64_t lo_x_ = 0, hi_x_ = -1, lo_y_ = 0, hi_y_ = -1;
+        double cell_ = 2.0, W_ = 0.0, H_ = 0.0;
+        std::int64_t cols_ = 0, rows_ = 0, words_ = 0;
+        std::vector<std::uint64_t> bits_;
+    };
+    std::shared_ptr<const Middles> middles(double hw, double hh) const;
 
 private:
     void cover_box(const Box& b);
@@ -120,8 +156,37 @@ private:
     // that lie within the clear cells round the one it is at.
     static constexpr int NEAR_LEVELS = 5;
     void make_near() const;
+    // The clear cells joined through their eight neighbours, each set of
+    // them found when first asked after the grid changed, from one of its
+    // cells: a walk over the points of a segment steps from a cell to one
+    // of its neighbours (or off the canvas, by its edge), so that one from
+    // a set of cells to a cell outside it meets a covered cell on the way.
+    // Only sets that are closed off by covered cells are kept (a set that
+    // reaches the cells by the edge or grows past PART_MOST cells is
+    // `OPEN`); label(c) is cell c's set, c clear.
+    static constexpr std::uint32_t OPEN = 0;
+    static constexpr std::size_t PART_MOST = std::size_t{1} << 12;
+    std::uint32_t label(std::int64_t cx, std::int64_t cy) const;
+    // Whether clear cells a and b (a's set closed) lie in different sets.
+    bool parted(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by) const;
+    // Forgets the sets found where the grid changed since.
+    void relabel() const;
+    // Each cell's set as (the labelling it was found in) << 16 | set; one
+    // of another labelling is not yet found in this one.
+    mutable std::vector<std::uint32_t> parts_;
+    mutable std::uint32_t labelling_ = 0;
+    mutable std::uint32_t sets_ = 0;  // of this labelling
+    mutable bool changed_ = true;     // a cell covered since the last labelling began
+    mutable std::vector<std::int64_t> flood_;
+    // Each closed set's cells' extent (columns, rows; ends included).
+    struct Extent {
+        std::int64_t x0, y0, x1, y1;
+    };
+    mutable std::vector<Extent> extents_;
     bool ready_ = false;
     mutable bool near_made_ = false;
+    // The middles made since the grid last changed (a few sizes; a copy of the grid shares them, as they never change).
+    mutable std::vector<std::shared_ptr<const Middles>> middles_;
     mutable std::vector<std::uint64_t> near_;
     double cell_ = 2.0, W_ = 0.0, H_ = 0.0;
     std::int64_t cols_ = 0, rows_ = 0, words_ = 0;  // words_: 64-bit words per row
