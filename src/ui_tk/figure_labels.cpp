@@ -264,15 +264,16 @@ bool CoverGrid::parted(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::i
 }
 
 std::shared_ptr<const CoverGrid::Middles> CoverGrid::middles(double hw, double hh) const {
-    // A box of half sides (hw, hh) round a point of cell i reaches at least
-    // from i + 1 - hw / cell to i + hw / cell (in cells), whatever the
-    // point: the cells between, kept a fiftieth of a cell inside those
-    // ends (beyond any rounding of the box's sides), are met by it, and
-    // those of them within the grid are asked by box_covered.
+    // A box of half sides (hw, hh) round a point of cell i reaches from
+    // below i + 1 - hw / cell to at least i + hw / cell (in cells), whatever
+    // the point: it meets the cells from the one holding its lower end's
+    // bound to the one holding its upper end, those ends taken a fiftieth
+    // of a cell inward (beyond any rounding of the box's sides), and
+    // box_covered asks those of them within the grid.
     const double rx = hw / cell_, ry = hh / cell_;
     const auto span = [](double r, std::int64_t most, std::int64_t& lo, std::int64_t& hi) {
         if (!(std::isfinite(r) && r > 0.5)) return false;
-        lo = static_cast<std::int64_t>(std::ceil(1.02 - std::min(r, static_cast<double>(most))));
+        lo = static_cast<std::int64_t>(std::ceil(0.02 - std::min(r, static_cast<double>(most))));
         hi = static_cast<std::int64_t>(std::floor(std::min(r, static_cast<double>(most)) - 0.02));
         return lo <= hi;
     };
