@@ -129,8 +129,10 @@ void CoverGrid::update(const draw::placement::Stores& st, double W, double H) {
         ready_ = true;
         near_made_ = false;
         middles_.clear();
+        covered_ = 0;
         parts_.clear();
-        changed_ = true;
+        extents_.clear();
+        sets_ = OPEN;
     }
     for (; placed_ < st.placed.size(); ++placed_) cover_box(st.placed[placed_]);
     for (; segments_ < st.segments.size(); ++segments_) cover_segment(st.segments[segments_].first, st.segments[segments_].second);
@@ -143,27 +145,14 @@ void CoverGrid::cover_cell(std::int64_t cx, std::int64_t cy) {
     const std::uint64_t bit = std::uint64_t{1} << (cx % 64);
     if (word & bit) return;
     word |= bit;
+    ++covered_;
     near_made_ = false;
-    middles_.clear();
-    changed_ = true;
-}
-
-void CoverGrid::relabel() const {
-    const auto n = static_cast<std::size_t>(cols_ * rows_);
-    if (parts_.size() != n) parts_.assign(n, 0), labelling_ = 0, changed_ = true;
-    if (!changed_) return;
-    // (A cell's labelling is kept in 16 bits: after the last, every cell's
-    // is forgotten at once.)
-    if (++labelling_ > 0xFFFF) std::fill(parts_.begin(), parts_.end(), 0), labelling_ = 1;
-    sets_ = 0;
-    changed_ = false;
 }
 
 std::uint32_t CoverGrid::label(std::int64_t cx, std::int64_t cy) const {
-    relabel();
+    if (parts_.empty()) parts_.assign(static_cast<std::size_t>(cols_ * rows_), UNFOUND);
     const auto at = [this](std::int64_t x, std::int64_t y) { return static_cast<std::size_t>(y * cols_ + x); };
-    const auto found = [this](std::uint32_t p) { return (p >> 16) == labelling_; };
-    if (found(parts_[at(cx, cy)])) return parts_[at(cx, cy)] & 0xFFFF;
+    if (parts_[at(cx, cy)] != UNFOUND) return parts_[at(cx, cy)];
     // The set of (cx, cy), neighbour by neighbour, until it is closed, or
     // found open: it reaches a cell by the edge (from which a walk may
     // leave the canvas and come back anywhere), an open set's cell, or
@@ -175,11 +164,10 @@ std::uint32_t CoverGrid::label(std::int64_t cx, std::int64_t cy) const {
     const auto covered = [this](std::int64_t x, std::int64_t y) {
         return ((bits_[static_cast<std::size_t>(y * words_ + x / 64)] >> (x % 64)) & 1U) != 0;
     };
-    const std::uint32_t tag = labelling_ << 16;
-    const std::uint32_t set = sets_ < 0xFFFF ? ++sets_ : OPEN;
+    const std::uint32_t set = sets_ < 0xFFFFFFFF ? ++sets_ : OPEN;
     flood_.clear();
     flood_.push_back(static_cast<std::int64_t>(at(cx, cy)));
-    parts_[at(cx, cy)] = tag | set;
+    parts_[at(cx, cy)] = set;
     bool open = set == OPEN || edge(cx, cy);
     for (std::size_t k = 0; k < flood_.size() && !open; ++k) {
         const std::int64_t x = flood_[k] % cols_, y = flood_[k] / cols_;
@@ -187,14 +175,16 @@ std::uint32_t CoverGrid::label(std::int64_t cx, std::int64_t cy) const {
             for (std::int64_t nx = std::max<std::int64_t>(0, x - 1); nx <= std::min(cols_ - 1, x + 1); ++nx) {
                 if (covered(nx, ny)) continue;
                 std::uint32_t& p = parts_[at(nx, ny)];
-                if (found(p)) {
-                    if ((p & 0xFFFF) == OPEN) {
+                if (p != UNFOUND) {
+                    // (A cell found with another set: an open one, as a
+                    // closed set holds every clear cell joined to it.)
+                    if (p != set) {
                         open = true;
                         break;
                     }
                     continue;
                 }
-                p = tag | set;
+                p = set;
                 flood_.push_back(static_cast<std::int64_t>(at(nx, ny)));
                 if (edge(nx, ny) || flood_.size() > PART_MOST) {
                     open = true;
@@ -208,11 +198,10 @@ std::uint32_t CoverGrid::label(std::int64_t cx, std::int64_t cy) const {
             const std::int64_t x = c % cols_, y = c / cols_;
             e = {std::min(e.x0, x), std::min(e.y0, y), std::max(e.x1, x), std::max(e.y1, y)};
         }
-        if (extents_.size() <= set) extents_.resize(static_cast<std::size_t>(set) + 1);
         extents_[set] = e;
         return set;
     }
-    for (const std::int64_t c : flood_) parts_[static_cast<std::size_t>(c)] = tag | OPEN;
+    for (const std::int64_t c : flood_) parts_[static_cast<std::size_t>(c)] = OPEN;
     return OPEN;
 }
 
@@ -250,7 +239,7 @@ bool CoverGrid::ends_within(Pt c, double radius, std::vector<std::pair<double, d
         }
     spans.emplace_back(0.0, radius + m);
     for (const std::uint32_t set : sets) {
-        const Extent& e = extents_[set];
+        const Extent& e = extents_.at(set);
         spans.push_back(span_of(e.x0 * cell_, e.y0 * cell_, (e.x1 + 1) * cell_, (e.y1 + 1) * cell_));
     }
     return true;
@@ -260,7 +249,7 @@ bool CoverGrid::parted(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::i
     const std::uint32_t set = label(ax, ay);
     if (set == OPEN) return false;
     // (Every cell of a closed set is found with it: b, not found, is not in it.)
-    return parts_[static_cast<std::size_t>(by * cols_ + bx)] != ((labelling_ << 16) | set);
+    return parts_[static_cast<std::size_t>(by * cols_ + bx)] != set;
 }
 
 std::shared_ptr<const CoverGrid::Middles> CoverGrid::middles(double hw, double hh) const {
@@ -279,11 +268,19 @@ std::shared_ptr<const CoverGrid::Middles> CoverGrid::middles(double hw, double h
     };
     std::int64_t lo_x = 0, hi_x = -1, lo_y = 0, hi_y = -1;
     const bool some = ready_ && span(rx, cols_ + 1, lo_x, hi_x) && span(ry, rows_ + 1, lo_y, hi_y);
-    for (const auto& m : middles_)
-        if (m->lo_x_ == lo_x && m->hi_x_ == hi_x && m->lo_y_ == lo_y && m->hi_y_ == hi_y) return m;
+    // (One made when the grid held nearly as many covered cells is kept.)
+    for (auto it = middles_.begin(); it != middles_.end(); ++it) {
+        const Middles& m = **it;
+        if (!(m.lo_x_ == lo_x && m.hi_x_ == hi_x && m.lo_y_ == lo_y && m.hi_y_ == hi_y)) continue;
+        if (covered_ - m.made_at_ <= std::max<std::size_t>(64, m.made_at_ / 8)) return *it;
+        middles_.erase(it);
+        break;
+    }
+    if (middles_.size() >= MIDDLES_KEPT) middles_.erase(middles_.begin());
     auto made = std::make_shared<Middles>();
     Middles& f = *made;
     f.lo_x_ = lo_x, f.hi_x_ = hi_x, f.lo_y_ = lo_y, f.hi_y_ = hi_y;
+    f.made_at_ = covered_;
     f.cell_ = cell_, f.W_ = W_, f.H_ = H_, f.cols_ = cols_, f.rows_ = rows_, f.words_ = words_;
     if (some) {
         const auto n = static_cast<std::size_t>(words_ * rows_);
@@ -541,16 +538,19 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
         for (const auto& [cos_a, sin_a] : unit_circle(count)) rings.push_back({r, {from.x + r * cos_a, from.y - r * sin_a}});
     }
     const double W = d.width(), H = d.height(), edge = 4.0 * s;
-    // (Held for the search: the grid does not change while it looks.)
-    const std::shared_ptr<const CoverGrid::Middles> mids =
-        ctx.cover.middles(0.5 * m.advance + 2.0 * s, 0.5 * (m.ascent + m.descent) + 2.0 * s);
+    // (Asked once the search has tried a few dozen places, as a search
+    // that finds one sooner needs none; held for the rest of it.)
+    std::shared_ptr<const CoverGrid::Middles> mids;
+    int boxes_asked = 0;
     // Whether a place's box lies within the figure's edges and over no
     // covered cell: the first tests of every place, which most places of a
     // crowded figure fail.
     const auto open = [&](Pt c) {
         const Box b = place_text(m, c, "mm").box;
         if (b.x0 < edge || b.y0 < edge || b.x1 > W - edge || b.y1 > H - edge) return false;
-        if (mids->covered(c)) return false;
+        if (!mids && ++boxes_asked > 32)
+            mids = ctx.cover.middles(0.5 * m.advance + 2.0 * s, 0.5 * (m.ascent + m.descent) + 2.0 * s);
+        if (mids && mids->covered(c)) return false;
         if (ctx.cover.box_covered(grow(b, 2.0 * s, 2.0 * s))) return false;
         const Box bg0 = grow(b, 3.0, 2.0);
         const Pt to0{std::clamp(from.x, bg0.x0, bg0.x1), std::clamp(from.y, bg0.y0, bg0.y1)};

@@ -118,9 +118,10 @@ public:
     // The cells where a box of half sides (hw, hh) centred at any point of
     // the cell certainly meets a covered cell (box_covered answers true for
     // it), as a grid of bits like the grid's own: a search that tries many
-    // places for one box refuses most of them by one bit each.  Made when
-    // first asked after a cell was covered, for each size asked; valid
-    // until the grid next changes.
+    // places for one box refuses most of them by one bit each.  Made for
+    // each size asked, and kept while the grid gains few covered cells
+    // since (a cell covered then still is: those it marks stay true; a box
+    // by one covered since is refused by box_covered).
     class Middles {
     public:
         // Whether the box round `c` certainly meets a covered cell (false:
@@ -138,6 +139,7 @@ public:
         std::int64_t lo_x_ = 0, hi_x_ = -1, lo_y_ = 0, hi_y_ = -1;
         double cell_ = 2.0, W_ = 0.0, H_ = 0.0;
         std::int64_t cols_ = 0, rows_ = 0, words_ = 0;
+        std::size_t made_at_ = 0;  // the grid's covered cells when made
         std::vector<std::uint64_t> bits_;
     };
     std::shared_ptr<const Middles> middles(double hw, double hh) const;
@@ -157,36 +159,36 @@ private:
     static constexpr int NEAR_LEVELS = 5;
     void make_near() const;
     // The clear cells joined through their eight neighbours, each set of
-    // them found when first asked after the grid changed, from one of its
-    // cells: a walk over the points of a segment steps from a cell to one
-    // of its neighbours (or off the canvas, by its edge), so that one from
-    // a set of cells to a cell outside it meets a covered cell on the way.
-    // Only sets that are closed off by covered cells are kept (a set that
-    // reaches the cells by the edge or grows past PART_MOST cells is
-    // `OPEN`); label(c) is cell c's set, c clear.
-    static constexpr std::uint32_t OPEN = 0;
+    // them found when first asked, from one of its cells: a walk over the
+    // points of a segment steps from a cell to one of its neighbours (or
+    // off the canvas, by its edge), so that one from a set of cells to a
+    // cell outside it meets a covered cell on the way.  Only sets closed
+    // off by covered cells are kept (a set that reaches the cells by the
+    // edge, or a cell of an open set, or grows past PART_MOST cells is
+    // `OPEN`); label(c) is cell c's set, c clear.  A set once found is
+    // kept while the grid only gains covered cells: the clear cells joined
+    // to a cell then are among those found with it, so that a segment from
+    // it to a cell not found with it still meets a covered cell.
+    static constexpr std::uint32_t UNFOUND = 0, OPEN = 1;
     static constexpr std::size_t PART_MOST = std::size_t{1} << 12;
     std::uint32_t label(std::int64_t cx, std::int64_t cy) const;
     // Whether clear cells a and b (a's set closed) lie in different sets.
     bool parted(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by) const;
-    // Forgets the sets found where the grid changed since.
-    void relabel() const;
-    // Each cell's set as (the labelling it was found in) << 16 | set; one
-    // of another labelling is not yet found in this one.
-    mutable std::vector<std::uint32_t> parts_;
-    mutable std::uint32_t labelling_ = 0;
-    mutable std::uint32_t sets_ = 0;  // of this labelling
-    mutable bool changed_ = true;     // a cell covered since the last labelling began
+    mutable std::vector<std::uint32_t> parts_;  // each cell's set, UNFOUND where not asked
+    mutable std::uint32_t sets_ = OPEN;          // the last set found
     mutable std::vector<std::int64_t> flood_;
     // Each closed set's cells' extent (columns, rows; ends included).
     struct Extent {
         std::int64_t x0, y0, x1, y1;
     };
-    mutable std::vector<Extent> extents_;
+    mutable std::unordered_map<std::uint32_t, Extent> extents_;
     bool ready_ = false;
     mutable bool near_made_ = false;
-    // The middles made since the grid last changed (a few sizes; a copy of the grid shares them, as they never change).
+    // The middles made for the last few sizes asked, oldest first (a copy
+    // of the grid shares them: they never change).
+    static constexpr std::size_t MIDDLES_KEPT = 12;
     mutable std::vector<std::shared_ptr<const Middles>> middles_;
+    std::size_t covered_ = 0;  // cells covered
     mutable std::vector<std::uint64_t> near_;
     double cell_ = 2.0, W_ = 0.0, H_ = 0.0;
     std::int64_t cols_ = 0, rows_ = 0, words_ = 0;  // words_: 64-bit words per row
