@@ -156,7 +156,7 @@ std::uint32_t CoverGrid::label(std::int64_t cx, std::int64_t cy) const {
     // The set of (cx, cy), neighbour by neighbour, until it is closed, or
     // found open: it reaches a cell by the edge (from which a walk may
     // leave the canvas and come back anywhere), an open set's cell, or
-    // PART_MOST cells.  (Past the last set a labelling holds, every one
+    // PART_MOST cells.  (Past the last number a set can take, every one
     // is open.)
     const auto edge = [this](std::int64_t x, std::int64_t y) {
         return x <= 1 || y <= 1 || x >= cols_ - 3 || y >= rows_ - 3;
@@ -166,11 +166,11 @@ std::uint32_t CoverGrid::label(std::int64_t cx, std::int64_t cy) const {
     };
     const std::uint32_t set = sets_ < 0xFFFFFFFF ? ++sets_ : OPEN;
     flood_.clear();
-    flood_.push_back(static_cast<std::int64_t>(at(cx, cy)));
+    flood_.push_back({cx, cy});
     parts_[at(cx, cy)] = set;
     bool open = set == OPEN || edge(cx, cy);
     for (std::size_t k = 0; k < flood_.size() && !open; ++k) {
-        const std::int64_t x = flood_[k] % cols_, y = flood_[k] / cols_;
+        const auto [x, y] = flood_[k];
         for (std::int64_t ny = std::max<std::int64_t>(0, y - 1); ny <= std::min(rows_ - 1, y + 1) && !open; ++ny)
             for (std::int64_t nx = std::max<std::int64_t>(0, x - 1); nx <= std::min(cols_ - 1, x + 1); ++nx) {
                 if (covered(nx, ny)) continue;
@@ -185,7 +185,7 @@ std::uint32_t CoverGrid::label(std::int64_t cx, std::int64_t cy) const {
                     continue;
                 }
                 p = set;
-                flood_.push_back(static_cast<std::int64_t>(at(nx, ny)));
+                flood_.push_back({nx, ny});
                 if (edge(nx, ny) || flood_.size() > PART_MOST) {
                     open = true;
                     break;
@@ -194,14 +194,11 @@ std::uint32_t CoverGrid::label(std::int64_t cx, std::int64_t cy) const {
     }
     if (!open) {
         Extent e{cols_, rows_, -1, -1};
-        for (const std::int64_t c : flood_) {
-            const std::int64_t x = c % cols_, y = c / cols_;
-            e = {std::min(e.x0, x), std::min(e.y0, y), std::max(e.x1, x), std::max(e.y1, y)};
-        }
+        for (const auto& [x, y] : flood_) e = {std::min(e.x0, x), std::min(e.y0, y), std::max(e.x1, x), std::max(e.y1, y)};
         extents_[set] = e;
         return set;
     }
-    for (const std::int64_t c : flood_) parts_[static_cast<std::size_t>(c)] = OPEN;
+    for (const auto& [x, y] : flood_) parts_[at(x, y)] = OPEN;
     return OPEN;
 }
 

@@ -176,7 +176,7 @@ private:
     bool parted(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by) const;
     mutable std::vector<std::uint32_t> parts_;  // each cell's set, UNFOUND where not asked
     mutable std::uint32_t sets_ = OPEN;          // the last set found
-    mutable std::vector<std::int64_t> flood_;
+    mutable std::vector<std::pair<std::int64_t, std::int64_t>> flood_;  // a set's cells as found
     // Each closed set's cells' extent (columns, rows; ends included).
     struct Extent {
         std::int64_t x0, y0, x1, y1;
