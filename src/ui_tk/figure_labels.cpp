@@ -441,7 +441,7 @@ bool CoverGrid::box_covered(const Box& b) const {
     return cells_covered(cx0, cy0, cx1, cy1);
 }
 
-bool CoverGrid::segment_covered(Pt a, Pt b) const {
+bool CoverGrid::segment_covered(Pt a, Pt b, bool by_rooms) const {
     if (!ready_) return false;
     // (Its first point, `a` itself, before its length: a leader from a
     // crowded mark mostly starts over a covered cell.)
@@ -464,7 +464,7 @@ bool CoverGrid::segment_covered(Pt a, Pt b) const {
     // clear cells (see label): the points between, each within half a
     // cell of the last, then meet a covered cell.  (A leader from a
     // crowded mark mostly leads out of the room it starts in.)
-    if (ax >= 0) {
+    if (ax >= 0 && by_rooms) {
         const Pt e = at(steps);
         if (e.x >= 0.0 && e.y >= 0.0 && e.x < W_ && e.y < H_) {
             const auto cx = static_cast<std::int64_t>(e.x / cell_), cy = static_cast<std::int64_t>(e.y / cell_);
@@ -535,17 +535,19 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
         for (const auto& [cos_a, sin_a] : unit_circle(count)) rings.push_back({r, {from.x + r * cos_a, from.y - r * sin_a}});
     }
     const double W = d.width(), H = d.height(), edge = 4.0 * s;
-    // (Asked once the search has tried a few dozen places, as a search
-    // that finds one sooner needs none; held for the rest of it.)
+    // (The middles, the sets of clear cells and the bounds below are asked
+    // once the search has tried a few dozen places, as a search that finds
+    // one sooner needs none; the middles are held for the rest of it.)
     std::shared_ptr<const CoverGrid::Middles> mids;
     int boxes_asked = 0;
+    const auto searching_long = [&] { return boxes_asked > 32; };
     // Whether a place's box lies within the figure's edges and over no
     // covered cell: the first tests of every place, which most places of a
     // crowded figure fail.
     const auto open = [&](Pt c) {
         const Box b = place_text(m, c, "mm").box;
         if (b.x0 < edge || b.y0 < edge || b.x1 > W - edge || b.y1 > H - edge) return false;
-        if (!mids && ++boxes_asked > 32)
+        if (!searching_long() && ++boxes_asked > 32)
             mids = ctx.cover.middles(0.5 * m.advance + 2.0 * s, 0.5 * (m.ascent + m.descent) + 2.0 * s);
         if (mids && mids->covered(c)) return false;
         if (ctx.cover.box_covered(grow(b, 2.0 * s, 2.0 * s))) return false;
@@ -554,7 +556,8 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
         const double L0 = length(to0.x - from.x, to0.y - from.y), skip = 8.0 * s;
         return !(L0 > skip && !across_members &&
                  ctx.cover.segment_covered(
-                     {from.x + (to0.x - from.x) * skip / L0, from.y + (to0.y - from.y) * skip / L0}, to0));
+                     {from.x + (to0.x - from.x) * skip / L0, from.y + (to0.y - from.y) * skip / L0}, to0,
+                     searching_long()));
     };
     // Where every leader's walk over the cover grid from 8 px (times s) out
     // (see open) starts in a closed set of clear cells or on a covered
@@ -564,12 +567,19 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
     // the places whose distance from `from` keeps them that far off every
     // span of `ends` are not asked.
     thread_local std::vector<std::pair<double, double>> ends;
-    const bool bounded = !across_members && ctx.cover.ends_within(from, 8.0 * s, ends);
+    bool bound_asked = false, bounded = false;
     const double reach_out = length(0.5 * w + 3.0, 0.5 * h + 2.0) + 0.05;
-    double farthest = -1.0;
-    for (const auto& e : ends) farthest = std::max(farthest, e.second);
-    if (!bounded) farthest = std::numeric_limits<double>::infinity();
+    double farthest = std::numeric_limits<double>::infinity();
+    const auto bound = [&] {
+        if (bound_asked || !searching_long()) return;
+        bound_asked = true;
+        bounded = !across_members && ctx.cover.ends_within(from, 8.0 * s, ends);
+        if (!bounded) return;
+        farthest = -1.0;
+        for (const auto& e : ends) farthest = std::max(farthest, e.second);
+    };
     const auto may_open = [&](double dist) {
+        bound();
         if (!bounded) return true;
         const double slack = reach_out + 1e-9 * dist;
         return std::any_of(ends.begin(), ends.end(), [&](const std::pair<double, double>& e) {
@@ -581,6 +591,7 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
     // over in the same order.)
     const auto make_beyond = [&] {
         const double gap = 10.0 * s, step = std::max(0.5 * w, 8.0 * s);
+        bound();
         for (int row = 0; row < 4; ++row) {
             const double out = gap + row * (h + 4.0 * s);
             // (A row no nearer `from` than where its places may open is

@@ -103,8 +103,12 @@ public:
     void cover_quad(const Pt (&q)[4]);
     // Whether any cell that `b` meets is covered.
     bool box_covered(const Box& b) const;
-    // Whether any cell the segment a-b passes over is covered.
-    bool segment_covered(Pt a, Pt b) const;
+    // Whether any cell the segment a-b passes over is covered.  With
+    // `by_rooms`, whether a and b lie in different closed sets of clear
+    // cells (see label) is asked before the walk, the sets found where
+    // they are not yet: worth it to a search that asks many segments from
+    // one place.
+    bool segment_covered(Pt a, Pt b, bool by_rooms = false) const;
     // Where a segment that starts `radius` from `c` (any way round) may end
     // for segment_covered to find it clear, as spans of distances from c
     // (ends included) in `spans`: within `radius` of c, or in one of the

@@ -437,7 +437,8 @@ TEST(CoverGrid, ClosedRoomsLeadersAndMiddlesAnswerAsThePlainLook) {
                 const P a{in(0.0, W), in(0.0, H)};
                 const P e = q % 2 ? P{a.x + in(-0.6, 0.6) * bw, a.y + in(-0.6, 0.6) * sh} : P{in(-20.0, W + 20.0), in(-20.0, H + 20.0)};
                 const bool plain = plain_leader(a, e);
-                ASSERT_EQ(grid.segment_covered(a, e), plain) << "leader " << a.x << " " << a.y << " to " << e.x << " " << e.y;
+                ASSERT_EQ(grid.segment_covered(a, e, q % 3 != 0), plain)
+                    << "leader " << a.x << " " << a.y << " to " << e.x << " " << e.y;
                 parted += plain ? 1 : 0;
             }
             // A box's middles (also over a few small boxes alone, where the
@@ -465,7 +466,7 @@ TEST(CoverGrid, ClosedRoomsLeadersAndMiddlesAnswerAsThePlainLook) {
                     const P e = k % 3 == 0   ? P{in(-40.0, W + 40.0), in(-40.0, H + 40.0)}
                                 : k % 3 == 1 ? P{in(0.0, W), in(0.0, H)}
                                              : P{c.x + in(-40.0, 40.0), c.y + in(-40.0, 40.0)};
-                    if (grid.segment_covered(a, e)) continue;
+                    if (grid.segment_covered(a, e, true)) continue;
                     const double d = std::hypot(e.x - c.x, e.y - c.y);
                     EXPECT_TRUE(std::any_of(spans.begin(), spans.end(), [&](const auto& sp) {
                         return d >= sp.first && d <= sp.second;
