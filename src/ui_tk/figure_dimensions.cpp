@@ -1074,7 +1074,9 @@ void chains(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene,
 // member, on the side its arrow points to, from the member's end i to the
 // resultant's place, with its length in the row's unit.  (On a level or
 // upright member the row or the column measures it so, and on a beam that
-// slopes a little the row's length reads as the same.)
+// slopes a little the row's length reads as the same.)  Several on one
+// member's side stand in rows from it, the shortest nearest, each from the
+// one extension line at end i, as baseline dimensions.
 void resultant_lengths(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s) {
     if (!ctx.document) return;
     // The unit the lengths are written in: the row's.
@@ -1088,6 +1090,14 @@ void resultant_lengths(RenderContext& ctx, Canvas& d, const View& view, const Sc
     const Rgb c = ctx.palette.dim;
     const double w = std::max(1.0, std::trunc(s));
     const FontSpec font{11.0 * s, "serif", "regular"};
+    const auto written = [&](double v) { return core::num::fixed_display(v * length->factor, 2) + " " + unit; };
+    struct Length {
+        std::string member, label;
+        double a = 0.0, t = 0.0;
+        Pt from_i, to_j, u, n;  // the member's ends as drawn; along it; the side
+        double off = 0.0;
+    };
+    std::vector<Length> lengths;
     for (const SceneLoad& ld : scene.loads) {
         if (!ld.dashed || !ld.member || !ld.a) continue;
         const auto it = view.member.find(*ld.member);
@@ -1103,7 +1113,6 @@ void resultant_lengths(RenderContext& ctx, Canvas& d, const View& view, const Sc
         if (!(L > 0.0) || std::fabs(ej.x - ei.x) <= 1e-6 * L) continue;
         const double t = *ld.a / L;
         if (!(t > 1e-6 && t < 1.0 - 1e-6)) continue;
-        const auto written = [&](double v) { return core::num::fixed_display(v * length->factor, 2) + " " + unit; };
         const std::string label = written(*ld.a);
         if (written(*ld.a * std::fabs(ej.x - ei.x) / L) == label) continue;
         const Pt a = view.p(ei), b = view.p(ej);
@@ -1114,30 +1123,75 @@ void resultant_lengths(RenderContext& ctx, Canvas& d, const View& view, const Sc
         Pt n{-u.y, u.x};
         const double dx = ld.dx.value_or(0.0), dy = -ld.dy.value_or(-1.0);
         if (n.x * dx + n.y * dy < 0.0) n = {-n.x, -n.y};
-        const double off = 16.0 * s;
+        // (Two resultants at one place, the same length, share one.)
+        if (std::any_of(lengths.begin(), lengths.end(), [&](const Length& o) {
+                return o.member == m.key && o.label == label && o.n.x * n.x + o.n.y * n.y > 0.0;
+            }))
+            continue;
+        lengths.push_back({m.key, label, *ld.a, t, a, b, u, n});
+    }
+    // The rows: on each member's side, the shortest nearest the member.
+    std::stable_sort(lengths.begin(), lengths.end(), [](const Length& x, const Length& y) { return x.a < y.a; });
+    for (std::size_t k = 0; k < lengths.size(); ++k) {
+        int row = 0;
+        for (std::size_t o = 0; o < k; ++o)
+            if (lengths[o].member == lengths[k].member && lengths[o].n.x * lengths[k].n.x + lengths[o].n.y * lengths[k].n.y > 0.0)
+                ++row;
+        lengths[k].off = (16.0 + 22.0 * row) * s;
+    }
+    const FontSpec least{std::max(std::trunc(8.0 * s), 6.0), "serif", "regular"};
+    for (const Length& g : lengths) {
+        const Pt a = g.from_i, b = g.to_j, u = g.u, n = g.n;
+        const double off = g.off;
+        const std::string& label = g.label;
         const auto at = [&](Pt o, double k) { return Pt{o.x + n.x * k, o.y + n.y * k}; };
-        const Pt q{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+        const Pt q{a.x + (b.x - a.x) * g.t, a.y + (b.y - a.y) * g.t};
         const Pt from = at(a, off), to = at(q, off);
+        const Pt mid{(from.x + to.x) / 2.0, (from.y + to.y) / 2.0};
         // Its label beside the line's middle, a little farther out step
         // by step, or along it either way, never so far that it would read
-        // as another's, at a free place.  Where there is none, the length
-        // is not drawn: a line without its length locates nothing.  (The pass that finds the marks draws the lines, so that
-        // the labels placed keep off them.)
+        // as another's, at a free place; at its size, else smaller down to
+        // 8 px.  Where there is none, on a leader from the line's middle
+        // to the nearest free place: the text states the distance, and a
+        // line without its length locates nothing.  (The pass that finds
+        // the marks draws the lines, so that the labels placed keep off
+        // them.)
         std::optional<Fit> best;
+        FontSpec used = font;
+        std::optional<LeaderFit> led;
         if (!ctx.collecting) {
-            const Pt mid{(from.x + to.x) / 2.0, (from.y + to.y) / 2.0};
-            const double half = d.advance(label, font) / 2.0, run = std::hypot(to.x - from.x, to.y - from.y);
-            const double tall = d.text_box({0.0, 0.0}, "mm", label, font).y1 - d.text_box({0.0, 0.0}, "mm", label, font).y0;
-            for (const double k : {0.0, 4.0, 8.0, 12.0}) {
-                for (const double along : {0.0, -0.2, 0.2, -0.35, 0.35}) {
-                    const double reach = 3.0 * s + k * s + half * std::fabs(n.x) + tall / 2.0 * std::fabs(n.y);
-                    const Pt p{mid.x + n.x * reach + u.x * along * run, mid.y + n.y * reach + u.y * along * run};
-                    const Fit f = fit(ctx, d, {p}, label, font, "mm", 2.0 * s, true);
-                    if (f.free && !best) best = f;
+            const double run = std::hypot(to.x - from.x, to.y - from.y);
+            for (double sz = font.size; sz >= least.size && !best; sz -= 1.0 * s) {
+                const FontSpec f{std::trunc(sz), "serif", "regular"};
+                const Box tb = d.text_box({0.0, 0.0}, "mm", label, f);
+                const double half = (tb.x1 - tb.x0) / 2.0, tall = tb.y1 - tb.y0;
+                for (const double k : {0.0, 4.0, 8.0, 12.0}) {
+                    for (const double along : {0.0, -0.2, 0.2, -0.35, 0.35}) {
+                        const double reach = 3.0 * s + k * s + half * std::fabs(n.x) + tall / 2.0 * std::fabs(n.y);
+                        const Pt p{mid.x + n.x * reach + u.x * along * run, mid.y + n.y * reach + u.y * along * run};
+                        const Fit fp = fit(ctx, d, {p}, label, f, "mm", 2.0 * s, true);
+                        if (fp.free && !best) best = fp, used = f;
+                    }
+                    if (best) break;
                 }
-                if (best) break;
             }
-            if (!best) continue;
+            if (!best) {
+                const Box structure = structure_box(view);
+                for (double sz = font.size; sz >= least.size && !led; sz -= 1.0 * s) {
+                    const FontSpec f{std::trunc(sz), "serif", "regular"};
+                    led = leader_place(ctx, d, mid, label, f, structure);
+                    if (led) best = led->fit, used = f;
+                }
+            }
+            // (Nowhere free at all: at the least covered place by its
+            // line, at the smallest size.)
+            if (!best) {
+                const double reach = 3.0 * s + d.advance(label, least) / 2.0 * std::fabs(n.x) +
+                                     (d.text_box({0.0, 0.0}, "mm", label, least).y1 -
+                                      d.text_box({0.0, 0.0}, "mm", label, least).y0) / 2.0 * std::fabs(n.y);
+                best = fit(ctx, d, {at(mid, reach)}, label, least, "mm", 2.0 * s, true);
+                used = least;
+            }
         }
         // (The pass that finds the marks takes these lines among them.)
         const auto line = [&](Pt p0, Pt p1) { d.line(p0, p1, c, w); };
@@ -1149,9 +1203,10 @@ void resultant_lengths(RenderContext& ctx, Canvas& d, const View& view, const Sc
             line({o.x - (u.x + n.x) * k, o.y - (u.y + n.y) * k}, {o.x + (u.x + n.x) * k, o.y + (u.y + n.y) * k});
         }
         if (ctx.collecting) continue;
+        if (led) draw_leader(ctx, d, *led, c);
         ctx.placed.push_back(best->box);
         took_text(ctx, best->box, label);
-        d.text(best->point, "mm", label, font, c);
+        d.text(best->point, "mm", label, used, c);
     }
 }
 
