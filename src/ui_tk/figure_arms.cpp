@@ -312,9 +312,9 @@ void arms_layer(Pass& ps) {
         ps.ctx.placed.push_back(grow(at.box, 2.0 * s, 2.0 * s));
     };
     // The label of `arm` at the first free place of `places` off `segs`;
-    // else on a leader from `tick` (its end on its row) to the nearest free
-    // place, at its size or smaller; else where the placement finds room
-    // round the first.
+    // else on a leader from its own line (`tick`, its end on its row) to
+    // the nearest free place, at its size or smaller; else where the
+    // placement finds room round the first.
     const auto write = [&](const Arm& arm, const std::vector<Pt>& places, const std::vector<std::pair<Pt, Pt>>& segs,
                            Pt tick) {
         if (const auto at = free_place(arm, places, segs, {})) {
@@ -323,10 +323,10 @@ void arms_layer(Pass& ps) {
         }
         const Box structure = structure_box(ps.view);
         const auto refuse = [&](const Box& b) { return !off_segs(grow(b, 1.0 * s, 1.0 * s), segs); };
-        // (From a tick inside a closed panel of a truss, out across the
-        // members round it where it finds no way out between them.)
         // (From its tick, else from a point of its own line nearer the
-        // moment point: the middle, a quarter or three quarters along.)
+        // moment point: the middle, three quarters or a quarter along;
+        // last, from a line inside a closed panel of a truss, out across
+        // the members round it where no way out between them is free.)
         const Pt start = tick - arm.length * arm.u;
         for (const bool across : {false, true})
             for (const double along : {1.0, 0.5, 0.75, 0.25})

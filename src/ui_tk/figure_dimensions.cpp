@@ -1197,6 +1197,7 @@ void resultant_lengths(RenderContext& ctx, Canvas& d, const View& view, const Sc
             const Pt from = at(a, off), to = at(q, off);
             const Pt mid{(from.x + to.x) / 2.0, (from.y + to.y) / 2.0};
             const double run = std::hypot(to.x - from.x, to.y - from.y);
+            const auto own = strokes(n, off);
             for (double sz = font.size; sz >= least.size; sz -= 1.0 * s) {
                 const FontSpec f{std::trunc(sz), "serif", "regular"};
                 const Box tb = d.text_box({0.0, 0.0}, "mm", label, f);
@@ -1206,7 +1207,13 @@ void resultant_lengths(RenderContext& ctx, Canvas& d, const View& view, const Sc
                         const double reach = 3.0 * s + k * s + half * std::fabs(n.x) + tall / 2.0 * std::fabs(n.y);
                         const Pt p{mid.x + n.x * reach + u.x * along * run, mid.y + n.y * reach + u.y * along * run};
                         const Fit fp = fit(ctx, d, {p}, label, f, "mm", 2.0 * s, true);
-                        if (fp.free) return std::pair{fp, f};
+                        // (Off its own strokes: on the other side of the
+                        // member, the pass that finds the marks drew none.)
+                        const Box near = pass::grow(fp.box, 1.0 * s, 1.0 * s);
+                        if (fp.free && std::none_of(own.begin(), own.end(), [&](const std::pair<Pt, Pt>& e) {
+                                return draw::placement::seg_meets_box(e.first, e.second, near);
+                            }))
+                            return std::pair{fp, f};
                     }
             }
             return std::nullopt;

@@ -9,7 +9,9 @@
 //   - a reaction of zero, drawn as its value alone, stands within a short
 //     way of its own joint (past its support's symbol and the joint's
 //     letter), and nearer it than any other joint's reaction's arrow;
-//   - no support's symbol lies over a member's line.
+//   - no support's symbol lies over a member's line;
+//   - a lever arm's length stands by the arms' lines (its own, or a
+//     leader from it) and over no member's line, other mark or text.
 // The trusses are seeded: pins at the left or the right end, chords level
 // or tapering (a level chord at a pin leaves that pin's vertical force
 // zero), diagonals falling or rising, loads down or inclined.
