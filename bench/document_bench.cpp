@@ -198,7 +198,7 @@ void BM_FrameFigure(benchmark::State& state) {
     state.counters["members"] = static_cast<double>(a.model.members().size());
 }
 BENCHMARK(BM_FrameFigure)
-    ->ArgsProduct({{10, 25, 50, 0}, {0}})
+    ->ArgsProduct({{5, 10, 25, 50, 0}, {0}})
     ->ArgsProduct({{25}, {1, 2, 3}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
@@ -208,7 +208,8 @@ BENCHMARK(BM_FrameFigure)
 // every try a crowded figure takes): the structure and its loading, the
 // free body and the reactions (`which` 0, 1, 2), then the axial, shear
 // and moment diagrams and the deformed shape (3 to 6); one the page draws
-// in parts on following figures, each of its parts (`parts`).  The layout
+// in parts on following figures, each of its parts (`parts`); and the
+// 5 × 5 frame's first, which its first content page waits for.  The layout
 // waits for each in turn, so the slowest of them bounds the whole document.
 void BM_FrameDocumentFigureSettle(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
@@ -232,6 +233,7 @@ void BM_FrameDocumentFigureSettle(benchmark::State& state) {
     state.SetLabel(figure.caption.substr(0, 40));
 }
 BENCHMARK(BM_FrameDocumentFigureSettle)
+    ->ArgsProduct({{5}, {0}})
     ->ArgsProduct({{10, 0}, {0, 1, 2, 3, 4, 5, 6}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

@@ -422,7 +422,12 @@ bool segments_cross(Pt a, Pt b, Pt c, Pt d) {
                       (sc == 0.0 && on(a, b, c)) || (sd == 0.0 && on(a, b, d));
     // Segments that share an end (within half a pixel) do not cross there;
     // asked only of those that meet, most pairs being apart.
-    auto same = [](Pt p, Pt q) { return std::hypot(p.x - q.x, p.y - q.y) < 0.5; };
+    // (Apart by half a pixel either way is apart: the root only for those
+    // nearer.)
+    auto same = [](Pt p, Pt q) {
+        const double dx = std::fabs(p.x - q.x), dy = std::fabs(p.y - q.y);
+        return dx < 0.5 && dy < 0.5 && std::hypot(dx, dy) < 0.5;
+    };
     return meet && !(same(a, c) || same(a, d) || same(b, c) || same(b, d));
 }
 

@@ -246,47 +246,109 @@ void arms_layer(Pass& ps) {
     std::vector<std::pair<Pt, Pt>> reaction_strokes;
     for (const auto& [tail, tip] : ps.ctx.reaction_arrows)
         for (const auto& g : arrow_segments(tail, tip, 9.0 * s)) reaction_strokes.push_back(g);
-    const auto off_arrows = [&](const Arm& arm, Pt q, const FontSpec& f) {
-        const Box b = grow(ps.d.text_box(q, "mm", arm.arm->text, f), 1.0 * s, 1.0 * s);
+    // The box a label at q takes, with a pixel round it.
+    const auto box_at = [&](const Arm& arm, Pt q, const FontSpec& f) {
+        return grow(ps.d.text_box(q, "mm", arm.arm->text, f), 1.0 * s, 1.0 * s);
+    };
+    const auto off_arrows = [&](const Box& b) {
         return std::none_of(reaction_strokes.begin(), reaction_strokes.end(),
                             [&](const auto& g) { return seg_hits_box(g.first, g.second, b); });
     };
-    // Whether a label at q keeps off `segs` and the reactions' arrows, and
-    // inside the figure (where the placement would move it in, away from
-    // its line).
-    const auto off_segs = [&](const Arm& arm, Pt q, const std::vector<std::pair<Pt, Pt>>& segs, const FontSpec& f) {
-        const Box b = grow(ps.d.text_box(q, "mm", arm.arm->text, f), 1.0 * s, 1.0 * s);
+    // Whether a label's box meets no member's line (nor the pixel of its
+    // stroke either side), no mark and no joint's disc, to the pixel: the
+    // placement's cost samples a long line and may pass the corner of a
+    // box it clips, and a length over a member reads as the member's.
+    std::vector<std::uint32_t> near;
+    const auto off_marks = [&](const Box& b) {
+        const auto meets = [&](const auto& store, const Box& q) {
+            near.clear();
+            store.near(q, near);
+            return std::any_of(near.begin(), near.end(), [&](std::uint32_t k) {
+                return draw::placement::seg_meets_box(store[k].first, store[k].second, q);
+            });
+        };
+        if (meets(ps.ctx.segments, grow(b, 1.0 * s, 1.0 * s)) || meets(ps.ctx.marks, b)) return false;
+        near.clear();
+        ps.ctx.discs.near(b, near);
+        return std::none_of(near.begin(), near.end(), [&](std::uint32_t k) {
+            const Box& o = ps.ctx.discs[k];
+            return o.x0 <= b.x1 && b.x0 <= o.x1 && o.y0 <= b.y1 && b.y0 <= o.y1;
+        });
+    };
+    // Whether a label's box keeps off `segs`, the reactions' arrows and
+    // every other mark, and inside the figure (where the placement would
+    // move it in, away from its line).
+    const auto off_segs = [&](const Box& b, const std::vector<std::pair<Pt, Pt>>& segs) {
         if (b.x0 < 2.0 * s || b.y0 < 2.0 * s || b.x1 > ps.W - 2.0 * s || b.y1 > ps.H - 2.0 * s) return false;
         return std::none_of(segs.begin(), segs.end(), [&](const auto& g) { return seg_hits_box(g.first, g.second, b); }) &&
-               off_arrows(arm, q, f);
+               off_arrows(b) && off_marks(b);
     };
-    // The label of `arm` at the first free place of `places` off `segs`, at
-    // its size or smaller down to 8 px; else where the placement finds room
-    // round the first.
-    const auto write = [&](const Arm& arm, const std::vector<Pt>& places, const std::vector<std::pair<Pt, Pt>>& segs) {
+    const auto meets_any = [](const Box& b, const std::vector<Box>& boxes) {
+        return std::any_of(boxes.begin(), boxes.end(), [&](const Box& o) {
+            return o.x0 < b.x1 && b.x0 < o.x1 && o.y0 < b.y1 && b.y0 < o.y1;
+        });
+    };
+    // The first free place of `places` for the label of `arm` off `segs`
+    // and the boxes `taken` (labels to be placed with it), at its size or
+    // smaller down to 8 px, and that size.
+    const auto free_place = [&](const Arm& arm, const std::vector<Pt>& places,
+                                const std::vector<std::pair<Pt, Pt>>& segs,
+                                const std::vector<Box>& taken) -> std::optional<std::pair<Fit, double>> {
         for (double sz = font.size; sz >= std::trunc(8.0 * s); sz -= 1.0) {
             const FontSpec f{sz, "serif", "regular"};
             std::vector<Pt> apart;
             for (const Pt& q : places)
-                if (off_segs(arm, q, segs, f)) apart.push_back(q);
+                if (const Box b = box_at(arm, q, f); off_segs(b, segs) && !meets_any(b, taken)) apart.push_back(q);
             if (apart.empty()) continue;
             const Fit fit_at = fit(ps.ctx, ps.d, apart, arm.arm->text, f, "mm", 2.0 * s, true);
-            if (fit_at.free && off_segs(arm, fit_at.point, segs, f)) {
-                text(ps.ctx, ps.d, fit_at.point, arm.arm->text, sz, color, "mm", "regular", "serif");
-                ps.ctx.placed.push_back(grow(fit_at.box, 2.0 * s, 2.0 * s));
-                return;
-            }
+            if (!fit_at.free) continue;
+            if (const Box b = box_at(arm, fit_at.point, f); off_segs(b, segs) && !meets_any(b, taken))
+                return std::pair{fit_at, sz};
         }
+        return std::nullopt;
+    };
+    const auto put = [&](const Arm& arm, const Fit& at, double size) {
+        text(ps.ctx, ps.d, at.point, arm.arm->text, size, color, "mm", "regular", "serif");
+        ps.ctx.placed.push_back(grow(at.box, 2.0 * s, 2.0 * s));
+    };
+    // The label of `arm` at the first free place of `places` off `segs`;
+    // else on a leader from its own line (`tick`, its end on its row) to
+    // the nearest free place, at its size or smaller; else where the
+    // placement finds room round the first.
+    const auto write = [&](const Arm& arm, const std::vector<Pt>& places, const std::vector<std::pair<Pt, Pt>>& segs,
+                           Pt tick) {
+        if (const auto at = free_place(arm, places, segs, {})) {
+            put(arm, at->first, at->second);
+            return;
+        }
+        const Box structure = structure_box(ps.view);
+        const auto refuse = [&](const Box& b) { return !off_segs(grow(b, 1.0 * s, 1.0 * s), segs); };
+        // (From its tick, else from a point of its own line nearer the
+        // moment point: the middle, three quarters or a quarter along;
+        // last, from a line inside a closed panel of a truss, out across
+        // the members round it where no way out between them is free.)
+        const Pt start = tick - arm.length * arm.u;
+        for (const bool across : {false, true})
+            for (const double along : {1.0, 0.5, 0.75, 0.25})
+                for (double sz = font.size; sz >= std::trunc(8.0 * s); sz -= 1.0 * s) {
+                    const FontSpec f{std::trunc(sz), "serif", "regular"};
+                    const Pt from = start + along * (tick - start);
+                    if (const std::optional<LeaderFit> led =
+                            leader_place(ps.ctx, ps.d, from, arm.arm->text, f, structure, refuse, {}, false, across)) {
+                        draw_leader(ps.ctx, ps.d, *led, color);
+                        put(arm, led->fit, f.size);
+                        return;
+                    }
+                }
         // (No free place by its own line: at the least covered of them, at
         // the smallest size, rather than anywhere it would read as
         // another's; of those off the reactions' arrows where any is.)
         const FontSpec small{std::trunc(8.0 * s), "serif", "regular"};
         std::vector<Pt> clear;
         for (const Pt& q : places)
-            if (off_arrows(arm, q, small)) clear.push_back(q);
+            if (off_arrows(box_at(arm, q, small))) clear.push_back(q);
         const Fit f = fit(ps.ctx, ps.d, clear.empty() ? places : clear, arm.arm->text, small, "mm", 2.0 * s, true);
-        text(ps.ctx, ps.d, f.point, arm.arm->text, small.size, color, "mm", "regular", "serif");
-        ps.ctx.placed.push_back(grow(f.box, 2.0 * s, 2.0 * s));
+        put(arm, f, small.size);
     };
     const auto draw_segs = [&](const std::vector<std::pair<Pt, Pt>>& segs, bool extensions_from_points) {
         for (std::size_t k = 0; k < segs.size(); ++k) {
@@ -341,13 +403,12 @@ void arms_layer(Pass& ps) {
                 places.push_back(arm.F + off * s * n + (reach_along(arm, arm.u) + 6.0 * s) * arm.u);
                 std::vector<Pt> apart;
                 for (const Pt& q : places)
-                    if (off_segs(arm, q, d.segs, font)) apart.push_back(q);
+                    if (off_segs(box_at(arm, q, font), d.segs)) apart.push_back(q);
                 if (apart.empty()) continue;
                 const Fit f = fit(ps.ctx, ps.d, apart, arm.arm->text, font, "mm", 2.0 * s, true);
-                if (!f.free || !off_segs(arm, f.point, d.segs, font)) continue;
+                if (!f.free || !off_segs(box_at(arm, f.point, font), d.segs)) continue;
                 draw_segs(d.segs, true);
-                text(ps.ctx, ps.d, f.point, arm.arm->text, font.size, color, "mm", "regular", "serif");
-                ps.ctx.placed.push_back(grow(f.box, 2.0 * s, 2.0 * s));
+                put(arm, f, font.size);
                 done = true;
                 break;
             }
@@ -369,9 +430,51 @@ void arms_layer(Pass& ps) {
         const Arm* far = group.front();
         for (const Arm* a : group)
             if (a->length > far->length) far = a;
-        // Its row: clear of the other lines and the labels, else the one
-        // inside the figure that meets the fewest.
-        std::optional<std::pair<double, Pt>> row;
+        // The places of a's label by its tick on the row `off` out along
+        // n: either side of the row, before or past the tick, within a
+        // line's height of the row, or on the row past it.
+        const auto places_of = [&](const Arm& a, double off, Pt n) {
+            const Pt tick = a.F + off * n;
+            std::vector<Pt> places;
+            for (const double lift : {0.0, 5.0})
+                for (const double side : {1.0, -1.0}) {
+                    const double r = reach_along(a, n) + (4.0 + lift) * s;
+                    const Pt base = tick + side * r * n;
+                    places.push_back(base - (reach_along(a, a.u) + 3.0 * s) * a.u);
+                    places.push_back(base + (reach_along(a, a.u) + 3.0 * s) * a.u);
+                    places.push_back(base);
+                }
+            // (On the row only past its tick: before it, its own line
+            // would break at the label and stop short of its end.)
+            places.push_back(tick + (reach_along(a, a.u) + 5.0 * s) * a.u);
+            // (Last, either side of the middle of its own stretch of the
+            // row, from the tick of the next shorter arm to its own.)
+            double shorter = 0.0;
+            for (const Arm* o : group)
+                if (o->length < a.length) shorter = std::max(shorter, o->length);
+            const Pt mid = tick - (a.length - shorter) / 2.0 * a.u;
+            for (const double side : {1.0, -1.0}) places.push_back(mid + side * (reach_along(a, n) + 4.0 * s) * n);
+            return places;
+        };
+        std::stable_sort(group.begin(), group.end(), [](const Arm* x, const Arm* y) { return x->length < y->length; });
+        // How many labels of the group find a free place by their ticks on
+        // the row `off` out along n.
+        const auto labels_fit = [&](double off, Pt n) {
+            std::vector<Box> taken;
+            std::size_t fitting = 0;
+            for (const Arm* a : group)
+                if (const auto at = free_place(*a, places_of(*a, off, n), {}, taken)) {
+                    taken.push_back(grow(at->first.box, 2.0 * s, 2.0 * s));
+                    ++fitting;
+                }
+            return fitting;
+        };
+        // Its row: clear of the other lines and the labels, the nearest
+        // (within 120 px) where its labels find free places by their ticks,
+        // else the clear one there where the most do (the nearest of
+        // those); else the one inside the figure that meets the fewest.
+        std::optional<std::pair<double, Pt>> row, clear_row;
+        std::size_t most = 0;
         std::optional<std::tuple<int, double, Pt>> least;
         for (double off = 12.0; off <= 280.0 && !row; off += 4.0)
             for (const Pt& n : {first.n1, -1.0 * first.n1}) {
@@ -392,12 +495,18 @@ void arms_layer(Pass& ps) {
                 if (!inside) continue;
                 const int faults = (runs_along_marks(ps, p, q, 5.0 * s) ? 2 : 0) + (meets_labels(ps, {{p, q}}, 1.0 * s) ? 1 : 0);
                 if (faults == 0) {
-                    row = {off * s, n};
-                    break;
+                    const std::size_t fitting = off > 120.0 ? 0 : labels_fit(off * s, n);
+                    if (!clear_row || fitting > most) clear_row = {off * s, n}, most = fitting;
+                    if (off > 120.0 || fitting == group.size()) {
+                        row = clear_row;
+                        break;
+                    }
+                    continue;
                 }
                 if (!least || std::pair{faults, off} < std::pair{std::get<0>(*least), std::get<1>(*least)})
                     least = std::tuple{faults, off, n};
             }
+        if (!row) row = clear_row;
         if (!row && least) row = {std::get<1>(*least) * s, std::get<2>(*least)};
         if (!row) row = {12.0 * s, first.n1};
         const auto [off, n] = *row;
@@ -410,25 +519,7 @@ void arms_layer(Pass& ps) {
             const DrawnArm d = arm_marks(a->P, a->F, n, off, s, a->open);
             all.insert(all.end(), d.segs.begin(), d.segs.end());
         }
-        std::stable_sort(group.begin(), group.end(), [](const Arm* x, const Arm* y) { return x->length < y->length; });
-        for (const Arm* a : group) {
-            const Pt tick = a->F + off * n;
-            // (By its tick, either side of the row, before or past it,
-            // within a line's height of the row, or on the row past it.)
-            std::vector<Pt> places;
-            for (const double lift : {0.0, 5.0})
-                for (const double side : {1.0, -1.0}) {
-                    const double r = reach_along(*a, n) + (4.0 + lift) * s;
-                    const Pt base = tick + side * r * n;
-                    places.push_back(base - (reach_along(*a, a->u) + 3.0 * s) * a->u);
-                    places.push_back(base + (reach_along(*a, a->u) + 3.0 * s) * a->u);
-                    places.push_back(base);
-                }
-            // (On the row only past its tick: before it, its own line
-            // would break at the label and stop short of its end.)
-            places.push_back(tick + (reach_along(*a, a->u) + 5.0 * s) * a->u);
-            write(*a, places, {});
-        }
+        for (const Arm* a : group) write(*a, places_of(*a, off, n), {}, a->F + off * n);
         for (std::size_t k = 0; k < all.size(); ++k) {
             // (Each arm's extension lines, the second and third of its
             // strokes, kept off the reactions' shafts.)

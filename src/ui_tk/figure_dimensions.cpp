@@ -1067,6 +1067,32 @@ void chains(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene,
     }
 }
 
+// The pieces of p-q outside `boxes` grown by `gap` (those longer than a
+// pixel).
+std::vector<std::pair<Pt, Pt>> outside(Pt p, Pt q, const std::vector<Box>& boxes, double gap) {
+    const double L = std::hypot(q.x - p.x, q.y - p.y);
+    std::vector<std::pair<Pt, Pt>> out;
+    if (!(L > 0.0)) return out;
+    const Pt u{(q.x - p.x) / L, (q.y - p.y) / L};
+    const auto in = [&](double t) {
+        const Pt e{p.x + u.x * t, p.y + u.y * t};
+        return std::any_of(boxes.begin(), boxes.end(), [&](const Box& b) {
+            return e.x >= b.x0 - gap && e.x <= b.x1 + gap && e.y >= b.y0 - gap && e.y <= b.y1 + gap;
+        });
+    };
+    double from = -1.0;  // where the piece outside began; below 0 inside one
+    for (double t = 0.0;; t = std::min(L, t + 0.5)) {
+        const bool inside = in(t);
+        if (!inside && from < 0.0) from = t;
+        if ((inside || t >= L) && from >= 0.0) {
+            if (t - from > 1.0) out.push_back({{p.x + u.x * from, p.y + u.y * from}, {p.x + u.x * t, p.y + u.y * t}});
+            from = -1.0;
+        }
+        if (t >= L) break;
+    }
+    return out;
+}
+
 // A resultant drawn for a distributed load on an inclined member, where
 // the row of lengths locates it (a document figure), is located along its
 // member as well, as the text measures it ("\bar{x} = 1.33 m from A",
@@ -1074,7 +1100,9 @@ void chains(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene,
 // member, on the side its arrow points to, from the member's end i to the
 // resultant's place, with its length in the row's unit.  (On a level or
 // upright member the row or the column measures it so, and on a beam that
-// slopes a little the row's length reads as the same.)
+// slopes a little the row's length reads as the same.)  Several on one
+// member's side stand in rows from it, the shortest nearest, each from the
+// one extension line at end i, as baseline dimensions.
 void resultant_lengths(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s) {
     if (!ctx.document) return;
     // The unit the lengths are written in: the row's.
@@ -1088,6 +1116,14 @@ void resultant_lengths(RenderContext& ctx, Canvas& d, const View& view, const Sc
     const Rgb c = ctx.palette.dim;
     const double w = std::max(1.0, std::trunc(s));
     const FontSpec font{11.0 * s, "serif", "regular"};
+    const auto written = [&](double v) { return core::num::fixed_display(v * length->factor, 2) + " " + unit; };
+    struct Length {
+        std::string member, label;
+        double a = 0.0, t = 0.0;
+        Pt from_i, to_j, u, n;  // the member's ends as drawn; along it; the side
+        double off = 0.0;
+    };
+    std::vector<Length> lengths;
     for (const SceneLoad& ld : scene.loads) {
         if (!ld.dashed || !ld.member || !ld.a) continue;
         const auto it = view.member.find(*ld.member);
@@ -1103,7 +1139,6 @@ void resultant_lengths(RenderContext& ctx, Canvas& d, const View& view, const Sc
         if (!(L > 0.0) || std::fabs(ej.x - ei.x) <= 1e-6 * L) continue;
         const double t = *ld.a / L;
         if (!(t > 1e-6 && t < 1.0 - 1e-6)) continue;
-        const auto written = [&](double v) { return core::num::fixed_display(v * length->factor, 2) + " " + unit; };
         const std::string label = written(*ld.a);
         if (written(*ld.a * std::fabs(ej.x - ei.x) / L) == label) continue;
         const Pt a = view.p(ei), b = view.p(ej);
@@ -1114,44 +1149,152 @@ void resultant_lengths(RenderContext& ctx, Canvas& d, const View& view, const Sc
         Pt n{-u.y, u.x};
         const double dx = ld.dx.value_or(0.0), dy = -ld.dy.value_or(-1.0);
         if (n.x * dx + n.y * dy < 0.0) n = {-n.x, -n.y};
-        const double off = 16.0 * s;
-        const auto at = [&](Pt o, double k) { return Pt{o.x + n.x * k, o.y + n.y * k}; };
-        const Pt q{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
-        const Pt from = at(a, off), to = at(q, off);
+        // (Two resultants at one place, the same length, share one.)
+        if (std::any_of(lengths.begin(), lengths.end(), [&](const Length& o) {
+                return o.member == m.key && o.label == label && o.n.x * n.x + o.n.y * n.y > 0.0;
+            }))
+            continue;
+        lengths.push_back({m.key, label, *ld.a, t, a, b, u, n});
+    }
+    // The rows: on each member's side, the shortest nearest the member.
+    std::stable_sort(lengths.begin(), lengths.end(), [](const Length& x, const Length& y) { return x.a < y.a; });
+    for (std::size_t k = 0; k < lengths.size(); ++k) {
+        int row = 0;
+        for (std::size_t o = 0; o < k; ++o)
+            if (lengths[o].member == lengths[k].member && lengths[o].n.x * lengths[k].n.x + lengths[o].n.y * lengths[k].n.y > 0.0)
+                ++row;
+        lengths[k].off = (16.0 + 22.0 * row) * s;
+    }
+    const FontSpec least{std::max(std::trunc(8.0 * s), 6.0), "serif", "regular"};
+    // The rows taken on the other side of each member, by lengths with no
+    // free place on their own.
+    std::map<std::string, int> other_rows;
+    std::vector<Box> written_here;  // the lengths' labels placed so far
+    for (const Length& g : lengths) {
+        const Pt a = g.from_i, b = g.to_j, u = g.u;
+        const std::string& label = g.label;
+        const Pt q{a.x + (b.x - a.x) * g.t, a.y + (b.y - a.y) * g.t};
+        // The strokes of the length `off` out along n: its line, the
+        // extension lines at end i and at the resultant's place, a tick at
+        // each end.
+        const auto strokes = [&](Pt n, double off) {
+            const auto at = [&](Pt o, double k) { return Pt{o.x + n.x * k, o.y + n.y * k}; };
+            std::vector<std::pair<Pt, Pt>> out{{at(a, off), at(q, off)}};
+            for (const Pt& e : {a, q}) {
+                out.push_back({at(e, 4.0 * s), at(e, off + 5.0 * s)});
+                const Pt o = at(e, off);
+                const double k = 4.0 * s / std::sqrt(2.0);
+                out.push_back({{o.x - (u.x + n.x) * k, o.y - (u.y + n.y) * k}, {o.x + (u.x + n.x) * k, o.y + (u.y + n.y) * k}});
+            }
+            return out;
+        };
         // Its label beside the line's middle, a little farther out step
         // by step, or along it either way, never so far that it would read
-        // as another's, at a free place.  Where there is none, the length
-        // is not drawn: a line without its length locates nothing.  (The pass that finds the marks draws the lines, so that
-        // the labels placed keep off them.)
-        std::optional<Fit> best;
-        if (!ctx.collecting) {
+        // as another's, at a free place; at its size, else smaller down to
+        // 8 px.
+        const auto beside = [&](Pt n, double off) -> std::optional<std::pair<Fit, FontSpec>> {
+            const auto at = [&](Pt o, double k) { return Pt{o.x + n.x * k, o.y + n.y * k}; };
+            const Pt from = at(a, off), to = at(q, off);
             const Pt mid{(from.x + to.x) / 2.0, (from.y + to.y) / 2.0};
-            const double half = d.advance(label, font) / 2.0, run = std::hypot(to.x - from.x, to.y - from.y);
-            const double tall = d.text_box({0.0, 0.0}, "mm", label, font).y1 - d.text_box({0.0, 0.0}, "mm", label, font).y0;
-            for (const double k : {0.0, 4.0, 8.0, 12.0}) {
-                for (const double along : {0.0, -0.2, 0.2, -0.35, 0.35}) {
-                    const double reach = 3.0 * s + k * s + half * std::fabs(n.x) + tall / 2.0 * std::fabs(n.y);
-                    const Pt p{mid.x + n.x * reach + u.x * along * run, mid.y + n.y * reach + u.y * along * run};
-                    const Fit f = fit(ctx, d, {p}, label, font, "mm", 2.0 * s, true);
-                    if (f.free && !best) best = f;
-                }
-                if (best) break;
+            const double run = std::hypot(to.x - from.x, to.y - from.y);
+            const auto own = strokes(n, off);
+            for (double sz = font.size; sz >= least.size; sz -= 1.0 * s) {
+                const FontSpec f{std::trunc(sz), "serif", "regular"};
+                const Box tb = d.text_box({0.0, 0.0}, "mm", label, f);
+                const double half = (tb.x1 - tb.x0) / 2.0, tall = tb.y1 - tb.y0;
+                for (const double k : {0.0, 4.0, 8.0, 12.0})
+                    for (const double along : {0.0, -0.2, 0.2, -0.35, 0.35}) {
+                        const double reach = 3.0 * s + k * s + half * std::fabs(n.x) + tall / 2.0 * std::fabs(n.y);
+                        const Pt p{mid.x + n.x * reach + u.x * along * run, mid.y + n.y * reach + u.y * along * run};
+                        const Fit fp = fit(ctx, d, {p}, label, f, "mm", 2.0 * s, true);
+                        // (Off its own strokes: on the other side of the
+                        // member, the pass that finds the marks drew none.)
+                        const Box near = pass::grow(fp.box, 1.0 * s, 1.0 * s);
+                        if (fp.free && std::none_of(own.begin(), own.end(), [&](const std::pair<Pt, Pt>& e) {
+                                return draw::placement::seg_meets_box(e.first, e.second, near);
+                            }))
+                            return std::pair{fp, f};
+                    }
             }
-            if (!best) continue;
+            return std::nullopt;
+        };
+        // On its own side; else on the member's other side, where its
+        // strokes stay inside the figure and cross no joint's letter and
+        // no length's label (the labels placed so far; the pass
+        // that finds the marks took the lines on its own side, and these,
+        // drawn now, are marks from here on); else on a leader from the line's
+        // middle to the nearest free place (out across the members round
+        // it, in a closed frame's bay, where no way out between them is
+        // free); else, nowhere free at all, at the least covered place by
+        // its line at the smallest size: the text states the distance,
+        // and a line without its length locates nothing.  (The pass that
+        // finds the marks draws the lines on its own side.)
+        Pt n = g.n;
+        double off = g.off;
+        bool moved = false;  // to the other side
+        std::optional<std::pair<Fit, FontSpec>> best;
+        std::optional<LeaderFit> led;
+        if (!ctx.collecting) {
+            best = beside(n, off);
+            if (!best) {
+                const Pt other{-n.x, -n.y};
+                const double other_off = (16.0 + 22.0 * other_rows[g.member]) * s;
+                const auto inside = [&](Pt p) {
+                    return p.x >= 2.0 * s && p.y >= 2.0 * s && p.x <= d.width() - 2.0 * s && p.y <= d.height() - 2.0 * s;
+                };
+                const auto clear = [&](const std::pair<Pt, Pt>& e) {
+                    const auto crosses = [&](const Box& l) { return draw::placement::seg_meets_box(e.first, e.second, l); };
+                    return std::none_of(ctx.letter_boxes.begin(), ctx.letter_boxes.end(), crosses) &&
+                           std::none_of(written_here.begin(), written_here.end(), crosses);
+                };
+                const auto there = strokes(other, other_off);
+                bool fits = true;
+                for (std::size_t k = 0; k < there.size(); ++k)
+                    fits = fits && inside(there[k].first) && inside(there[k].second) && (k == 1 || k == 3 || clear(there[k]));
+                if (fits)
+                    if ((best = beside(other, other_off))) {
+                        n = other, off = other_off, moved = true;
+                        ++other_rows[g.member];
+                    }
+            }
+            const Pt mid{(a.x + q.x) / 2.0 + n.x * off, (a.y + q.y) / 2.0 + n.y * off};
+            const Box structure = structure_box(view);
+            for (const bool across : {false, true})
+                for (double sz = font.size; sz >= least.size && !best; sz -= 1.0 * s) {
+                    const FontSpec f{std::trunc(sz), "serif", "regular"};
+                    led = leader_place(ctx, d, mid, label, f, structure, {}, {}, true, across);
+                    if (led) best = std::pair{led->fit, f};
+                }
+            if (!best) {
+                const Box tb = d.text_box({0.0, 0.0}, "mm", label, least);
+                const double reach = 3.0 * s + (tb.x1 - tb.x0) / 2.0 * std::fabs(n.x) + (tb.y1 - tb.y0) / 2.0 * std::fabs(n.y);
+                best = std::pair{fit(ctx, d, {{mid.x + n.x * reach, mid.y + n.y * reach}}, label, least, "mm", 2.0 * s, true),
+                                 least};
+            }
         }
-        // (The pass that finds the marks takes these lines among them.)
-        const auto line = [&](Pt p0, Pt p1) { d.line(p0, p1, c, w); };
-        line(from, to);
-        for (const Pt& e : {a, q}) {
-            line(at(e, 4.0 * s), at(e, off + 5.0 * s));
-            const Pt o = at(e, off);
-            const double k = 4.0 * s / std::sqrt(2.0);
-            line({o.x - (u.x + n.x) * k, o.y - (u.y + n.y) * k}, {o.x + (u.x + n.x) * k, o.y + (u.y + n.y) * k});
+        const auto drawn = strokes(n, off);
+        for (std::size_t k = 0; k < drawn.size(); ++k) {
+            // (Drawn on the other side: a mark now, that the labels placed
+            // after it keep off; its extension lines broken round the
+            // letters and lengths they pass.)
+            if (!moved) {
+                d.line(drawn[k].first, drawn[k].second, c, w);
+                continue;
+            }
+            std::vector<Box> round(ctx.letter_boxes.begin(), ctx.letter_boxes.end());
+            round.insert(round.end(), written_here.begin(), written_here.end());
+            for (const auto& [p0, p1] : k == 1 || k == 3 ? outside(drawn[k].first, drawn[k].second, round, 1.5 * s)
+                                                         : std::vector<std::pair<Pt, Pt>>{drawn[k]}) {
+                d.line(p0, p1, c, w);
+                ctx.marks.push_back({p0, p1});
+            }
         }
         if (ctx.collecting) continue;
-        ctx.placed.push_back(best->box);
-        took_text(ctx, best->box, label);
-        d.text(best->point, "mm", label, font, c);
+        if (led) draw_leader(ctx, d, *led, c);
+        ctx.placed.push_back(best->first.box);
+        written_here.push_back(best->first.box);
+        took_text(ctx, best->first.box, label);
+        d.text(best->first.point, "mm", label, best->second, c);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <tuple>
@@ -126,6 +127,12 @@ void CoverGrid::update(const draw::placement::Stores& st, double W, double H) {
         bits_.assign(static_cast<std::size_t>(words_ * rows_), 0);
         placed_ = segments_ = marks_ = 0;
         ready_ = true;
+        near_made_ = false;
+        middles_.clear();
+        covered_ = 0;
+        parts_.clear();
+        extents_.clear();
+        sets_ = OPEN;
     }
     for (; placed_ < st.placed.size(); ++placed_) cover_box(st.placed[placed_]);
     for (; segments_ < st.segments.size(); ++segments_) cover_segment(st.segments[segments_].first, st.segments[segments_].second);
@@ -136,7 +143,224 @@ void CoverGrid::cover_cell(std::int64_t cx, std::int64_t cy) {
     if (cx < 0 || cy < 0 || cx >= cols_ || cy >= rows_) return;
     std::uint64_t& word = bits_[static_cast<std::size_t>(cy * words_ + cx / 64)];
     const std::uint64_t bit = std::uint64_t{1} << (cx % 64);
+    if (word & bit) return;
     word |= bit;
+    ++covered_;
+    near_made_ = false;
+}
+
+std::uint32_t CoverGrid::label(std::int64_t cx, std::int64_t cy) const {
+    if (parts_.empty()) parts_.assign(static_cast<std::size_t>(cols_ * rows_), UNFOUND);
+    const auto at = [this](std::int64_t x, std::int64_t y) { return static_cast<std::size_t>(y * cols_ + x); };
+    if (parts_[at(cx, cy)] != UNFOUND) return parts_[at(cx, cy)];
+    // The set of (cx, cy), neighbour by neighbour, until it is closed, or
+    // found open: it reaches a cell by the edge (from which a walk may
+    // leave the canvas and come back anywhere), an open set's cell, or
+    // PART_MOST cells.  (Past the last number a set can take, every one
+    // is open.)
+    const auto edge = [this](std::int64_t x, std::int64_t y) {
+        return x <= 1 || y <= 1 || x >= cols_ - 3 || y >= rows_ - 3;
+    };
+    const auto covered = [this](std::int64_t x, std::int64_t y) {
+        return ((bits_[static_cast<std::size_t>(y * words_ + x / 64)] >> (x % 64)) & 1U) != 0;
+    };
+    const std::uint32_t set = sets_ < 0xFFFFFFFF ? ++sets_ : OPEN;
+    flood_.clear();
+    flood_.push_back({cx, cy});
+    parts_[at(cx, cy)] = set;
+    bool open = set == OPEN || edge(cx, cy);
+    for (std::size_t k = 0; k < flood_.size() && !open; ++k) {
+        const auto [x, y] = flood_[k];
+        for (std::int64_t ny = std::max<std::int64_t>(0, y - 1); ny <= std::min(rows_ - 1, y + 1) && !open; ++ny)
+            for (std::int64_t nx = std::max<std::int64_t>(0, x - 1); nx <= std::min(cols_ - 1, x + 1); ++nx) {
+                if (covered(nx, ny)) continue;
+                std::uint32_t& p = parts_[at(nx, ny)];
+                if (p != UNFOUND) {
+                    // (A cell found with another set: an open one, as a
+                    // closed set holds every clear cell joined to it.)
+                    if (p != set) {
+                        open = true;
+                        break;
+                    }
+                    continue;
+                }
+                p = set;
+                flood_.push_back({nx, ny});
+                if (edge(nx, ny) || flood_.size() > PART_MOST) {
+                    open = true;
+                    break;
+                }
+            }
+    }
+    if (!open) {
+        Extent e{cols_, rows_, -1, -1};
+        for (const auto& [x, y] : flood_) e = {std::min(e.x0, x), std::min(e.y0, y), std::max(e.x1, x), std::max(e.y1, y)};
+        extents_[set] = e;
+        return set;
+    }
+    for (const auto& [x, y] : flood_) parts_[at(x, y)] = OPEN;
+    return OPEN;
+}
+
+bool CoverGrid::ends_within(Pt c, double radius, std::vector<std::pair<double, double>>& spans) const {
+    spans.clear();
+    if (!ready_ || !(std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(radius) && radius > 0.0)) return false;
+    // (The cells round c at `radius` all inside the canvas, and off the
+    // cells by its edge, which belong to no closed set.)
+    const double reach = radius + 4.0 * cell_;
+    if (!(c.x - reach >= 0.0 && c.y - reach >= 0.0 && c.x + reach < W_ && c.y + reach < H_)) return false;
+    const double m = 0.01;  // px, beyond any rounding of the points' distances
+    const auto span_of = [&](double x0, double y0, double x1, double y1) {
+        const double nx = std::max({x0 - c.x, 0.0, c.x - x1}), ny = std::max({y0 - c.y, 0.0, c.y - y1});
+        const double fx = std::max(std::fabs(c.x - x0), std::fabs(c.x - x1)),
+                     fy = std::max(std::fabs(c.y - y0), std::fabs(c.y - y1));
+        return std::pair{std::sqrt(nx * nx + ny * ny) - m, std::sqrt(fx * fx + fy * fy) + m};
+    };
+    // Each cell a point `radius` from c may lie in (closed squares): a
+    // segment from a covered one is covered; from a clear one, it ends in
+    // the cell's set or is covered (segment_covered's walk).
+    const auto cx0 = static_cast<std::int64_t>(std::floor((c.x - radius - 1.0) / cell_));
+    const auto cx1 = static_cast<std::int64_t>(std::floor((c.x + radius + 1.0) / cell_));
+    const auto cy0 = static_cast<std::int64_t>(std::floor((c.y - radius - 1.0) / cell_));
+    const auto cy1 = static_cast<std::int64_t>(std::floor((c.y + radius + 1.0) / cell_));
+    thread_local std::vector<std::uint32_t> sets;
+    sets.clear();
+    for (std::int64_t cy = cy0; cy <= cy1; ++cy)
+        for (std::int64_t cx = cx0; cx <= cx1; ++cx) {
+            const auto [lo, hi] = span_of(cx * cell_, cy * cell_, (cx + 1) * cell_, (cy + 1) * cell_);
+            if (lo > radius || hi < radius) continue;
+            if ((bits_[static_cast<std::size_t>(cy * words_ + cx / 64)] >> (cx % 64)) & 1U) continue;
+            const std::uint32_t set = label(cx, cy);
+            if (set == OPEN) return false;
+            if (std::find(sets.begin(), sets.end(), set) == sets.end()) sets.push_back(set);
+        }
+    spans.emplace_back(0.0, radius + m);
+    for (const std::uint32_t set : sets) {
+        const Extent& e = extents_.at(set);
+        spans.push_back(span_of(e.x0 * cell_, e.y0 * cell_, (e.x1 + 1) * cell_, (e.y1 + 1) * cell_));
+    }
+    return true;
+}
+
+bool CoverGrid::parted(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by) const {
+    const std::uint32_t set = label(ax, ay);
+    if (set == OPEN) return false;
+    // (Every cell of a closed set is found with it: b, not found, is not in it.)
+    return parts_[static_cast<std::size_t>(by * cols_ + bx)] != set;
+}
+
+std::shared_ptr<const CoverGrid::Middles> CoverGrid::middles(double hw, double hh) const {
+    // A box of half sides (hw, hh) round a point of cell i reaches from
+    // below i + 1 - hw / cell to at least i + hw / cell (in cells), whatever
+    // the point: it meets the cells from the one holding its lower end's
+    // bound to the one holding its upper end, those ends taken a fiftieth
+    // of a cell inward (beyond any rounding of the box's sides), and
+    // box_covered asks those of them within the grid.
+    const double rx = hw / cell_, ry = hh / cell_;
+    const auto span = [](double r, std::int64_t most, std::int64_t& lo, std::int64_t& hi) {
+        if (!(std::isfinite(r) && r > 0.5)) return false;
+        lo = static_cast<std::int64_t>(std::ceil(0.02 - std::min(r, static_cast<double>(most))));
+        hi = static_cast<std::int64_t>(std::floor(std::min(r, static_cast<double>(most)) - 0.02));
+        return lo <= hi;
+    };
+    std::int64_t lo_x = 0, hi_x = -1, lo_y = 0, hi_y = -1;
+    const bool some = ready_ && span(rx, cols_ + 1, lo_x, hi_x) && span(ry, rows_ + 1, lo_y, hi_y);
+    // (One made when the grid held nearly as many covered cells is kept.)
+    for (auto it = middles_.begin(); it != middles_.end(); ++it) {
+        const Middles& m = **it;
+        if (!(m.lo_x_ == lo_x && m.hi_x_ == hi_x && m.lo_y_ == lo_y && m.hi_y_ == hi_y)) continue;
+        if (covered_ - m.made_at_ <= std::max<std::size_t>(64, m.made_at_ / 8)) return *it;
+        middles_.erase(it);
+        break;
+    }
+    if (middles_.size() >= MIDDLES_KEPT) middles_.erase(middles_.begin());
+    auto made = std::make_shared<Middles>();
+    Middles& f = *made;
+    f.lo_x_ = lo_x, f.hi_x_ = hi_x, f.lo_y_ = lo_y, f.hi_y_ = hi_y;
+    f.made_at_ = covered_;
+    f.cell_ = cell_, f.W_ = W_, f.H_ = H_, f.cols_ = cols_, f.rows_ = rows_, f.words_ = words_;
+    if (some) {
+        const auto n = static_cast<std::size_t>(words_ * rows_);
+        const auto W = static_cast<std::size_t>(words_);
+        // A row shifted d cells towards the first (d < 0: away from it),
+        // cells from past either end clear.
+        const auto shifted = [W](const std::uint64_t* row, std::uint64_t* out, std::int64_t d) {
+            const std::int64_t q = (d >= 0 ? d : -d) / 64;
+            const int r = static_cast<int>((d >= 0 ? d : -d) % 64);
+            const auto word = [&](std::int64_t w) {
+                return w >= 0 && w < static_cast<std::int64_t>(W) ? row[w] : std::uint64_t{0};
+            };
+            for (std::int64_t w = 0; w < static_cast<std::int64_t>(W); ++w) {
+                if (d >= 0)
+                    out[w] = r == 0 ? word(w + q) : (word(w + q) >> r) | (word(w + q + 1) << (64 - r));
+                else
+                    out[w] = r == 0 ? word(w - q) : (word(w - q) << r) | (word(w - q - 1) >> (64 - r));
+            }
+        };
+        // Across: cell i set where a covered cell lies in i + lo_x … i + hi_x
+        // (runs of 1, 2, 4 … cells from each cell on, then the two runs
+        // that together cover the span).
+        std::vector<std::uint64_t> across(n), run(W), moved(W);
+        const std::int64_t count = hi_x - lo_x + 1;
+        for (std::int64_t cy = 0; cy < rows_; ++cy) {
+            const std::uint64_t* row = bits_.data() + cy * words_;
+            std::copy(row, row + W, run.begin());
+            std::int64_t len = 1;
+            for (; 2 * len <= count; len *= 2) {
+                shifted(run.data(), moved.data(), len);
+                for (std::size_t w = 0; w < W; ++w) run[w] |= moved[w];
+            }
+            std::uint64_t* out = across.data() + cy * words_;
+            shifted(run.data(), out, lo_x);
+            shifted(run.data(), moved.data(), hi_x - len + 1);
+            for (std::size_t w = 0; w < W; ++w) out[w] |= moved[w];
+        }
+        // Down: row j set where a row j + lo_y … j + hi_y is.
+        f.bits_.assign(n, 0);
+        for (std::int64_t cy = 0; cy < rows_; ++cy) {
+            std::uint64_t* out = f.bits_.data() + cy * words_;
+            const std::int64_t from = std::max<std::int64_t>(0, cy + lo_y), to = std::min(rows_ - 1, cy + hi_y);
+            for (std::int64_t l = from; l <= to; ++l) {
+                const std::uint64_t* row = across.data() + l * words_;
+                for (std::size_t w = 0; w < W; ++w) out[w] |= row[w];
+            }
+        }
+    }
+    middles_.push_back(made);
+    return made;
+}
+
+void CoverGrid::make_near() const {
+    if (near_made_) return;
+    const auto n = static_cast<std::size_t>(words_ * rows_);
+    near_.resize(NEAR_LEVELS * n);
+    std::vector<std::uint64_t> across(n);
+    // (A row's bits past its last column stay clear.)
+    const std::uint64_t tail = cols_ % 64 == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << (cols_ % 64)) - 1;
+    for (int level = 0; level < NEAR_LEVELS; ++level) {
+        const std::uint64_t* from = level == 0 ? bits_.data() : near_.data() + (level - 1) * n;
+        std::uint64_t* to = near_.data() + level * n;
+        // Grown by r from the grid grown by R (0, 1, 2, 4, 8): the cells
+        // r off each way, and those between (r <= 2R + 1), rows first.
+        const int r = level == 0 ? 1 : 1 << (level - 1);
+        for (std::int64_t cy = 0; cy < rows_; ++cy) {
+            const std::uint64_t* row = from + cy * words_;
+            std::uint64_t* out = across.data() + cy * words_;
+            for (std::int64_t w = 0; w < words_; ++w) {
+                const std::uint64_t x = row[w], before = w > 0 ? row[w - 1] : 0, after = w + 1 < words_ ? row[w + 1] : 0;
+                out[w] = x | (x << r) | (before >> (64 - r)) | (x >> r) | (after << (64 - r));
+            }
+            out[words_ - 1] &= tail;
+        }
+        for (std::int64_t cy = 0; cy < rows_; ++cy) {
+            const std::uint64_t* row = across.data() + cy * words_;
+            const std::uint64_t* up = cy >= r ? row - r * words_ : nullptr;
+            const std::uint64_t* down = cy + r < rows_ ? row + r * words_ : nullptr;
+            std::uint64_t* out = to + cy * words_;
+            for (std::int64_t w = 0; w < words_; ++w) out[w] = row[w] | (up ? up[w] : 0) | (down ? down[w] : 0);
+        }
+    }
+    near_made_ = true;
 }
 
 void CoverGrid::cover_box(const Box& b) {
@@ -217,48 +441,65 @@ bool CoverGrid::box_covered(const Box& b) const {
     return cells_covered(cx0, cy0, cx1, cy1);
 }
 
-bool CoverGrid::segment_covered(Pt a, Pt b) const {
+bool CoverGrid::segment_covered(Pt a, Pt b, bool by_rooms) const {
     if (!ready_) return false;
+    // (Its first point, `a` itself, before its length: a leader from a
+    // crowded mark mostly starts over a covered cell.)
+    std::int64_t ax = -1, ay = -1;  // a's cell, where it is clear
+    if (std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x - a.x) && std::isfinite(b.y - a.y) &&
+        a.x >= 0.0 && a.y >= 0.0 && a.x < W_ && a.y < H_) {
+        const auto cx = static_cast<std::int64_t>(a.x / cell_), cy = static_cast<std::int64_t>(a.y / cell_);
+        if (cx < cols_ && cy < rows_) {
+            if ((bits_[static_cast<std::size_t>(cy * words_ + cx / 64)] >> (cx % 64)) & 1U) return true;
+            ax = cx, ay = cy;
+        }
+    }
     const double L = length(b.x - a.x, b.y - a.y);
     const int steps = std::max(1, static_cast<int>(std::ceil(L / (0.5 * cell_))));
     const auto at = [&](int k) {
         const double u = static_cast<double>(k) / steps;
         return Pt{a.x + (b.x - a.x) * u, a.y + (b.y - a.y) * u};
     };
-    // The points asked, a run of them at a time: the points of a run lie
-    // between its first and its last (each coordinate moves one way along
-    // the segment), so a run whose cells between those two hold nothing
-    // covered is passed over without asking each of its points.
-    // (A run whose cells hold something covered is asked again as shorter
-    // runs, each over the few cells its own points span, before its
-    // points are: a slanting leader's run spans a square of cells that its
-    // points mostly pass beside.)
-    constexpr int RUN = 16, SHORT_RUN = 4;
-    const auto cell_of = [this](double v, std::int64_t n) {
-        return std::clamp<std::int64_t>(static_cast<std::int64_t>(std::max(v, 0.0) / cell_), 0, n - 1);
-    };
-    // Whether the cells between the points k0 and k1 (given) hold nothing
-    // covered, or lie off the grid.
-    const auto run_clear = [&](Pt p, Pt q) {
-        const double x_lo = std::min(p.x, q.x), x_hi = std::max(p.x, q.x);
-        const double y_lo = std::min(p.y, q.y), y_hi = std::max(p.y, q.y);
-        if (x_hi < 0.0 || y_hi < 0.0 || x_lo >= W_ || y_lo >= H_) return true;
-        return !cells_covered(cell_of(x_lo, cols_), cell_of(y_lo, rows_), cell_of(x_hi, cols_), cell_of(y_hi, rows_));
-    };
-    for (int k0 = 0; k0 <= steps; k0 += RUN) {
-        const int k1 = std::min(steps, k0 + RUN - 1);
-        if (run_clear(at(k0), at(k1))) continue;
-        for (int j0 = k0; j0 <= k1; j0 += SHORT_RUN) {
-            const int j1 = std::min(k1, j0 + SHORT_RUN - 1);
-            if (run_clear(at(j0), at(j1))) continue;
-            for (int k = j0; k <= j1; ++k) {
-                const Pt c = at(k);
-                const double x = c.x, y = c.y;
-                if (x < 0.0 || y < 0.0 || x >= W_ || y >= H_) continue;
-                const auto cx = static_cast<std::int64_t>(x / cell_), cy = static_cast<std::int64_t>(y / cell_);
+    // Its last point next, then whether the two lie in different sets of
+    // clear cells (see label): the points between, each within half a
+    // cell of the last, then meet a covered cell.  (A leader from a
+    // crowded mark mostly leads out of the room it starts in.)
+    if (ax >= 0 && by_rooms) {
+        const Pt e = at(steps);
+        if (e.x >= 0.0 && e.y >= 0.0 && e.x < W_ && e.y < H_) {
+            const auto cx = static_cast<std::int64_t>(e.x / cell_), cy = static_cast<std::int64_t>(e.y / cell_);
+            if (cx < cols_ && cy < rows_) {
                 if ((bits_[static_cast<std::size_t>(cy * words_ + cx / 64)] >> (cx % 64)) & 1U) return true;
+                if (parted(ax, ay, cx, cy)) return true;
             }
         }
+    }
+    // The points asked, each a step of at most half a cell on from the
+    // last: where no covered cell lies within r cells of a point's cell
+    // (the grid grown by r clear there), the next 2r - 1 points lie within
+    // those cells, and are passed over.
+    make_near();
+    const auto n = static_cast<std::size_t>(words_ * rows_);
+    int level = 0;  // the last point's: 0 (none clear), 1…5 (1, 2, 4, 8, 16 cells clear)
+    for (int k = 0; k <= steps;) {
+        const Pt c = at(k);
+        const double x = c.x, y = c.y;
+        if (x < 0.0 || y < 0.0 || x >= W_ || y >= H_) {
+            ++k;
+            continue;
+        }
+        const auto cx = static_cast<std::int64_t>(x / cell_), cy = static_cast<std::int64_t>(y / cell_);
+        if (cx >= cols_ || cy >= rows_) {
+            ++k;
+            continue;
+        }
+        const auto word = static_cast<std::size_t>(cy * words_ + cx / 64);
+        const std::uint64_t bit = std::uint64_t{1} << (cx % 64);
+        if (bits_[word] & bit) return true;
+        // (From one more than the last point's, down to the largest clear.)
+        level = std::min(level + 1, NEAR_LEVELS);
+        while (level > 0 && (near_[(level - 1) * n + word] & bit)) --level;
+        k += level == 0 ? 1 : 2 << (level - 1);
     }
     return false;
 }
@@ -294,38 +535,89 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
         for (const auto& [cos_a, sin_a] : unit_circle(count)) rings.push_back({r, {from.x + r * cos_a, from.y - r * sin_a}});
     }
     const double W = d.width(), H = d.height(), edge = 4.0 * s;
+    // (The middles, the sets of clear cells and the bounds below are asked
+    // once the search has tried a few dozen places, as a search that finds
+    // one sooner needs none; the middles are held for the rest of it.)
+    std::shared_ptr<const CoverGrid::Middles> mids;
+    int boxes_asked = 0;
+    const auto searching_long = [&] { return boxes_asked > 32; };
     // Whether a place's box lies within the figure's edges and over no
     // covered cell: the first tests of every place, which most places of a
     // crowded figure fail.
     const auto open = [&](Pt c) {
         const Box b = place_text(m, c, "mm").box;
         if (b.x0 < edge || b.y0 < edge || b.x1 > W - edge || b.y1 > H - edge) return false;
+        if (!searching_long() && ++boxes_asked > 32)
+            mids = ctx.cover.middles(0.5 * m.advance + 2.0 * s, 0.5 * (m.ascent + m.descent) + 2.0 * s);
+        if (mids && mids->covered(c)) return false;
         if (ctx.cover.box_covered(grow(b, 2.0 * s, 2.0 * s))) return false;
         const Box bg0 = grow(b, 3.0, 2.0);
         const Pt to0{std::clamp(from.x, bg0.x0, bg0.x1), std::clamp(from.y, bg0.y0, bg0.y1)};
         const double L0 = length(to0.x - from.x, to0.y - from.y), skip = 8.0 * s;
         return !(L0 > skip && !across_members &&
                  ctx.cover.segment_covered(
-                     {from.x + (to0.x - from.x) * skip / L0, from.y + (to0.y - from.y) * skip / L0}, to0));
+                     {from.x + (to0.x - from.x) * skip / L0, from.y + (to0.y - from.y) * skip / L0}, to0,
+                     searching_long()));
+    };
+    // Where every leader's walk over the cover grid from 8 px (times s) out
+    // (see open) starts in a closed set of clear cells or on a covered
+    // one, a place opens only where its leader ends within those sets or
+    // within 8 px: each place's leader ends within `reach_out` of its
+    // middle (its box's half diagonal, grown as open grows it), so that
+    // the places whose distance from `from` keeps them that far off every
+    // span of `ends` are not asked.
+    thread_local std::vector<std::pair<double, double>> ends;
+    bool bound_asked = false, bounded = false;
+    const double reach_out = length(0.5 * w + 3.0, 0.5 * h + 2.0) + 0.05;
+    double farthest = std::numeric_limits<double>::infinity();
+    const auto bound = [&] {
+        if (bound_asked || !searching_long()) return;
+        bound_asked = true;
+        bounded = !across_members && ctx.cover.ends_within(from, 8.0 * s, ends);
+        if (!bounded) return;
+        farthest = -1.0;
+        for (const auto& e : ends) farthest = std::max(farthest, e.second);
+    };
+    const auto may_open = [&](double dist) {
+        bound();
+        if (!bounded) return true;
+        const double slack = reach_out + 1e-9 * dist;
+        return std::any_of(ends.begin(), ends.end(), [&](const std::pair<double, double>& e) {
+            return dist + slack >= e.first && dist - slack <= e.second;
+        });
     };
     // (Made only where no ring has a free place: most labels find one.
     // Only the open places are kept and sorted: the rest would be passed
     // over in the same order.)
     const auto make_beyond = [&] {
         const double gap = 10.0 * s, step = std::max(0.5 * w, 8.0 * s);
+        bound();
         for (int row = 0; row < 4; ++row) {
             const double out = gap + row * (h + 4.0 * s);
+            // (A row no nearer `from` than where its places may open is
+            // passed over: its places are as far at least.)
+            const double above = structure.y0 - out - 0.5 * h, below = structure.y1 + out + 0.5 * h;
+            const double left = structure.x0 - out - 0.5 * w, right = structure.x1 + out + 0.5 * w;
+            const auto beyond_reach = [&](double off) {
+                return bounded && std::fabs(off) * (1.0 - 1e-9) - reach_out > farthest;
+            };
+            const bool passed[] = {beyond_reach(above - from.y), beyond_reach(below - from.y),
+                                   beyond_reach(left - from.x), beyond_reach(right - from.x)};
+            if (passed[0] && passed[1] && passed[2] && passed[3]) continue;
             for (int k = -24; k <= 24; ++k) {
                 const double along = k * step;
-                for (const Pt c :
-                     {Pt{from.x + along, structure.y0 - out - 0.5 * h}, Pt{from.x + along, structure.y1 + out + 0.5 * h},
-                      Pt{structure.x0 - out - 0.5 * w, from.y + along * h / w},
-                      Pt{structure.x1 + out + 0.5 * w, from.y + along * h / w}})
+                const Pt places[] = {Pt{from.x + along, above}, Pt{from.x + along, below},
+                                     Pt{left, from.y + along * h / w}, Pt{right, from.y + along * h / w}};
+                for (int side = 0; side < 4; ++side) {
+                    if (passed[side]) continue;
+                    const Pt c = places[side];
                     // (Within 400 px, times s: a leader longer than that
                     // leads the eye nowhere, and each place's test costs
                     // what lies along its leader.)
-                    if (const double dist = length(c.x - from.x, c.y - from.y); dist <= 400.0 * s && open(c))
+                    if (const double dist = length(c.x - from.x, c.y - from.y);
+                        dist <= 400.0 * s && may_open(dist) && open(c))
                         unsorted.push_back({dist, c});
+                }
             }
         }
         // Nearest first, equals in the order made.
@@ -390,12 +682,33 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
     };
     // (Kept from call to call on this thread, as the places are.)
     thread_local Met seen_members, seen_marks, seen_lines, seen_rooms, seen_crossed;
-    const auto crosses_off_members = [&](Pt a, Pt b, const Box& span, Met& seen) {
-        return ctx.marks.visit(span, [&](std::uint32_t m) {
-            if (!seen.first(m)) return false;
+    // Whether each mark lies on a member line, asked once in a search: the
+    // stores do not change while it looks.
+    thread_local Met asked_on_member;
+    thread_local std::vector<std::uint8_t> lies_on_member;
+    if (across_members) {
+        asked_on_member.begin(ctx.marks.size());
+        if (lies_on_member.size() < ctx.marks.size()) lies_on_member.resize(ctx.marks.size());
+    }
+    // Whether each member line lies farther than 1.5 px (times s) from
+    // `from`, where every leader of the search starts: asked once, of the
+    // lines a leader crosses.
+    thread_local Met asked_away;
+    thread_local std::vector<std::uint8_t> lies_away;
+    asked_away.begin(ctx.segments.size());
+    if (lies_away.size() < ctx.segments.size()) lies_away.resize(ctx.segments.size());
+    const auto away_from_start = [&](Pt from_pt, std::uint32_t m) {
+        const auto& [p, q] = ctx.segments.items()[m];
+        if (!(from_pt == from)) return seg_distance(from_pt, p, q) > 1.5 * s;
+        if (asked_away.first(m)) lies_away[m] = seg_distance(from, p, q) > 1.5 * s ? 1 : 0;
+        return lies_away[m] != 0;
+    };
+    const auto mark_on_a_member = [&](std::uint32_t m) {
+        if (asked_on_member.first(m)) {
             const auto& [p, q] = ctx.marks.items()[m];
-            return draw::placement::segments_cross(a, b, p, q) && !on_a_member(p, q);
-        });
+            lies_on_member[m] = on_a_member(p, q) ? 1 : 0;
+        }
+        return lies_on_member[m] != 0;
     };
     // The pieces of a leader from `from_pt` to `b`, 24 px (times s) long:
     // each one's box, a little grown, asked of the stores in turn (a long
@@ -422,7 +735,7 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
             return ctx.segments.visit(span, [&](std::uint32_t m) {
                 if (!seen_crossed.first(m)) return false;
                 const auto& [p, q] = ctx.segments.items()[m];
-                if (draw::placement::segments_cross(from_pt, b, p, q) && seg_distance(from_pt, p, q) > 1.5 * s) ++n;
+                if (draw::placement::segments_cross(from_pt, b, p, q) && away_from_start(from_pt, m)) ++n;
                 return n > 2;
             });
         });
@@ -433,33 +746,58 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
     // Each piece of a leader (below) asks what lies by it of the whole
     // leader: a line or a label met by several pieces is asked once.
     const auto first_time = [](Met& seen, std::uint32_t m) { return seen.first(m); };
+    // The member line, mark and line (see leader_clear) that last stopped
+    // a leader of this search, if any.
+    struct {
+        std::int64_t member = -1, mark = -1, line = -1;
+    } stopped_by;
     const auto leader_clear = [&](Pt from_pt, Pt b) {
         leader_from = from_pt, leader_to = b;
-        if (across_members && crosses_over_two(from_pt, b)) return false;
+        // (Across members, the count of the lines it crosses is asked
+        // last: it walks the whole leader, where the tests of its pieces
+        // mostly find what it meets by its start.)
+        const auto over_two = [&] { return across_members && crosses_over_two(from_pt, b); };
         const double L = length(b.x - from_pt.x, b.y - from_pt.y), start = 4.0 * s;
-        if (L <= start) return true;
+        if (L <= start) return !over_two();
         const Pt a{from_pt.x + (b.x - from_pt.x) * start / L, from_pt.y + (b.y - from_pt.y) * start / L};
+        // What the leader may not cross: a member line (unless it starts on
+        // it, or, `across_members`, crosses it as across_ok allows), a mark
+        // (across members, one off them) and, but across members, any line.
+        const auto member_stops = [&](std::uint32_t m) {
+            const auto& [p, q] = ctx.segments.items()[m];
+            return draw::placement::segments_cross(from_pt, b, p, q) && away_from_start(from_pt, m) &&
+                   !(across_members && across_ok(p, q));
+        };
+        const auto mark_stops = [&](std::uint32_t m) {
+            const auto& [p, q] = ctx.marks.items()[m];
+            return draw::placement::segments_cross(a, b, p, q) && !(across_members && mark_on_a_member(m));
+        };
+        const auto line_stops = [&](std::uint32_t m) {
+            const auto& [p, q] = ctx.segments.items()[m];
+            return draw::placement::segments_cross(a, b, p, q);
+        };
+        // (The member, mark and line that stopped the last leader first:
+        // the places are tried round by round, and the next leader mostly
+        // meets what the last one did.  Each crosses this leader where it
+        // stops it, so that its pieces would meet it too.)
+        if ((stopped_by.member >= 0 && member_stops(static_cast<std::uint32_t>(stopped_by.member))) ||
+            (stopped_by.mark >= 0 && mark_stops(static_cast<std::uint32_t>(stopped_by.mark))) ||
+            (!across_members && stopped_by.line >= 0 && line_stops(static_cast<std::uint32_t>(stopped_by.line))))
+            return false;
         seen_members.begin(ctx.segments.size()), seen_lines.begin(ctx.segments.size());
         seen_marks.begin(ctx.marks.size()), seen_rooms.begin(ctx.placed.size());
         return !by_pieces(from_pt, b, L, [&](const Box& span) {
-            const auto crosses = [&](const draw::placement::Indexed<draw::placement::Seg>& segs, Met& seen) {
+            const auto crosses = [&](const draw::placement::Indexed<draw::placement::Seg>& segs, Met& seen,
+                                     const auto& stops, std::int64_t& last) {
                 return segs.visit(span, [&](std::uint32_t m) {
-                    if (!first_time(seen, m)) return false;
-                    const auto& [p, q] = segs.items()[m];
-                    return draw::placement::segments_cross(a, b, p, q);
+                    if (!first_time(seen, m) || !stops(m)) return false;
+                    last = m;
+                    return true;
                 });
             };
-            // Nor does it cross a member line at all, unless it starts on it
-            // (or, `across_members`, crosses it as across_ok allows).
-            const bool across_member = ctx.segments.visit(span, [&](std::uint32_t m) {
-                if (!first_time(seen_members, m)) return false;
-                const auto& [p, q] = ctx.segments.items()[m];
-                return draw::placement::segments_cross(from_pt, b, p, q) && seg_distance(from_pt, p, q) > 1.5 * s &&
-                       !(across_members && across_ok(p, q));
-            });
-            if (across_member) return true;
-            if (across_members ? crosses_off_members(a, b, span, seen_marks)
-                               : crosses(ctx.marks, seen_marks) || crosses(ctx.segments, seen_lines))
+            if (crosses(ctx.segments, seen_members, member_stops, stopped_by.member)) return true;
+            if (crosses(ctx.marks, seen_marks, mark_stops, stopped_by.mark) ||
+                (!across_members && crosses(ctx.segments, seen_lines, line_stops, stopped_by.line)))
                 return true;
             // (From a point of a mark, the rooms kept round the marks it
             // stands on, which hold it, aside: a distributed load's end
@@ -477,7 +815,7 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
                 }))
                 return true;
             return false;
-        });
+        }) && !over_two();
     };
     for (const auto* list : {&rings, &beyond}) {
         if (list == &beyond) make_beyond();
@@ -485,7 +823,13 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
             // (The covered cells first: a place over anything drawn, or
             // whose leader passes over it past its first few pixels, is
             // not free; a crowded figure's places mostly are.)
-            if (list == &rings && !open(c)) continue;
+            if (list == &rings) {
+                if (!may_open(dist)) {
+                    if (dist - reach_out - 1e-9 * dist > farthest) break;  // (the rings lie ever farther out)
+                    continue;
+                }
+                if (!open(c)) continue;
+            }
             const Box b = place_text(m, c, "mm").box;
             // (Off the placed labels first: the cheapest test, and the one
             // most places of a crowded figure fail.)

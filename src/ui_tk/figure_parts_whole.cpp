@@ -24,7 +24,7 @@ namespace ui_tk::paged_layout {
 namespace {
 
 // The scale the trial is drawn at: the PDF's.
-constexpr double TRIAL_SCALE = 2.0;
+constexpr double TRIAL_SCALE = detail::WHOLE_TRIAL_SCALE;
 // The figures whose whole is tried: those parted in a few parts, or of a
 // few members however many parts (a small frame's diagrams, which the
 // parting's room for each bay overrates, cost little to try).  A figure of
@@ -85,7 +85,12 @@ bool detail::whole_trial_pending(const solution::schema::Figure& figure, int par
     return tried(figure, parts) && !kept_answer(figure, key_of(figure));
 }
 
-bool whole_holds_labels(const solution::schema::Figure& figure, int parts) {
+namespace {
+
+// whole_holds_labels, the trial drawn as a page's figure into `settled`
+// where that is given.
+bool holds_labels(const solution::schema::Figure& figure, int parts,
+                  std::optional<detail::SettledFigure>* settled) {
     if (parts <= 1) return true;
     if (!tried(figure, parts)) return false;
     const Trial key = key_of(figure);
@@ -94,8 +99,16 @@ bool whole_holds_labels(const solution::schema::Figure& figure, int parts) {
     bool whole = false;
     try {
         const auto [w, h] = FigureBlock::first_size(figure);
-        whole = figure_render::document_labels_left_out(figure.scene.value(), w, h, TRIAL_SCALE, figure.highlights,
-                                                        FIGURE_MAX_W, figure_room(h)) == 0;
+        if (settled != nullptr) {
+            // (Drawn as the page draws it, with the same room to grow, the
+            // labels it leaves out are those the trial counts.)
+            std::int64_t left_out = 0;
+            *settled = detail::settle_figure(figure, w, h, TRIAL_SCALE, false, &left_out);
+            whole = left_out == 0;
+        } else {
+            whole = figure_render::document_labels_left_out(figure.scene.value(), w, h, TRIAL_SCALE,
+                                                            figure.highlights, FIGURE_MAX_W, figure_room(h)) == 0;
+        }
     } catch (const core::Error&) {
         // A scene the renderer cannot read is drawn whole: drawing it
         // reports the fault.
@@ -107,6 +120,18 @@ bool whole_holds_labels(const solution::schema::Figure& figure, int parts) {
     if (trials.size() >= TRIALS_KEPT) trials.clear();
     trials.insert_or_assign(&figure, std::move(made));
     return whole;
+}
+
+}  // namespace
+
+bool whole_holds_labels(const solution::schema::Figure& figure, int parts) {
+    return holds_labels(figure, parts, nullptr);
+}
+
+bool detail::whole_holds_labels_settled(const solution::schema::Figure& figure, int parts,
+                                        std::optional<SettledFigure>& settled) {
+    settled.reset();
+    return holds_labels(figure, parts, &settled);
 }
 
 }  // namespace ui_tk::paged_layout

@@ -1006,6 +1006,7 @@ GrownDrawing layout_grown(const core::Value& scene, int width, int height, doubl
     const int gw = std::max(width, last.drawn_width), gh = std::max(height, last.drawn_height);
     const int W = trunc_int(gw * s), H = trunc_int(gh * s);
     std::shared_ptr<const Canvas> drawn = std::move(canvas);
+    const std::int64_t left_out = labels_left_out(last);
     return {gw, gh, [drawn = std::move(drawn), W, H] {
                 platform::gfx::RgbImage img = static_cast<const RecordedCanvas&>(*drawn).draw();
                 if (img.width() == W && img.height() == H) return img;
@@ -1026,7 +1027,7 @@ GrownDrawing layout_grown(const core::Value& scene, int width, int height, doubl
                 platform::gfx::RgbImage out(W, H);
                 platform::gfx::paste(out, small, static_cast<int>(std::floor((W - sw) / 2.0)), 0);
                 return out;
-            }};
+            }, left_out};
 }
 
 GrownImage render_grown(const core::Value& scene, int width, int height, double s,

@@ -109,6 +109,9 @@ struct GrownDrawing {
     int width = 0;
     int height = 0;
     std::function<platform::gfx::RgbImage()> paint;
+    // How many labels the drawing still leaves out for room (as
+    // document_labels_left_out counts them for the same figure).
+    std::int64_t left_out = 0;
 };
 GrownDrawing layout_grown(const core::Value& scene, int width, int height, double s,
                           const std::vector<std::string>& highlights = {}, RenderOptions options = {});

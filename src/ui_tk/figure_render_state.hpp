@@ -103,8 +103,50 @@ public:
     void cover_quad(const Pt (&q)[4]);
     // Whether any cell that `b` meets is covered.
     bool box_covered(const Box& b) const;
-    // Whether any cell the segment a-b passes over is covered.
-    bool segment_covered(Pt a, Pt b) const;
+    // Whether any cell the segment a-b passes over is covered.  With
+    // `by_rooms`, whether a and b lie in different closed sets of clear
+    // cells (see label) is asked before the walk, the sets found where
+    // they are not yet: worth it to a search that asks many segments from
+    // one place.
+    bool segment_covered(Pt a, Pt b, bool by_rooms = false) const;
+    // Where a segment that starts `radius` from `c` (any way round) may end
+    // for segment_covered to find it clear, as spans of distances from c
+    // (ends included) in `spans`: within `radius` of c, or in one of the
+    // closed sets of clear cells (see label) round c at that distance (a
+    // walk from one leaves it only over a covered cell, and the canvas
+    // only by the cells along its edge, which are in none).  False where
+    // no such bound is known (some of those cells lie in an open set, or
+    // too near the canvas's edge).
+    bool ends_within(Pt c, double radius, std::vector<std::pair<double, double>>& spans) const;
+
+    // The cells where a box of half sides (hw, hh) centred at any point of
+    // the cell certainly meets a covered cell (box_covered answers true for
+    // it), as a grid of bits like the grid's own: a search that tries many
+    // places for one box refuses most of them by one bit each.  Made for
+    // each size asked, and kept while the grid gains few covered cells
+    // since (a cell covered then still is: those it marks stay true; a box
+    // by one covered since is refused by box_covered).
+    class Middles {
+    public:
+        // Whether the box round `c` certainly meets a covered cell (false:
+        // it may or may not).
+        bool covered(Pt c) const {
+            if (bits_.empty() || !(c.x >= 0.0 && c.y >= 0.0 && c.x < W_ && c.y < H_)) return false;
+            const auto cx = static_cast<std::int64_t>(c.x / cell_), cy = static_cast<std::int64_t>(c.y / cell_);
+            if (cx >= cols_ || cy >= rows_) return false;
+            return ((bits_[static_cast<std::size_t>(cy * words_ + cx / 64)] >> (cx % 64)) & 1U) != 0;
+        }
+
+    private:
+        friend class CoverGrid;
+        // The covered cells that count, as offsets from a middle's cell.
+        std::int64_t lo_x_ = 0, hi_x_ = -1, lo_y_ = 0, hi_y_ = -1;
+        double cell_ = 2.0, W_ = 0.0, H_ = 0.0;
+        std::int64_t cols_ = 0, rows_ = 0, words_ = 0;
+        std::size_t made_at_ = 0;  // the grid's covered cells when made
+        std::vector<std::uint64_t> bits_;
+    };
+    std::shared_ptr<const Middles> middles(double hw, double hh) const;
 
 private:
     void cover_box(const Box& b);
@@ -113,7 +155,45 @@ private:
     // Whether any cell of columns cx0…cx1 and rows cy0…cy1 (within the
     // grid, not empty) is covered.
     bool cells_covered(std::int64_t cx0, std::int64_t cy0, std::int64_t cx1, std::int64_t cy1) const;
+    // The grid grown by 1, 2, 4, 8 and 16 cells each way (a cell is set
+    // where a covered cell lies within that many of it, rows and columns
+    // alike), one after another in `near_`, made again when first asked
+    // after a cell was covered: a segment's walk passes over the points
+    // that lie within the clear cells round the one it is at.
+    static constexpr int NEAR_LEVELS = 5;
+    void make_near() const;
+    // The clear cells joined through their eight neighbours, each set of
+    // them found when first asked, from one of its cells: a walk over the
+    // points of a segment steps from a cell to one of its neighbours (or
+    // off the canvas, by its edge), so that one from a set of cells to a
+    // cell outside it meets a covered cell on the way.  Only sets closed
+    // off by covered cells are kept (a set that reaches the cells by the
+    // edge, or a cell of an open set, or grows past PART_MOST cells is
+    // `OPEN`); label(c) is cell c's set, c clear.  A set once found is
+    // kept while the grid only gains covered cells: the clear cells joined
+    // to a cell then are among those found with it, so that a segment from
+    // it to a cell not found with it still meets a covered cell.
+    static constexpr std::uint32_t UNFOUND = 0, OPEN = 1;
+    static constexpr std::size_t PART_MOST = std::size_t{1} << 12;
+    std::uint32_t label(std::int64_t cx, std::int64_t cy) const;
+    // Whether clear cells a and b (a's set closed) lie in different sets.
+    bool parted(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by) const;
+    mutable std::vector<std::uint32_t> parts_;  // each cell's set, UNFOUND where not asked
+    mutable std::uint32_t sets_ = OPEN;          // the last set found
+    mutable std::vector<std::pair<std::int64_t, std::int64_t>> flood_;  // a set's cells as found
+    // Each closed set's cells' extent (columns, rows; ends included).
+    struct Extent {
+        std::int64_t x0, y0, x1, y1;
+    };
+    mutable std::unordered_map<std::uint32_t, Extent> extents_;
     bool ready_ = false;
+    mutable bool near_made_ = false;
+    // The middles made for the last few sizes asked, oldest first (a copy
+    // of the grid shares them: they never change).
+    static constexpr std::size_t MIDDLES_KEPT = 12;
+    mutable std::vector<std::shared_ptr<const Middles>> middles_;
+    std::size_t covered_ = 0;  // cells covered
+    mutable std::vector<std::uint64_t> near_;
     double cell_ = 2.0, W_ = 0.0, H_ = 0.0;
     std::int64_t cols_ = 0, rows_ = 0, words_ = 0;  // words_: 64-bit words per row
     std::vector<std::uint64_t> bits_;

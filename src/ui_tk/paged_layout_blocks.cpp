@@ -14,6 +14,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <numbers>
 #include <optional>
 #include <span>
@@ -378,6 +380,52 @@ Image document_figure(const solution::schema::Figure& figure, int w, int h, doub
                                  {.document = true, .max_width = max_w, .max_height = figure_room(h)});
 }
 
+namespace {
+
+// Whether a member-force figure drawn w × h leaves member forces out, as
+// found for a figure of the same scene and highlights: a figure's size is
+// asked for by its page block, by the layout's count of its parts, by the
+// trial of its whole and by the helper settling it, and each answer would
+// draw the figure again.  A figure is known by its scene's entries (those
+// shared with another scene compare as the same), so a figure freed and
+// another made in its place, or a scene changed since, is not taken for
+// it.  The figures asked last are kept; any thread may ask.
+struct ForcesAsked {
+    solution::schema::FigureScene scene;
+    std::vector<std::string> highlights;
+    int w = 0, h = 0;
+    bool crowded = false;
+};
+constexpr std::size_t FORCES_KEPT = 32;
+
+std::mutex& forces_mutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::deque<ForcesAsked>& forces_asked() {
+    static auto* kept = new std::deque<ForcesAsked>();
+    return *kept;
+}
+
+bool forces_left_out(const solution::schema::Figure& figure, int w, int h) {
+    {
+        const std::lock_guard hold(forces_mutex());
+        for (const ForcesAsked& a : forces_asked())
+            if (a.w == w && a.h == h && a.highlights == figure.highlights && a.scene == figure.scene) return a.crowded;
+    }
+    // (Counted outside the lock: two threads asking at once both count,
+    // and find the same.)
+    const bool crowded = figure_render::member_forces_left_out(figure.scene.value(), w, h, 1.0, figure.highlights) > 0;
+    const std::lock_guard hold(forces_mutex());
+    std::deque<ForcesAsked>& kept = forces_asked();
+    kept.push_back({figure.scene, figure.highlights, w, h, crowded});
+    if (kept.size() > FORCES_KEPT) kept.pop_front();
+    return crowded;
+}
+
+}  // namespace
+
 int figure_width(const solution::schema::Figure& figure, int w, int h) {
     // Read from the scene's own entries: the whole record is copied only
     // for a member-force figure, which is drawn to count what it leaves out.
@@ -385,9 +433,7 @@ int figure_width(const solution::schema::Figure& figure, int w, int h) {
     const core::Value* labels = figure.scene.find("axial_labels");
     if (w >= FIGURE_MAX_W || !truthy(axial) || (labels != nullptr && !truthy(labels))) return w;
     try {
-        return figure_render::member_forces_left_out(figure.scene.value(), w, h, 1.0, figure.highlights) > 0
-                   ? FIGURE_MAX_W
-                   : w;
+        return forces_left_out(figure, w, h) ? FIGURE_MAX_W : w;
     } catch (const core::Error&) {
         // A scene the renderer cannot read keeps its width: drawing it
         // reports the fault.
@@ -770,12 +816,14 @@ std::pair<int, int> detail::blank_rows(const Image& image) {
 }
 
 detail::SettledFigure detail::settle_figure(const solution::schema::Figure& figure, int w, int h, double s,
-                                            bool paint_now) {
+                                            bool paint_now, std::int64_t* left_out) {
     const Drawing drawing(figure);
+    if (left_out != nullptr) *left_out = 0;
     try {
         figure_render::GrownDrawing laid =
             figure_render::layout_grown(figure.scene.value(), w, h, s, figure.highlights,
                                         {.document = true, .max_width = FIGURE_MAX_W, .max_height = figure_room(h)});
+        if (left_out != nullptr) *left_out = laid.left_out;
         if (!paint_now) {
             SettledFigure out{laid.width, laid.height, std::nullopt};
             out.paint = std::move(laid.paint);

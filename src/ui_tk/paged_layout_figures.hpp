@@ -6,6 +6,7 @@
 #include "ui_tk/paged_layout_page.hpp"
 #include "ui_tk/paged_layout_parts.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -135,7 +136,19 @@ std::pair<int, int> blank_rows(const Image& image);
 // it would leave labels out for room; painted now (its blank rows known)
 // with `paint_now`, else only laid out, its painting kept for the page
 // that shows it.
-SettledFigure settle_figure(const solution::schema::Figure& figure, int w, int h, double s, bool paint_now = true);
+// `left_out`, if given, is told how many labels the drawing still leaves
+// out for room (none for a scene that cannot be read).
+SettledFigure settle_figure(const solution::schema::Figure& figure, int w, int h, double s, bool paint_now = true,
+                            std::int64_t* left_out = nullptr);
+// The scale a figure's whole is tried at (whole_holds_labels): the PDF's.
+inline constexpr double WHOLE_TRIAL_SCALE = 2.0;
+// whole_holds_labels for a layout at WHOLE_TRIAL_SCALE, which draws a
+// figure kept whole at its first size as the trial does: the trial is
+// made as that layout's settle_figure (its painting left for the page),
+// and `settled` given the drawing when the trial was drawn here (none
+// where the answer was kept from before, or the figure is not tried).
+bool whole_holds_labels_settled(const solution::schema::Figure& figure, int parts,
+                                std::optional<SettledFigure>& settled);
 // Told on the drawing's thread as each document figure the program's
 // renderer draws (settle_figure, document_figure) begins (false) and ends
 // (true): what a test measures an export's progress against.  Set it

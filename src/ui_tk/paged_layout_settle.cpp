@@ -86,7 +86,7 @@ class FigureSettler {
 public:
     FigureSettler(const sch::SolutionDocument& doc, std::string_view mode, double s, std::function<bool()> cancelled,
                   WorkMeter& meter)
-        : s_(s), cancelled_(std::move(cancelled)), meter_(meter) {
+        : s_(s), trial_draws_whole_(s == detail::WHOLE_TRIAL_SCALE), cancelled_(std::move(cancelled)), meter_(meter) {
         if (!program_draws_figures()) return;
         // (A figure drawn in parts is not: its parts are, each a slot of
         // its own.  They are made when a helper or the pagination first
@@ -103,7 +103,9 @@ public:
         // figure whole and in its parts both until its trial is made, and
         // the pagination waits only for the trials of the figures it comes
         // to.  A small frame's first page does not wait for its diagrams'
-        // trials.)
+        // trials.  At the trials' own scale, the PDF's, a trial lays the
+        // whole out as its page block would: that drawing is the whole's,
+        // which is not drawn beside it.)
         std::vector<int> counts(figures.size(), 1);
         std::vector<bool> tried(figures.size(), false);
         for (std::size_t k = 0; k < figures.size(); ++k) {
@@ -231,6 +233,9 @@ public:
 private:
     static constexpr std::size_t NO_GROUP = static_cast<std::size_t>(-1);
     static constexpr std::size_t NO_TRIAL = static_cast<std::size_t>(-1);
+    // How many slots from the pagination's next the helpers take before
+    // any other.
+    static constexpr std::size_t NEXT_FIRST = 3;
     // A figure tried whole (whole_holds_labels): its slot drawn whole and
     // its group of parts, one of them unused once the trial is made (its
     // share of the bar credited then).  `state` and `error` under mutex_.
@@ -291,23 +296,50 @@ private:
 
     // The trials, in reading order, on threads of their own.
     void try_wholes() {
+        // A trial that draws its whole (at the trials' scale) counts each
+        // stop point of that drawing for the whole, and stops with the
+        // layout, as a helper's drawing does.
+        Work* drawing = nullptr;
+        std::optional<PaintStop> stop;
+        if (trial_draws_whole_)
+            stop.emplace([this, &drawing] {
+                if (drawing) tick(*drawing);
+                return stopping_.load();
+            });
         for (std::size_t t = next_trial_.fetch_add(1); t < trials_.size(); t = next_trial_.fetch_add(1)) {
             if (stopping_.load()) return;
             Trial& trial = trials_[t];
+            drawing = &work_[trial.whole_slot];
             int state = Trial::failed;
             std::exception_ptr error;
+            // (At the trial's own scale the trial is the whole's drawing:
+            // kept, the whole is not drawn again.)
+            std::optional<SettledFigure> drawn;
+            std::pair<int, int> asked{};
             try {
-                state = whole_holds_labels(*trial.figure, trial.parts) ? Trial::whole : Trial::parted;
+                const bool whole = trial_draws_whole_
+                                       ? detail::whole_holds_labels_settled(*trial.figure, trial.parts, drawn)
+                                       : whole_holds_labels(*trial.figure, trial.parts);
+                state = whole ? Trial::whole : Trial::parted;
+                if (drawn) asked = FigureBlock::first_size(*trial.figure);
             } catch (...) {
                 error = std::current_exception();
+                drawn.reset();
             }
+            drawing = nullptr;
             {
                 const std::lock_guard hold(mutex_);
                 trial.state = static_cast<decltype(trial.state)>(state);
                 trial.error = error;
+                if (Slot& slot = slots_[trial.whole_slot]; state == Trial::whole && drawn && slot.state == Slot::waiting) {
+                    slot.asked = asked;
+                    slot.result = std::move(drawn);
+                    slot.state = Slot::done;
+                }
             }
             decided_.notify_all();
             window_moved_.notify_all();
+            slot_done_.notify_all();
             // (The way not taken is done with.)
             if (state != Trial::parted) finish_work(work_[trial.whole_slot]);
             if (state != Trial::whole)
@@ -388,15 +420,36 @@ private:
             std::size_t k = 0;
             {
                 std::unique_lock hold(mutex_);
-                // (The first slot waiting in the window, a part of a figure
-                // whose trial is not made passed over.)
+                // (A slot waiting in the window, a part of a figure whose
+                // trial is not made passed over, chosen as below.)
                 std::size_t pick = 0;
                 window_moved_.wait(hold, [this, &pick] {
                     while (next_ < slots_.size() && slots_[next_].state != Slot::waiting) ++next_;
                     if (stopping_.load() || next_ >= slots_.size()) return true;
-                    for (std::size_t j = next_; j < slots_.size() && j < reached_ + window_; ++j)
-                        if (slots_[j].state == Slot::waiting && !(slots_[j].group != NO_GROUP && trial_of(j) != NO_TRIAL &&
-                                                                  trials_[trial_of(j)].state == Trial::pending)) {
+                    const auto may_take = [this](std::size_t j) {
+                        return slots_[j].state == Slot::waiting &&
+                               !(trial_of(j) != NO_TRIAL && trials_[trial_of(j)].state == Trial::pending &&
+                                 (slots_[j].group != NO_GROUP || trial_draws_whole_));
+                    };
+                    const std::size_t end = std::min(slots_.size(), reached_ + window_);
+                    // (The figures the pagination comes to next go first,
+                    // then a figure tried whole: a crowded one, long to
+                    // draw, whose trial began with the layout.  At the
+                    // trials' scale its trial draws it: it is passed over
+                    // until the trial is made.)
+                    for (std::size_t j = next_; j < std::min(end, reached_ + NEXT_FIRST); ++j)
+                        if (may_take(j)) {
+                            pick = j;
+                            return true;
+                        }
+                    for (std::size_t j = next_; j < end && !trial_draws_whole_; ++j)
+                        if (slots_[j].state == Slot::waiting && slots_[j].group == NO_GROUP &&
+                            slots_[j].trial != NO_TRIAL && trials_[slots_[j].trial].state != Trial::parted) {
+                            pick = j;
+                            return true;
+                        }
+                    for (std::size_t j = next_; j < end; ++j)
+                        if (may_take(j)) {
                             pick = j;
                             return true;
                         }
@@ -426,8 +479,11 @@ private:
                     asked = FigureBlock::first_size(*figure);
                     // (A part's block leaves its blank rows out: its
                     // pixels are needed now.  A whole figure's are painted
-                    // with its page.)
-                    settled = settle_figure(*figure, asked.first, asked.second, s_, slots_[k].group != NO_GROUP);
+                    // with its page, but for the first one's, which the
+                    // first pages show: it is painted here while the
+                    // pagination waits for the figures after it.)
+                    settled = settle_figure(*figure, asked.first, asked.second, s_,
+                                            slots_[k].group != NO_GROUP || k == 0);
                 }
             } catch (...) {
                 // The pagination settles the figure itself when it reaches
@@ -448,6 +504,7 @@ private:
     }
 
     double s_;
+    bool trial_draws_whole_;  // the layout's scale is the trials'
     std::function<bool()> cancelled_;  // asked on the layout's thread alone
     WorkMeter& meter_;
     std::unique_ptr<Work[]> work_;   // one for each slot

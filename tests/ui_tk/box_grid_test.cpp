@@ -5,7 +5,9 @@
 // band's polygon, tested by its rows, answering as the plain test over
 // every edge does.  The covered cells a document figure's leader search
 // asks first (CoverGrid) answer for a box and for a leader as a plain look
-// at every cell the box meets and every point the leader's test samples.
+// at every cell the box meets and every point the leader's test samples,
+// also over closed rooms (where a leader is refused without its walk), and
+// the places a search passes over are those that answer so.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -350,6 +352,155 @@ TEST(CoverGrid, AnswersAsEveryCellAndPointLookedAt) {
         }
         EXPECT_GT(met, 100);
     }
+}
+
+// Over a grid cut into closed rooms (a frame's members as lines, upright,
+// level and sloping, some rooms crossed by a diagonal, with labels' boxes
+// and marks strewn over them), the quicker answers stay the plain look's:
+// a leader's (those from one room to another included), and the two a
+// search asks before its places' own tests.  Where a box's middle lies
+// in a cell the middles mark, the box meets a covered cell; and a leader
+// from `radius` off a point that ends_within bounds, where it is clear,
+// ends within one of the spans.  Seeded frames of 2 to 6 bays and
+// storeys at cells of 2 and 3 px.
+TEST(CoverGrid, ClosedRoomsLeadersAndMiddlesAnswerAsThePlainLook) {
+    namespace fr = ui_tk::figure_render;
+    using P = draw::placement::Pt;
+    std::mt19937 rng(20270104);
+    const auto in = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    int parted = 0, bounded = 0, middles = 0;
+    for (int round = 0; round < 8; ++round) {
+        const double s = round % 2 ? 1.5 : 1.0, cell = 2.0 * s;
+        const double W = in(400.0, 900.0), H = in(250.0, 600.0);
+        draw::placement::Stores st;
+        st.s = s;
+        const int bays = 2 + round % 5, storeys = 2 + (round * 3) % 5;
+        // (Some frames run past the canvas's edges: rooms cut by them.)
+        const double x0 = in(-60.0, 30.0), y0 = in(-60.0, 30.0);
+        const double bw = (W + in(-30.0, 60.0) - x0) / bays, sh = (H + in(-30.0, 60.0) - y0) / storeys;
+        const auto node = [&](int i, int j) { return P{x0 + i * bw, y0 + j * sh}; };
+        for (int i = 0; i <= bays; ++i)
+            for (int j = 0; j <= storeys; ++j) {
+                if (j < storeys) st.segments.push_back({node(i, j), node(i, j + 1)});
+                if (i < bays) st.segments.push_back({node(i, j), node(i + 1, j)});
+                if (i < bays && j < storeys && (i + j + round) % 3 == 0) st.segments.push_back({node(i, j), node(i + 1, j + 1)});
+            }
+        for (int k = 0; k < 10 + 4 * round; ++k) {
+            const double x = in(0.0, W), y = in(0.0, H);
+            st.placed.push_back({x, y, x + in(4.0, 50.0), y + in(4.0, 16.0)});
+            const P a{in(0.0, W), in(0.0, H)};
+            st.marks.push_back({a, P{a.x + in(-30.0, 30.0), a.y + in(-30.0, 30.0)}});
+        }
+        fr::CoverGrid grid;
+        const int cols = static_cast<int>(std::ceil(W / cell)), rows = static_cast<int>(std::ceil(H / cell));
+        std::vector<char> covered(static_cast<std::size_t>(cols * rows));
+        // Asked, then asked again once more labels and marks are drawn
+        // (the grid keeps what it found where it holds still).
+        for (int phase = 0; phase < 2; ++phase) {
+            if (phase == 1)
+                for (int k = 0; k < 30; ++k) {
+                    const double x = in(0.0, W), y = in(0.0, H);
+                    st.placed.push_back({x, y, x + in(4.0, 30.0), y + in(4.0, 12.0)});
+                    const P a{in(0.0, W), in(0.0, H)};
+                    st.marks.push_back({a, P{a.x + in(-30.0, 30.0), a.y + in(-30.0, 30.0)}});
+                }
+            grid.update(st, W, H);
+            for (int cy = 0; cy < rows; ++cy)
+                for (int cx = 0; cx < cols; ++cx)
+                    covered[static_cast<std::size_t>(cy * cols + cx)] = grid.box_covered(
+                        {cx * cell + 0.25 * cell, cy * cell + 0.25 * cell, cx * cell + 0.75 * cell, cy * cell + 0.75 * cell});
+            const auto at = [&](int cx, int cy) { return covered[static_cast<std::size_t>(cy * cols + cx)] != 0; };
+            const auto plain_box = [&](const Box& b) {
+                const int cx0 = std::max(0, static_cast<int>(std::floor(b.x0 / cell))),
+                          cx1 = std::min(cols - 1, static_cast<int>(std::floor(b.x1 / cell)));
+                const int cy0 = std::max(0, static_cast<int>(std::floor(b.y0 / cell))),
+                          cy1 = std::min(rows - 1, static_cast<int>(std::floor(b.y1 / cell)));
+                for (int cy = cy0; cy <= cy1; ++cy)
+                    for (int cx = cx0; cx <= cx1; ++cx)
+                        if (at(cx, cy)) return true;
+                return false;
+            };
+            const auto plain_leader = [&](P a, P e) {
+                const int steps = std::max(1, static_cast<int>(std::ceil(std::sqrt((e.x - a.x) * (e.x - a.x) +
+                                                                                  (e.y - a.y) * (e.y - a.y)) /
+                                                                        (0.5 * cell))));
+                for (int k = 0; k <= steps; ++k) {
+                    const double u = static_cast<double>(k) / steps;
+                    const double px = a.x + (e.x - a.x) * u, py = a.y + (e.y - a.y) * u;
+                    if (px < 0.0 || py < 0.0 || px >= W || py >= H) continue;
+                    if (at(static_cast<int>(px / cell), static_cast<int>(py / cell))) return true;
+                }
+                return false;
+            };
+            // Leaders from a point of one room to points of it and of others.
+            for (int q = 0; q < 3000; ++q) {
+                const P a{in(0.0, W), in(0.0, H)};
+                const P e = q % 2 ? P{a.x + in(-0.6, 0.6) * bw, a.y + in(-0.6, 0.6) * sh} : P{in(-20.0, W + 20.0), in(-20.0, H + 20.0)};
+                const bool plain = plain_leader(a, e);
+                ASSERT_EQ(grid.segment_covered(a, e, q % 3 != 0), plain)
+                    << "leader " << a.x << " " << a.y << " to " << e.x << " " << e.y;
+                parted += plain ? 1 : 0;
+            }
+            // A box's middles (also over a few small boxes alone, where the
+            // cells at a middle's reach are the only ones covered).
+            for (int q = 0; q < 40; ++q) {
+                const double hw = in(0.4 * cell, 40.0), hh = in(0.4 * cell, 12.0);
+                const auto mids = grid.middles(hw, hh);
+                for (int k = 0; k < 200; ++k) {
+                    const P c{in(-10.0, W + 10.0), in(-10.0, H + 10.0)};
+                    if (!mids->covered(c)) continue;
+                    ++middles;
+                    ASSERT_TRUE(plain_box({c.x - hw, c.y - hh, c.x + hw, c.y + hh})) << c.x << " " << c.y << " " << hw << " " << hh;
+                }
+            }
+            // Where leaders from `radius` off a point may end clear.
+            std::vector<std::pair<double, double>> spans;
+            for (int q = 0; q < 300; ++q) {
+                const P c{in(0.0, W), in(0.0, H)};
+                const double radius = in(2.0, 16.0);
+                if (!grid.ends_within(c, radius, spans)) continue;
+                ++bounded;
+                for (int k = 0; k < 40; ++k) {
+                    const double t = in(0.0, 2.0 * 3.14159265358979);
+                    const P a{c.x + radius * std::cos(t), c.y + radius * std::sin(t)};
+                    const P e = k % 3 == 0   ? P{in(-40.0, W + 40.0), in(-40.0, H + 40.0)}
+                                : k % 3 == 1 ? P{in(0.0, W), in(0.0, H)}
+                                             : P{c.x + in(-40.0, 40.0), c.y + in(-40.0, 40.0)};
+                    if (grid.segment_covered(a, e, true)) continue;
+                    const double d = std::hypot(e.x - c.x, e.y - c.y);
+                    EXPECT_TRUE(std::any_of(spans.begin(), spans.end(), [&](const auto& sp) {
+                        return d >= sp.first && d <= sp.second;
+                    })) << "from " << c.x << " " << c.y << " to " << e.x << " " << e.y;
+                }
+            }
+            }
+        }
+        for (int round = 0; round < 20; ++round) {
+            const double s = round % 2 ? 1.5 : 1.0, cell = 2.0 * s, W = 120.0, H = 90.0;
+            draw::placement::Stores st;
+            st.s = s;
+            for (int k = 0; k < 1 + round % 3; ++k) {
+                const double x = in(10.0, W - 10.0), y = in(10.0, H - 10.0);
+                st.placed.push_back({x, y, x + in(0.0, 1.0), y + in(0.0, 1.0)});
+            }
+            fr::CoverGrid grid;
+            grid.update(st, W, H);
+            for (int q = 0; q < 20; ++q) {
+                const double hw = in(0.4 * cell, 20.0), hh = in(0.4 * cell, 10.0);
+                const auto mids = grid.middles(hw, hh);
+                for (int k = 0; k < 2000; ++k) {
+                    const P c{in(-5.0, W + 5.0), in(-5.0, H + 5.0)};
+                    if (!mids->covered(c)) continue;
+                    ++middles;
+                    ASSERT_TRUE(grid.box_covered({c.x - hw, c.y - hh, c.x + hw, c.y + hh}))
+                        << c.x << " " << c.y << " " << hw << " " << hh;
+                }
+        }
+    }
+    // Each answer is asked of both outcomes.
+    EXPECT_GT(parted, 3000);
+    EXPECT_GT(middles, 1000);
+    EXPECT_GT(bounded, 100);
 }
 
 }  // namespace

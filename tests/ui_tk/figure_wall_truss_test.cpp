@@ -9,7 +9,9 @@
 //   - a reaction of zero, drawn as its value alone, stands within a short
 //     way of its own joint (past its support's symbol and the joint's
 //     letter), and nearer it than any other joint's reaction's arrow;
-//   - no support's symbol lies over a member's line.
+//   - no support's symbol lies over a member's line;
+//   - a lever arm's length stands by the arms' lines (its own, or a
+//     leader from it) and over no member's line, other mark or text.
 // The trusses are seeded: pins at the left or the right end, chords level
 // or tapering (a level chord at a pin leaves that pin's vertical force
 // zero), diagonals falling or rising, loads down or inclined.
@@ -319,6 +321,36 @@ std::string faults(const Drawing& d) {
         for (const Op& op : d.ops)
             if (op.kind == "text" && !op.text.empty() && box_to(op.box, a) <= 0.0)
                 out << d.where << ": a reaction's arrow runs into \"" << op.text << "\"\n";
+    // A lever arm's length (a text in the arms' colour) stands beside its
+    // own dimension line, within 14 px of a stroke of the arms, and over
+    // no other mark: no member's line, no arrow, no support's symbol, no
+    // other text.
+    const Rgb arm = dt::darker(pal.hil);
+    for (const Op& t : d.ops) {
+        if (t.kind != "text" || t.color != arm || t.text.empty()) continue;
+        double own = 1e300;
+        for (const Op& op : d.ops) {
+            if ((op.kind != "line" && op.kind != "polyline" && op.kind != "polygon") || op.pts.size() < 2) continue;
+            const bool closed = op.kind == "polygon";
+            if (op.alpha < 1.0) continue;  // (a wash under the marks)
+            for (std::size_t k = 0; k + 1 < op.pts.size() + (closed ? 1 : 0); ++k) {
+                const Pt p = op.pts[k], q = op.pts[(k + 1) % op.pts.size()];
+                const double gap = figure_test::box_to_segment(t.box, p, q);
+                if (op.color == arm && !closed) {
+                    own = std::min(own, gap);
+                } else if (gap < std::max(op.width / 2.0, 0.5)) {
+                    out << d.where << ": the lever arm's length \"" << t.text << "\" lies over a mark (" << p.x << ", "
+                        << p.y << ") - (" << q.x << ", " << q.y << ")\n";
+                    break;
+                }
+            }
+        }
+        if (own > 14.0 * s) out << d.where << ": the lever arm's length \"" << t.text << "\" stands " << own / s
+                                << " px off the arms' lines\n";
+        for (const Op& o : d.ops)
+            if (&o != &t && o.kind == "text" && !o.text.empty() && figure_test::gap(t.box, o.box) <= 0.0)
+                out << d.where << ": the lever arm's length \"" << t.text << "\" lies over \"" << o.text << "\"\n";
+    }
     // No support's symbol over a member: its strokes, as it draws them,
     // clear of every member's line (of those leaving its joint, past the
     // joint's disc).

@@ -1,16 +1,20 @@
 // A layout lays out side by side, on helper threads, the wholes of the
 // figures it tries to learn whether each is drawn in parts; each figure is
 // then drawn in as many parts as when its whole is tried on its own, on one
-// thread.  (Under ThreadSanitizer this is the run of those helpers.)
+// thread.  (Under ThreadSanitizer this is the run of those helpers.)  A
+// member-force figure's width, asked for by each of those steps and kept
+// between them, is that of the figure as it is now.
 #include "ui_tk/paged_layout.hpp"
 #include "ui_tk/paged_layout_parts.hpp"
 
 #include "app/commands.hpp"
 #include "support/document_figures.hpp"
 #include "support/structures.hpp"
+#include "ui_tk/figure_render.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -65,4 +69,42 @@ TEST(FigureTrials, WholesTriedOnHelpersGiveThePartsEachGivesTriedAlone) {
             EXPECT_EQ(pl::figure_part_count(*helped_figures[k]), one_by_one[k]) << helped_figures[k]->caption;
         }
     }
+}
+
+// A figure whose scene changes in place (the same figure, at the same
+// address) is measured again: the width kept for it before is not its
+// width now.  The 60-panel truss's member forces need the page's width,
+// the 4-panel truss's fit at the usual one (each counted on its own).
+TEST(FigureWidths, AFigureChangedInPlaceIsMeasuredAnew) {
+    const auto member_forces = [](const sch::DocumentPtr& doc) {
+        for (const sch::Figure* f : test_support::figures_of(*doc, doc->mode))
+            if (const core::Value* axial = f->scene.find("axial"); axial != nullptr && core::truthy(*axial))
+                return *f;
+        ADD_FAILURE() << "no member-force figure";
+        return sch::Figure{};
+    };
+    const sch::DocumentPtr long_doc = document_of(test_support::pratt_truss(60));
+    const sch::DocumentPtr short_doc = document_of(test_support::pratt_truss(4));
+    ASSERT_TRUE(long_doc && short_doc);
+    const sch::Figure crowded = member_forces(long_doc), roomy = member_forces(short_doc);
+    const int w = static_cast<int>(std::trunc(pl::CONTENT_W * 0.92)), h = 310;
+    const auto width_counted = [&](const sch::Figure& f) {
+        return ui_tk::figure_render::member_forces_left_out(f.scene.value(), w, h, 1.0, f.highlights) > 0
+                   ? pl::FIGURE_MAX_W
+                   : w;
+    };
+    ASSERT_EQ(width_counted(crowded), pl::FIGURE_MAX_W);
+    ASSERT_EQ(width_counted(roomy), w);
+
+    sch::Figure figure = crowded;
+    EXPECT_EQ(pl::figure_width(figure, w, h), pl::FIGURE_MAX_W);
+    figure.scene = roomy.scene;
+    EXPECT_EQ(pl::figure_width(figure, w, h), w);
+    // (Its scene's entries changed one by one: the truss's own members
+    // and forces in place of the other's.)
+    ASSERT_EQ(figure.scene.keys(), crowded.scene.keys());
+    for (const std::string& key : crowded.scene.keys()) figure.scene[key] = crowded.scene.get(key);
+    EXPECT_EQ(pl::figure_width(figure, w, h), pl::FIGURE_MAX_W);
+    figure.scene = roomy.scene;
+    EXPECT_EQ(pl::figure_width(figure, w, h), w);
 }
