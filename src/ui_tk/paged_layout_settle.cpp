@@ -626,11 +626,11 @@ private:
                 slot.asked = asked;
                 slot.result = std::move(settled);
                 slot.state = empty ? Slot::taken : slot.result ? Slot::done : Slot::failed;
-                if (late) {
-                    --late_drawing_;
-                    window_moved_.notify_one();
-                }
+                if (late) --late_drawing_;
             }
+            // (One more of find_late's slots may be taken: by any helper
+            // waiting, whichever takes another slot first.)
+            if (late) window_moved_.notify_all();
             // (Only the pagination waits for a slot drawn.)
             slot_done_.notify_one();
         }
