@@ -133,13 +133,12 @@ public:
         // trials.  At the trials' own scale, the PDF's, a trial lays the
         // whole out as its page block would: that drawing is the whole's,
         // which is not drawn beside it.)
+        // (Each figure's parts counted side by side: a large frame's
+        // figures each measure their scene, and no helper begins before
+        // all are counted.)
         std::vector<int> counts(figures.size(), 1);
-        std::vector<bool> tried(figures.size(), false);
-        for (std::size_t k = 0; k < figures.size(); ++k) {
-            counts[k] = detail::parts_wanted(*figures[k]);
-            tried[k] = detail::whole_trial_pending(*figures[k], counts[k]);
-            if (!tried[k]) counts[k] = whole_holds_labels(*figures[k], counts[k]) ? 1 : counts[k];
-        }
+        std::vector<char> tried(figures.size(), 0);
+        count_parts(figures, counts, tried);
         for (std::size_t k = 0; k < figures.size(); ++k) add_figure(*figures[k], counts[k], tried[k]);
         groups_ = std::make_unique<Group[]>(group_list_.size());
         for (std::size_t g = 0; g < group_list_.size(); ++g) {
@@ -265,6 +264,8 @@ private:
     // How many slots from the pagination's next the helpers take before
     // any other.
     static constexpr std::size_t NEXT_FIRST = 3;
+    // How many threads count a document's figures' parts at most.
+    static constexpr std::size_t COUNTERS = 8;
     // A figure tried whole (whole_holds_labels): its slot drawn whole and
     // its group of parts, one of them unused once the trial is made (its
     // share of the bar credited then).  `state` and `error` under mutex_.
@@ -323,6 +324,39 @@ private:
         std::vector<std::shared_ptr<const sch::Figure>> parts;
         bool made = false;  // `parts` made (under mutex_)
     };
+
+    // The parts each of `figures` is drawn in (`counts`), and whether its
+    // whole is yet to be tried (`tried`), found on up to COUNTERS threads
+    // at once; an error finding them passes through.
+    static void count_parts(const std::vector<const sch::Figure*>& figures, std::vector<int>& counts,
+                            std::vector<char>& tried) {
+        std::atomic<std::size_t> next{0};
+        std::mutex failed_mutex;
+        std::exception_ptr failed;
+        const auto count = [&] {
+            try {
+                // (From the last: a document's diagrams, each long to
+                // count, are at its end.)
+                for (std::size_t j = next.fetch_add(1); j < figures.size(); j = next.fetch_add(1)) {
+                    const std::size_t k = figures.size() - 1 - j;
+                    counts[k] = detail::parts_wanted(*figures[k]);
+                    tried[k] = detail::whole_trial_pending(*figures[k], counts[k]) ? 1 : 0;
+                    if (tried[k] == 0) counts[k] = whole_holds_labels(*figures[k], counts[k]) ? 1 : counts[k];
+                }
+            } catch (...) {
+                next.store(figures.size());
+                const std::lock_guard hold(failed_mutex);
+                if (!failed) failed = std::current_exception();
+            }
+        };
+        const std::size_t threads = std::min<std::size_t>(
+            std::clamp(std::thread::hardware_concurrency(), 1u, static_cast<unsigned>(COUNTERS)), figures.size() / 16);
+        std::vector<std::thread> counters;
+        for (std::size_t t = 1; t < threads; ++t) counters.emplace_back(count);
+        count();
+        for (std::thread& t : counters) t.join();
+        if (failed) std::rethrow_exception(failed);
+    }
 
     // The trials, in reading order, on threads of their own.
     void try_wholes() {
