@@ -79,7 +79,8 @@ struct KneeSide {
 using KneeSides = std::unordered_map<std::string, std::vector<KneeSide>>;
 
 // Each member's sides at the knees it meets (none for a member meeting
-// others only straight on).
+// others only straight on, nor at a corner no other band shares with its
+// own).
 KneeSides knee_sides(const View& view, const SceneDiagram& diag);
 
 // `poly` cut to the sides (Sutherland-Hodgman).
@@ -102,9 +103,10 @@ BandLine band_line(const View& view, const DiagramMember& m, double amp);
 
 // The sides each member's band is cut at: at every joint where it meets
 // another member of the diagram at an angle, however shallow, the
-// bisector of each corner it makes there (`amp` pixels per unit of the
-// diagram's quantity), but for two whose bands are each deeper than their
-// own members are long (a crowded frame's), which overlap along them.
+// bisector of each corner it makes there whose other band reaches into it
+// too (`amp` pixels per unit of the diagram's quantity), but for two whose
+// bands are each deeper than their own members are long (a crowded
+// frame's), which overlap along them.
 using CutSides = std::unordered_map<std::string, std::vector<KneeSide>>;
 CutSides band_cuts(const View& view, const SceneDiagram& diag, double amp);
 

@@ -93,8 +93,10 @@ TEST(CrowdedBands, OutlineStaysWithinAPixelOfTheDiagramThroughFewerStations) {
                         ords.push_back({b.x - (B.y - A.y) / L * v * amp, b.y - (B.x - A.x) / L * v * amp});
                         depth = std::max(depth, std::fabs(v) * amp);
                     }
+                    const Pt ord_a{ords.front().x - poly.front().x, ords.front().y - poly.front().y};
+                    const Pt ord_b{ords.back().x - poly.back().x, ords.back().y - poly.back().y};
                     poly.insert(poly.end(), ords.rbegin(), ords.rend());
-                    cut.push_back({view.p(A), view.p(B), std::move(poly), depth});
+                    cut.push_back({view.p(A), view.p(B), std::move(poly), depth, ord_a, ord_b});
                     names.push_back(m.member);
                 }
                 cut = figure_test::cut_at_joints(std::move(cut));
