@@ -235,7 +235,7 @@ KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double str
             bool straight_only = true;
             std::vector<KneeSide> sides;
             // (The corner before it round the joint, then the one after.)
-            for (const auto [nb, way] : {std::pair{(k + n - 1) % n, -1}, std::pair{(k + 1) % n, 1}}) {
+            for (const auto& [nb, way] : {std::pair{(k + n - 1) % n, -1}, std::pair{(k + 1) % n, 1}}) {
                 if (nb == k) continue;
                 const Pt v = arms[nb].u;
                 if (amp > 0.0 && own.depth > own.length && arms[nb].depth > arms[nb].length &&

@@ -68,7 +68,9 @@ TEST(CrowdedBands, OutlineStaysWithinAPixelOfTheDiagramThroughFewerStations) {
             auto [canvas, band] = detail::render_on(f->scene.value(), z.w, z.h, z.s, f->highlights, [](int cw, int ch) {
                 return std::unique_ptr<Canvas>(new figure_test::RecordingCanvas(cw, ch));
             });
-            const View view(scene, canvas->width(), canvas->height(), z.s);
+            // (Drawn above its legend band, where it has one: the note of
+            // the joint letters left out for room.)
+            const View view(scene, canvas->width(), canvas->height() - band, z.s);
             const auto& ops = static_cast<const figure_test::RecordingCanvas&>(*canvas).ops;
             const double amp = 46.0 * z.s / peak;
             const std::string at = " (" + scene.diagram->quantity + " at " + std::to_string(z.w) + " x " +
