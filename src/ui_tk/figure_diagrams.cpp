@@ -160,7 +160,8 @@ namespace {
 // (each band's `side` of its member the one facing the corner), or where
 // the corner is sharper than a right angle and either does (a band
 // standing square to its member reaches past the other member there).
-// A band with no ordinate at the joint (side 0) counts as sharing it.
+// A band with no ordinate at the joint, or turning to its other side near
+// it (side 0), counts as sharing it.
 bool shared_corner(int own, int other, int way, double own_angle, double other_angle) {
     if (own == 0 || other == 0) return true;
     const bool own_in = own == way, other_in = other == -way;
@@ -224,6 +225,11 @@ KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double str
                     const double turn = u.x * d.y - u.y * d.x;
                     side = turn > 0.0 ? 1 : turn < 0.0 ? -1 : 0;
                 }
+                // (A band that turns to its other side within the half of
+                // its member nearer the joint stands on both there.)
+                for (const auto& [x, w] : m->points)
+                    if ((m->i == joint ? x <= 0.5 * l : x >= 0.5 * l) && std::fabs(w) > 1e-9 * peak && (w > 0.0) != (v > 0.0))
+                        side = 0;
             }
             arms.push_back({m, u, std::atan2(u.y, u.x), L, depth, side});
         }

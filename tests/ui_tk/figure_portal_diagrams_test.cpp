@@ -655,10 +655,13 @@ TEST_P(UnsharedCorners, KeepTheWholeBandToItsOrdinatesEnd) {
             const Rgb outline = detail::darker(detail::diagram_colors(Palette{}, scene.diagram->quantity).first);
             // Each member's arm at each of its joints: its way out from the
             // joint, and its ordinate at the joint (pixels).
+            // (A band turning to its member's other side within the half
+            // of it nearer the joint stands on both sides there: cut.)
             struct Arm {
                 const DiagramMember* m;
                 Pt u, ord;
                 double length;
+                bool both = false;
             };
             std::map<std::string, std::vector<Arm>> at;
             for (const auto& [key, m] : last) {
@@ -668,10 +671,16 @@ TEST_P(UnsharedCorners, KeepTheWholeBandToItsOrdinatesEnd) {
                 const Pt a = view.p(A), b = view.p(B);
                 const double l = std::hypot(b.x - a.x, b.y - a.y);
                 const auto ord = [&](double v) { return Pt{-(B.y - A.y) / L * v * amp, -(B.x - A.x) / L * v * amp}; };
+                const auto turns = [&](bool near_i, double v) {
+                    return std::any_of(m->points.begin(), m->points.end(), [&](const auto& p) {
+                        return (near_i ? p.first <= 0.5 * L : p.first >= 0.5 * L) && p.second * v < 0.0;
+                    });
+                };
+                const double vi = m->points.front().second, vj = m->points.back().second;
                 if (std::fabs(m->points.front().first) <= 1e-9 * L)
-                    at[m->i].push_back({m, {(b.x - a.x) / l, (b.y - a.y) / l}, ord(m->points.front().second), l});
+                    at[m->i].push_back({m, {(b.x - a.x) / l, (b.y - a.y) / l}, ord(vi), l, turns(true, vi)});
                 if (std::fabs(m->points.back().first - L) <= 1e-9 * L)
-                    at[m->j].push_back({m, {(a.x - b.x) / l, (a.y - b.y) / l}, ord(m->points.back().second), l});
+                    at[m->j].push_back({m, {(a.x - b.x) / l, (a.y - b.y) / l}, ord(vj), l, turns(false, vj)});
             }
             for (const auto& [joint, arms] : at) {
                 if (arms.size() < 2) continue;
@@ -681,13 +690,13 @@ TEST_P(UnsharedCorners, KeepTheWholeBandToItsOrdinatesEnd) {
                     const double depth = std::hypot(own.ord.x, own.ord.y);
                     // (A band too shallow at the joint to tell cut from whole,
                     // or deeper than its member is long.)
-                    if (depth < 3.0 * s || depth > 0.5 * own.length) continue;
+                    if (depth < 3.0 * s || depth > 0.5 * own.length || own.both) continue;
                     // (Its band stands in the quarter turn from its member
                     // toward its ordinate: a neighbour's reaching into it
                     // shares its corner.)
                     bool shared = false;
                     for (std::size_t o = 0; o < arms.size(); ++o)
-                        shared = shared || (o != k && figure_test::corner_shared(own.u, own.ord, arms[o].u, arms[o].ord));
+                        shared = shared || (o != k && (arms[o].both || figure_test::corner_shared(own.u, own.ord, arms[o].u, arms[o].ord)));
                     if (shared) continue;
                     ++checked;
                     const Pt end{J.x + own.ord.x, J.y + own.ord.y};

@@ -65,10 +65,26 @@ inline std::vector<JointBand> cut_at_joints(std::vector<JointBand> bands) {
         Pt u, ord;  // its way out from the joint, and its ordinate there
     };
     std::map<std::pair<double, double>, std::vector<Arm>> arms;  // by joint
+    // (A band turning to its member's other side within the half of it
+    // nearer an end stands on both sides there: taken as with no ordinate.
+    // Its polygon runs along the axis and back out along the ordinates'
+    // ends.)
+    const auto near_end = [](const JointBand& b, Pt end, Pt ord) {
+        const std::size_t n = b.poly.size() / 2;
+        const double l = std::hypot(b.b.x - b.a.x, b.b.y - b.a.y);
+        for (std::size_t k = 0; k < n && b.poly.size() == 2 * n; ++k) {
+            const Pt base = b.poly[k], tip = b.poly[2 * n - 1 - k];
+            const Pt o{tip.x - base.x, tip.y - base.y};
+            if (std::hypot(base.x - end.x, base.y - end.y) <= 0.5 * l && o.x * ord.x + o.y * ord.y < 0.0) return Pt{};
+        }
+        return ord;
+    };
     for (std::size_t k = 0; k < bands.size(); ++k) {
         if (std::hypot(bands[k].b.x - bands[k].a.x, bands[k].b.y - bands[k].a.y) <= 0.0) continue;
-        arms[{bands[k].a.x, bands[k].a.y}].push_back({k, unit(bands[k].a, bands[k].b), bands[k].ord_a});
-        arms[{bands[k].b.x, bands[k].b.y}].push_back({k, unit(bands[k].b, bands[k].a), bands[k].ord_b});
+        arms[{bands[k].a.x, bands[k].a.y}].push_back(
+            {k, unit(bands[k].a, bands[k].b), near_end(bands[k], bands[k].a, bands[k].ord_a)});
+        arms[{bands[k].b.x, bands[k].b.y}].push_back(
+            {k, unit(bands[k].b, bands[k].a), near_end(bands[k], bands[k].b, bands[k].ord_b)});
     }
     for (auto& [at, list] : arms) {
         if (list.size() < 2) continue;
