@@ -1077,7 +1077,8 @@ std::string joint_faults(const Scene& scene, const View& view, const std::vector
                 if (leader && mine == 0.0 && theirs == 0.0) {
                     const Pt back{own->tip.x - J.x, own->tip.y - J.y};
                     const double l = std::hypot(back.x, back.y);
-                    const Pt in{source.x - back.x / l * s + own->u.x * s, source.y - back.y / l * s + own->u.y * s};
+                    const Pt from = leader->from;
+                    const Pt in{from.x - back.x / l * s + own->u.x * s, from.y - back.y / l * s + own->u.y * s};
                     const auto band_gap = [&](const DiagramMember* m) {
                         const auto band = std::find_if(washed.begin(), washed.end(), [&](const Band& b) { return b.m == m; });
                         return band == washed.end() || band->poly.size() < 3 ? 1e300 : to_polygon(in, band->poly);
