@@ -41,37 +41,64 @@ public:
     // Before the layout begins.
     void add_total(std::int64_t n) { total_ += n; }
     void credit(std::int64_t n) { credited_.fetch_add(n, std::memory_order_relaxed); }
-    // On any of the layout's threads, one at a time (another's report
-    // under way makes this one needless).  `figure_done`: a figure's
-    // drawing has ended, and the bar moves for it however little it adds.
+    // On any of the layout's threads, one at a time: a report asked while
+    // another is being made is left out (the stop points of the drawings
+    // under way soon ask again), but for a figure's end, which that one's
+    // thread makes as soon as it is done, reading the work again: so each
+    // figure's end shows on the bar, in order, each report further than
+    // the last.  `figure_done`: a figure's drawing has ended, and the bar
+    // moves for it however little it adds.
     void report(bool figure_done = false) {
         if (!report_ || total_ <= 0) return;
-        const std::unique_lock hold(mutex_, std::try_to_lock);
-        if (!hold.owns_lock()) return;
-        const std::int64_t done =
-            std::min(total_, (read_ ? read_() * WORK_SCALE : 0) + credited_.load(std::memory_order_relaxed));
-        // (The first report goes at once, with nothing done yet: the bar
-        // has its total as the layout begins, whichever thread comes to
-        // the first figures.)
-        if (done <= shown_ || (shown_ >= 0 && !figure_done && done < total_ &&
-                               done < shown_ + std::max<std::int64_t>(1, total_ / 5000)))
-            return;
-        shown_ = done;
-        report_(done, total_);
+        if (figure_done)
+            figure_asked_.store(true);
+        else if (const std::int64_t shown = shown_.load(std::memory_order_relaxed);
+                 shown >= 0 && done_now() < std::min(total_, shown + step()))
+            return;  // (not grown by a step: asked of no one, most stop points' case)
+        // (A thread making the reports looks at figure_asked_ again after
+        // it clears busy_, and this one looks at busy_ after it sets
+        // figure_asked_: one of the two sees the other's.)
+        while (!busy_.load() && !busy_.exchange(true)) {
+            show(figure_asked_.exchange(false));
+            busy_.store(false);
+            if (!figure_asked_.load()) return;
+        }
     }
-    // On the layout's thread, once its helpers have ended.
+    // On the layout's thread, once its own drawing has ended.
     void finish() {
-        const std::lock_guard hold(mutex_);
-        if (report_ && total_ > 0 && shown_ < total_) report_(shown_ = total_, total_);
+        while (busy_.exchange(true)) std::this_thread::yield();
+        if (report_ && total_ > 0 && shown_.load(std::memory_order_relaxed) < total_) {
+            shown_.store(total_, std::memory_order_relaxed);
+            report_(total_, total_);
+        }
+        busy_.store(false);
     }
 
 private:
+    std::int64_t done_now() const {
+        return std::min(total_, (read_ ? read_() * WORK_SCALE : 0) + credited_.load(std::memory_order_relaxed));
+    }
+    // The growth of the work that moves the bar: a five-thousandth.
+    std::int64_t step() const { return std::max<std::int64_t>(1, total_ / 5000); }
+    // Makes a report, on the one thread that holds busy_.
+    void show(bool figure_done) {
+        const std::int64_t done = done_now();
+        const std::int64_t shown = shown_.load(std::memory_order_relaxed);
+        // (The first report goes at once, with nothing done yet: the bar
+        // has its total as the layout begins, whichever thread comes to
+        // the first figures.)
+        if (done <= shown || (shown >= 0 && !figure_done && done < std::min(total_, shown + step()))) return;
+        shown_.store(done, std::memory_order_relaxed);
+        report_(done, total_);
+    }
+
     std::function<void(std::int64_t, std::int64_t)> report_;
     std::function<std::int64_t()> read_;
     std::int64_t total_;
     std::atomic<std::int64_t> credited_{0};
-    std::mutex mutex_;
-    std::int64_t shown_ = -1;  // under mutex_
+    std::atomic<bool> busy_{false};          // a thread is making the reports
+    std::atomic<bool> figure_asked_{false};  // a report asked for a figure's end
+    std::atomic<std::int64_t> shown_{-1};    // the last report's (written while busy_)
 };
 
 // The figures of a document being laid out, settled ahead of the
@@ -327,22 +354,32 @@ private:
                 drawn.reset();
             }
             drawing = nullptr;
+            // (The whole's share is credited here when this trial's drawing
+            // is the whole's, or when the whole is drawn by no one; else
+            // its drawer credits it as its drawing ends.)
+            bool whole_credited_here = state == Trial::failed;
             {
                 const std::lock_guard hold(mutex_);
                 trial.state = static_cast<decltype(trial.state)>(state);
                 trial.error = error;
-                if (Slot& slot = slots_[trial.whole_slot]; state == Trial::whole && drawn && slot.state == Slot::waiting) {
+                Slot& slot = slots_[trial.whole_slot];
+                if (state == Trial::whole && drawn && slot.state == Slot::waiting) {
                     slot.asked = asked;
                     slot.result = std::move(drawn);
                     slot.state = Slot::done;
+                    whole_credited_here = true;
                 }
+                if (state == Trial::parted && slot.state == Slot::waiting) whole_credited_here = true;
             }
             decided_.notify_all();
             window_moved_.notify_all();
             slot_done_.notify_all();
-            // (The way not taken is done with.)
-            if (state != Trial::parted) finish_work(work_[trial.whole_slot]);
-            if (state != Trial::whole)
+            // The way not taken is done with: the whole of a parted figure,
+            // the parts of one kept whole (never drawn, so their shares
+            // would wait for the layout's end), both after an error.  The
+            // way taken is credited by its drawings as each ends.
+            if (whole_credited_here) finish_work(work_[trial.whole_slot]);
+            if (state != Trial::parted)
                 for (int k = 0; k < trial.parts; ++k)
                     finish_work(work_[groups_[trial.group].first_slot + static_cast<std::size_t>(k)]);
         }

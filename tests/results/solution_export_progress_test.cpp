@@ -87,14 +87,19 @@ public:
     WorkRecord(const WorkRecord&) = delete;
     WorkRecord& operator=(const WorkRecord&) = delete;
 
+    // `drawn`: the figures drawn as the report came; `drawn_after`, as the
+    // bar had taken it (more where the reporting thread was held up while
+    // it did: the figures that ended meanwhile show in the next report).
     struct Report {
         std::int64_t done, total;
         int drawn;
         bool largest_drawing;
+        int drawn_after;
     };
     void work(std::int64_t done, std::int64_t total) {
         std::lock_guard hold(mutex_);
-        reports_.push_back({done, total, drawn_.load(), largest_drawing_.load() > 0});
+        reports_.push_back({done, total, drawn_.load(), largest_drawing_.load() > 0, 0});
+        reports_.back().drawn_after = drawn_.load();
     }
     std::vector<Report> reports() const {
         std::lock_guard hold(mutex_);
@@ -114,8 +119,9 @@ private:
 };
 
 // The reports a bar takes: each one further than the last, ending at the
-// whole; at most `most_figures` figures drawn between two of them, and at
-// least `while_largest` of them while the largest figure is drawn.
+// whole; at most `most_figures` figures drawn between two of them (from
+// the bar's taking one to the next one's coming), and at least
+// `while_largest` of them while the largest figure is drawn.
 void expect_a_moving_bar(const std::vector<WorkRecord::Report>& reports, int most_figures, int while_largest) {
     ASSERT_GE(reports.size(), 2u);
     EXPECT_EQ(reports.back().done, reports.back().total);
@@ -123,7 +129,7 @@ void expect_a_moving_bar(const std::vector<WorkRecord::Report>& reports, int mos
     for (std::size_t k = 1; k < reports.size(); ++k) {
         EXPECT_GT(reports[k].done, reports[k - 1].done) << "report " << k;
         EXPECT_EQ(reports[k].total, reports[0].total);
-        gap = std::max(gap, reports[k].drawn - reports[k - 1].drawn);
+        gap = std::max(gap, reports[k].drawn - reports[k - 1].drawn_after);
         during += reports[k].largest_drawing ? 1 : 0;
     }
     EXPECT_LE(gap, most_figures) << "figures drawn with the bar standing still";

@@ -79,23 +79,6 @@ Inclined seeded_member(std::uint64_t seed) {
             xbar};
 }
 
-// The number after "\bar{x} = " in the document's lines, and the letter
-// after "from".
-std::optional<std::pair<double, std::string>> printed_xbar(const sch::SolutionDocument& doc) {
-    for (const sch::Section& section : doc.sections)
-        for (const sch::Step& step : section.steps)
-            for (const sch::Equation& e : step.equations) {
-                const std::string head = "\\bar{x} = ";
-                if (e.latex.rfind(head, 0) != 0) continue;
-                const std::string rest = e.latex.substr(head.size());
-                const auto value = core::num::parse_real(rest.substr(0, rest.find('\\')));
-                const auto from = rest.find("\\mathrm{from}\\ ");
-                if (!value || from == std::string::npos) continue;
-                return std::pair{*value, rest.substr(from + std::string("\\mathrm{from}\\ ").size())};
-            }
-    return std::nullopt;
-}
-
 // Every "\bar{x} = v m from N" of the document's lines.
 std::vector<std::pair<double, std::string>> printed_xbars(const sch::SolutionDocument& doc) {
     std::vector<std::pair<double, std::string>> out;
@@ -111,6 +94,13 @@ std::vector<std::pair<double, std::string>> printed_xbars(const sch::SolutionDoc
                     out.push_back({*value, rest.substr(from + std::string("\\mathrm{from}\\ ").size())});
             }
     return out;
+}
+
+// The first "\bar{x} = v m from N" of the document's lines.
+std::optional<std::pair<double, std::string>> printed_xbar(const sch::SolutionDocument& doc) {
+    const auto all = printed_xbars(doc);
+    if (all.empty()) return std::nullopt;
+    return all.front();
 }
 
 TEST(FreeBodyResultant, IsLocatedAlongAnInclinedMemberAsItsTextMeasuresIt) {

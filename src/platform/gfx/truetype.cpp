@@ -5,6 +5,8 @@
 
 #include <cairo-ft.h>
 #include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <fontconfig/fcfreetype.h>
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
@@ -23,6 +25,17 @@ namespace {
 std::mutex& faces_mutex() {
     static std::mutex m;
     return m;
+}
+
+// The FreeType library the faces are opened with (under faces_mutex, as
+// FreeType asks of a library's faces being opened).
+FT_Library ft_library() {
+    static FT_Library library = [] {
+        FT_Library made = nullptr;
+        if (FT_Init_FreeType(&made) != 0) made = nullptr;
+        return made;
+    }();
+    return library;
 }
 
 // Faces live for the whole process: fonts are shared by every image.
@@ -95,13 +108,22 @@ cairo_font_face_t* font_face_for_file(const std::filesystem::path& file, int ind
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec))
         throw core::ValueError("font file not found: " + name);
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(name.c_str()));
-    FcPatternAddInteger(pattern, FC_INDEX, index);
-    cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(pattern);
-    FcPatternDestroy(pattern);
+    // The face is opened here and kept open for the process.  A face Cairo
+    // opens itself from a file (as for a fontconfig pattern) may be closed
+    // by Cairo whenever more than a few such faces are open, to open
+    // another, and Cairo 1.16 can close it that way while another thread
+    // has just taken it up to measure or draw with: a crash.  Cairo never
+    // closes a face it was given, and reaches it only under the face's own
+    // lock.  The load flags are those Cairo takes from a pattern that
+    // names only the file (bitmaps left out).
+    FT_Library library = ft_library();
+    FT_Face ft = nullptr;
+    if (library == nullptr || FT_New_Face(library, name.c_str(), index, &ft) != 0)
+        throw core::ValueError("cannot load font: " + key);
+    cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(ft, FT_LOAD_NO_BITMAP);
     if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
         cairo_font_face_destroy(face);
+        FT_Done_Face(ft);
         throw core::ValueError("cannot load font: " + key);
     }
     // Probe once: a file that FreeType cannot open shows as an error here.
@@ -119,6 +141,7 @@ cairo_font_face_t* font_face_for_file(const std::filesystem::path& file, int ind
     }
     cairo_scaled_font_destroy(probe);
     if (!ok) {
+        // (Its FreeType face stays open: Cairo may keep the probe a while.)
         cairo_font_face_destroy(face);
         throw core::ValueError("cannot load font: " + key);
     }

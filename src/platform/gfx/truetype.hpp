@@ -131,9 +131,10 @@ private:
 };
 
 // Cairo's font face for face `index` of `file`, created once per face for
-// the life of the process (fontconfig pattern naming the file, so the file
-// is used and never a same-named installed font).  Throws core::ValueError
-// when the file is not a readable font.
+// the life of the process over a FreeType face opened from the file itself
+// (never a same-named installed font) and open till the process ends, so
+// that no thread's measure or drawing closes it under another's.  Throws
+// core::ValueError when the file is not a readable font.
 cairo_font_face_t* font_face_for_file(const std::filesystem::path& file, int index = 0);
 
 // Keeps a reference to `font` for the rest of the process (once per font).

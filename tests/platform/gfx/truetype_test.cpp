@@ -1,14 +1,17 @@
 // TrueType fonts shared by threads: loaded, measured, drawn and let go at
-// once on many threads, at the same few sizes.
+// once on many threads, at the same few sizes, or of many files.
 #include "platform/gfx/truetype.hpp"
 
 #include "platform/gfx/gfx.hpp"
 #include "platform/gfx/rgb_image.hpp"
 
+#include <cairo-ft.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -155,4 +158,73 @@ TEST(TrueTypeFallback, TextTheFaceHasStaysInTheFace) {
     font->draw(img, 2, 2, std::string("\u69cb").substr(1), {0, 0, 0}, "la");
     EXPECT_DOUBLE_EQ(font->advance("N"), n);
     EXPECT_GT(n, 0.0);
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Fonts of more files than Cairo keeps open faces of (ten), each a copy of
+// the same face under a name of its own, in a folder removed at the end.
+class ManyFontFiles : public ::testing::Test {
+protected:
+    static constexpr int FILES = 14;
+    void SetUp() override {
+        const std::string file = TrueTypeFont::matching_file("DejaVu Sans");
+        ASSERT_FALSE(file.empty());
+        std::string pattern = (fs::temp_directory_path() / "qv-truetype-test-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        for (int k = 0; k < FILES; ++k) {
+            const fs::path copy = dir / ("face-" + std::to_string(k) + ".ttf");
+            fs::copy_file(file, copy);
+            fonts.push_back(TrueTypeFont::load(copy, 13));
+        }
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    fs::path dir;
+    std::vector<std::shared_ptr<const TrueTypeFont>> fonts;
+};
+
+std::atomic<int> faces_closed{0};
+
+}  // namespace
+
+// A font's face stays open while the program runs, however many fonts are
+// measured with: a face that a measure of another font could close might
+// be closed just as a thread takes it up to measure or draw with.
+TEST_F(ManyFontFiles, AFontsFaceIsNeverClosed) {
+    FT_Face face = cairo_ft_scaled_font_lock_face(fonts[0]->scaled_font());
+    ASSERT_NE(face, nullptr);
+    face->generic.finalizer = [](void*) { ++faces_closed; };
+    cairo_ft_scaled_font_unlock_face(fonts[0]->scaled_font());
+    const double first = fonts[0]->advance(TEXT);
+    for (int round = 0; round < 40; ++round)
+        for (const auto& f : fonts) EXPECT_EQ(f->advance(TEXT), first);
+    EXPECT_EQ(faces_closed.load(), 0);
+}
+
+// Threads measure and draw with all those fonts at once, each on images of
+// its own: every text comes out as it does on one thread.
+TEST_F(ManyFontFiles, MeasuredAndDrawnOnManyThreadsAtOnce) {
+    const double advance = fonts[0]->advance(TEXT);
+    const std::uint64_t sum = drawn(*fonts[0]);
+    constexpr int THREADS = 8;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t)
+        threads.emplace_back([&, t] {
+            Image argb(40, 24);
+            for (int i = 0; i < 3000; ++i) {
+                const TrueTypeFont& f = *fonts[static_cast<std::size_t>(i * 5 + t) % fonts.size()];
+                if (f.advance(TEXT.substr(0, 1 + i % 7)) <= 0.0) ++wrong;
+                f.draw(argb, 2, 2, TEXT.substr(0, 1 + i % 3), {0, 0, 0}, "la");
+                if (i % 500 == 0 && (f.advance(TEXT) != advance || drawn(f) != sum)) ++wrong;
+            }
+        });
+    for (std::thread& th : threads) th.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
