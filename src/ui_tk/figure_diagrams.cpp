@@ -154,6 +154,15 @@ double diagram_peak(const SceneDiagram& diag) {
 
 namespace {
 
+// The opening of the corner between a member running from a joint at
+// `own_angle` and its neighbour at `other_angle` (radians): the one after
+// the member, the way the angles grow, for `way` +1; before it for -1.
+double corner_opening(int way, double own_angle, double other_angle) {
+    double opening = way * (other_angle - own_angle);
+    if (opening <= 0.0) opening += 2.0 * std::numbers::pi;
+    return opening;
+}
+
 // Whether a member's band and its neighbour's round a joint may overlap in
 // the corner between them (the one after the member, the way the angles
 // grow, for `way` +1; the one before it for -1): where both stand in it
@@ -165,8 +174,7 @@ namespace {
 bool shared_corner(int own, int other, int way, double own_angle, double other_angle) {
     if (own == 0 || other == 0) return true;
     const bool own_in = own == way, other_in = other == -way;
-    double opening = way * (other_angle - own_angle);
-    if (opening <= 0.0) opening += 2.0 * std::numbers::pi;
+    const double opening = corner_opening(way, own_angle, other_angle);
     return (own_in && other_in) || (opening < std::numbers::pi / 2.0 && (own_in || other_in));
 }
 
@@ -182,8 +190,18 @@ bool shared_corner(int own, int other, int way, double own_angle, double other_a
 // frame's, whose members are short beside their bands) are not cut at a
 // corner sharper than 135 degrees: cut at both its ends, such a band
 // would lose its outline, and the two overlap along the members, not at
-// the joint alone.  (Nearly straight on, an arch's, each is cut.)
-KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double straight, double amp = 0.0) {
+// the joint alone.  (Nearly straight on, an arch's, each is cut.)  With
+// `lines` (for the starts of the end values' leaders, lead_sides), at a
+// corner of a right angle or more, short of straight on, that one band
+// alone stands in, each member has a line there too (KneeSide::line),
+// on whose far side the other band may stand: the neighbour's line, for
+// the band standing in it (its whole end ordinate reaches that line at a
+// right angle); its own member's line, for the other (the neighbour's
+// end ordinate reaches it so); and a member meeting another straight on
+// at a joint where others meet it at an angle keeps its side of the
+// line square to it there, whatever its corners.
+KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double straight, double amp = 0.0,
+                          bool lines = false) {
     const double peak = diagram_peak(diag);
     std::unordered_map<std::string, std::vector<const DiagramMember*>> at;
     const std::vector<const DiagramMember*> members = detail::unique_members(diag);
@@ -226,10 +244,18 @@ KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double str
                     side = turn > 0.0 ? 1 : turn < 0.0 ? -1 : 0;
                 }
                 // (A band that turns to its other side within the half of
-                // its member nearer the joint stands on both there.)
-                for (const auto& [x, w] : m->points)
-                    if ((m->i == joint ? x <= 0.5 * l : x >= 0.5 * l) && std::fabs(w) > 1e-9 * peak && (w > 0.0) != (v > 0.0))
-                        side = 0;
+                // its member nearer the joint stands on both there: at a
+                // station of that half, or between two, which the value at
+                // its middle tells.)
+                const auto other_side = [&](double w) { return std::fabs(w) > 1e-9 * peak && (w > 0.0) != (v > 0.0); };
+                for (std::size_t k = 0; k < m->points.size() && side != 0; ++k) {
+                    const auto [x, w] = m->points[k];
+                    if ((m->i == joint ? x <= 0.5 * l : x >= 0.5 * l) && other_side(w)) side = 0;
+                    if (k + 1 < m->points.size()) {
+                        const auto [x1, w1] = m->points[k + 1];
+                        if (x < 0.5 * l && x1 > 0.5 * l && other_side(w + (w1 - w) * (0.5 * l - x) / (x1 - x))) side = 0;
+                    }
+                }
             }
             arms.push_back({m, u, std::atan2(u.y, u.x), L, depth, side});
         }
@@ -253,14 +279,27 @@ KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double str
                     // Straight on: the line through the joint square to it.
                     side.b = {-own.u.y, own.u.x};
                 } else {
-                    // A corner its band shares with no other is left whole.
-                    if (!shared_corner(own.side, arms[nb].side, way, own.angle, arms[nb].angle)) continue;
-                    side.b = {(own.u.x + v.x) / bl, (own.u.y + v.y) / bl};
+                    // A corner its band shares with no other is left whole
+                    // (but for the lines, above).
+                    if (!shared_corner(own.side, arms[nb].side, way, own.angle, arms[nb].angle)) {
+                        if (lines) straight_only = false;
+                        if (!lines || corner_opening(way, own.angle, arms[nb].angle) >= std::numbers::pi) continue;
+                        if (own.side == way) side.b = v;
+                        else if (arms[nb].side == -way) side.b = own.u;
+                        else continue;
+                        side.line = true;
+                    } else {
+                        side.b = {(own.u.x + v.x) / bl, (own.u.y + v.y) / bl};
+                    }
                     straight_only = false;
                 }
-                side.keep = side.of({J.x + own.u.x, J.y + own.u.y}) >= 0.0 ? 1.0 : -1.0;
+                if (side.line && side.b.x == own.u.x && side.b.y == own.u.y)
+                    side.keep = side.of({J.x + v.x, J.y + v.y}) > 0.0 ? -1.0 : 1.0;
+                else
+                    side.keep = side.of({J.x + own.u.x, J.y + own.u.y}) >= 0.0 ? 1.0 : -1.0;
                 if (std::none_of(sides.begin(), sides.end(), [&](const KneeSide& o) {
-                        return std::fabs(o.b.x - side.b.x) < 1e-12 && std::fabs(o.b.y - side.b.y) < 1e-12 && o.keep == side.keep;
+                        return std::fabs(o.b.x - side.b.x) < 1e-12 && std::fabs(o.b.y - side.b.y) < 1e-12 && o.keep == side.keep &&
+                               o.line == side.line;
                     }))
                     sides.push_back(side);
             }
@@ -290,6 +329,21 @@ KneeSides knee_sides(const View& view, const SceneDiagram& diag) { return sides_
 // own member's, and one alone in its corner keeps its whole outline.
 CutSides band_cuts(const View& view, const SceneDiagram& diag, double amp) {
     return sides_at_joints(view, diag, 1e-6, amp);
+}
+
+CutSides lead_sides(const View& view, const SceneDiagram& diag, double amp) {
+    return sides_at_joints(view, diag, 1e-6, amp, true);
+}
+
+CutSides cuts_of(const CutSides& leads) {
+    CutSides out;
+    for (const auto& [member, sides] : leads) {
+        std::vector<KneeSide> cuts;
+        for (const KneeSide& h : sides)
+            if (!h.line) cuts.push_back(h);
+        if (!cuts.empty()) out.emplace(member, std::move(cuts));
+    }
+    return out;
 }
 
 std::vector<Pt> clip_to(std::vector<Pt> poly, const std::vector<KneeSide>& sides) {

@@ -1068,23 +1068,7 @@ std::string joint_faults(const Scene& scene, const View& view, const std::vector
                 // (Nor, by its text, is one read as the other's where the
                 // two give the same number there: either reads true.)
                 if (same_text && (!o_given || !leader)) continue;
-                double theirs = gap(o.m);
-                // (A leader's start at its whole band's corner on the other
-                // member's line, a beam's end ordinate run down a column
-                // whose band stands on its far side, touches that band's
-                // edge alone: it reads as the band it stands in from there,
-                // a pixel back along its ordinate and its own member.)
-                if (leader && mine == 0.0 && theirs == 0.0) {
-                    const Pt back{own->tip.x - J.x, own->tip.y - J.y};
-                    const double l = std::hypot(back.x, back.y);
-                    const Pt from = leader->from;
-                    const Pt in{from.x - back.x / l * s + own->u.x * s, from.y - back.y / l * s + own->u.y * s};
-                    const auto band_gap = [&](const DiagramMember* m) {
-                        const auto band = std::find_if(washed.begin(), washed.end(), [&](const Band& b) { return b.m == m; });
-                        return band == washed.end() || band->poly.size() < 3 ? 1e300 : to_polygon(in, band->poly);
-                    };
-                    if (band_gap(own->m) == 0.0) theirs = band_gap(o.m);
-                }
+                const double theirs = gap(o.m);
                 if (theirs <= mine)
                     out << "  the end value " << show(*text) << " of " << r.member << " at " << joint
                         << (leader ? " (its leader's start)" : "") << " stands nearer the band of " << o.m->member

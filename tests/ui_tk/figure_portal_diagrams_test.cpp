@@ -671,10 +671,18 @@ TEST_P(UnsharedCorners, KeepTheWholeBandToItsOrdinatesEnd) {
                 const Pt a = view.p(A), b = view.p(B);
                 const double l = std::hypot(b.x - a.x, b.y - a.y);
                 const auto ord = [&](double v) { return Pt{-(B.y - A.y) / L * v * amp, -(B.x - A.x) / L * v * amp}; };
+                // (At a station of that half, or between two: the value at
+                // the member's middle tells.)
                 const auto turns = [&](bool near_i, double v) {
-                    return std::any_of(m->points.begin(), m->points.end(), [&](const auto& p) {
-                        return (near_i ? p.first <= 0.5 * L : p.first >= 0.5 * L) && p.second * v < 0.0;
-                    });
+                    for (std::size_t k = 0; k < m->points.size(); ++k) {
+                        const auto [x, w] = m->points[k];
+                        if ((near_i ? x <= 0.5 * L : x >= 0.5 * L) && w * v < 0.0) return true;
+                        if (k + 1 < m->points.size()) {
+                            const auto [x1, w1] = m->points[k + 1];
+                            if (x < 0.5 * L && x1 > 0.5 * L && (w + (w1 - w) * (0.5 * L - x) / (x1 - x)) * v < 0.0) return true;
+                        }
+                    }
+                    return false;
                 };
                 const double vi = m->points.front().second, vj = m->points.back().second;
                 if (std::fabs(m->points.front().first) <= 1e-9 * L)

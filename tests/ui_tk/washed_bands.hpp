@@ -67,15 +67,27 @@ inline std::vector<JointBand> cut_at_joints(std::vector<JointBand> bands) {
     std::map<std::pair<double, double>, std::vector<Arm>> arms;  // by joint
     // (A band turning to its member's other side within the half of it
     // nearer an end stands on both sides there: taken as with no ordinate.
-    // Its polygon runs along the axis and back out along the ordinates'
-    // ends.)
+    // It turns at an ordinate of that half, or between two, where the
+    // ordinate at the member's middle tells.  Its polygon runs along the
+    // axis and back out along the ordinates' ends.)
     const auto near_end = [](const JointBand& b, Pt end, Pt ord) {
         const std::size_t n = b.poly.size() / 2;
         const double l = std::hypot(b.b.x - b.a.x, b.b.y - b.a.y);
+        const auto away = [&](Pt base) { return std::hypot(base.x - end.x, base.y - end.y); };
+        const auto ordinate = [&](std::size_t k) {
+            return Pt{b.poly[2 * n - 1 - k].x - b.poly[k].x, b.poly[2 * n - 1 - k].y - b.poly[k].y};
+        };
+        const auto turned = [&](Pt o) { return o.x * ord.x + o.y * ord.y < 0.0; };
         for (std::size_t k = 0; k < n && b.poly.size() == 2 * n; ++k) {
-            const Pt base = b.poly[k], tip = b.poly[2 * n - 1 - k];
-            const Pt o{tip.x - base.x, tip.y - base.y};
-            if (std::hypot(base.x - end.x, base.y - end.y) <= 0.5 * l && o.x * ord.x + o.y * ord.y < 0.0) return Pt{};
+            if (away(b.poly[k]) <= 0.5 * l && turned(ordinate(k))) return Pt{};
+            if (k + 1 < n) {
+                const double d0 = away(b.poly[k]), d1 = away(b.poly[k + 1]);
+                if ((d0 < 0.5 * l) != (d1 < 0.5 * l) && d0 != d1) {
+                    const double t = (0.5 * l - d0) / (d1 - d0);
+                    const Pt o0 = ordinate(k), o1 = ordinate(k + 1);
+                    if (turned({o0.x + t * (o1.x - o0.x), o0.y + t * (o1.y - o0.y)})) return Pt{};
+                }
+            }
         }
         return ord;
     };
