@@ -1,7 +1,7 @@
 // Force diagrams: their colours and bands, each cut at the joints where its
-// member meets another at an angle (at the bisector of the corner: no two
-// overlap), and their value labels as drawn (placed by
-// diagram_label_layout, figure_diagrams_layout.cpp).
+// member meets another at an angle (at the bisector of a corner another
+// band reaches into too: no two overlap), and their value labels as drawn
+// (placed by diagram_label_layout, figure_diagrams_layout.cpp).
 #include "ui_tk/figure_diagrams_parts.hpp"
 
 #include "core/numtext.hpp"
@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <map>
+#include <numbers>
 #include <optional>
 #include <set>
 #include <string>
@@ -153,18 +154,55 @@ double diagram_peak(const SceneDiagram& diag) {
 
 namespace {
 
+// The opening of the corner between a member running from a joint at
+// `own_angle` and its neighbour at `other_angle` (radians): the one after
+// the member, the way the angles grow, for `way` +1; before it for -1.
+double corner_opening(int way, double own_angle, double other_angle) {
+    double opening = way * (other_angle - own_angle);
+    if (opening <= 0.0) opening += 2.0 * std::numbers::pi;
+    return opening;
+}
+
+// Whether a member's band and its neighbour's round a joint may overlap in
+// the corner between them (the one after the member, the way the angles
+// grow, for `way` +1; the one before it for -1): where both stand in it
+// (each band's `side` of its member the one facing the corner), or where
+// the corner is sharper than a right angle and either does (a band
+// standing square to its member reaches past the other member there).
+// A band with no ordinate at the joint, or turning to its other side near
+// it (side 0), counts as sharing it.
+bool shared_corner(int own, int other, int way, double own_angle, double other_angle) {
+    if (own == 0 || other == 0) return true;
+    const bool own_in = own == way, other_in = other == -way;
+    const double opening = corner_opening(way, own_angle, other_angle);
+    return (own_in && other_in) || (opening < std::numbers::pi / 2.0 && (own_in || other_in));
+}
+
 // Each member's sides at the joints where it meets others: its own side of
 // the bisector of each corner it makes with a neighbour round the joint,
-// where the two meet at an angle (`straight`: the length of the sum of the
-// two unit directions below which they meet straight on; across from such
-// a member, the line through the joint square to it).  A member meeting
-// others only straight on has none.  With `amp`, a member and a neighbour
+// where the two meet at an angle and their bands share the corner
+// (shared_corner; `straight`: the length of the sum of the two unit
+// directions below which they meet straight on; across from such a
+// member, the line through the joint square to it).  A member meeting
+// others only straight on, or sharing no corner with another's band, has
+// none there: its band is whole to its ordinate's end.  With `amp`, a member and a neighbour
 // whose bands are each deeper than their own members are long (a crowded
 // frame's, whose members are short beside their bands) are not cut at a
 // corner sharper than 135 degrees: cut at both its ends, such a band
 // would lose its outline, and the two overlap along the members, not at
-// the joint alone.  (Nearly straight on, an arch's, each is cut.)
-KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double straight, double amp = 0.0) {
+// the joint alone.  (Nearly straight on, an arch's, each is cut.)  With
+// `lines` (for the starts of the end values' leaders, lead_sides), at a
+// corner of a right angle or more, short of straight on, that one band
+// alone stands in, each member has a line there too (KneeSide::line),
+// on whose far side the other band may stand: the neighbour's line, for
+// the band standing in it (its whole end ordinate reaches that line at a
+// right angle); its own member's line, for the other (the neighbour's
+// end ordinate reaches it so); and a member meeting another straight on
+// at a joint where others meet it at an angle keeps its side of the
+// line square to it there, whatever its corners.
+KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double straight, double amp = 0.0,
+                          bool lines = false) {
+    const double peak = diagram_peak(diag);
     std::unordered_map<std::string, std::vector<const DiagramMember*>> at;
     const std::vector<const DiagramMember*> members = detail::unique_members(diag);
     for (const DiagramMember* m : members) {
@@ -181,6 +219,10 @@ KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double str
             Pt u;
             double angle;
             double length = 0.0, depth = 0.0;  // pixels: the member's, and its band's largest ordinate
+            // The side of its member its band stands on at the joint: +1
+            // turning from u the way the angles grow, -1 the other way, 0
+            // for no ordinate there.
+            int side = 0;
         };
         std::vector<Arm> arms;
         for (const DiagramMember* m : ms) {
@@ -190,7 +232,32 @@ KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double str
             const Pt u{(o.x - J.x) / L, (o.y - J.y) / L};
             double depth = 0.0;
             for (const auto& [x, v] : m->points) depth = std::max(depth, std::fabs(v) * amp);
-            arms.push_back({m, u, std::atan2(u.y, u.x), L, depth});
+            int side = 0;
+            if (!m->points.empty()) {
+                // (Its ordinate at the joint as band_line draws it.)
+                const double v = m->i == joint ? m->points.front().second : m->points.back().second;
+                const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+                const double l = std::hypot(B.x - A.x, B.y - A.y);
+                if (std::fabs(v) > 1e-9 * peak && l > 0.0) {
+                    const Pt d{-(B.y - A.y) / l * v, -(B.x - A.x) / l * v};
+                    const double turn = u.x * d.y - u.y * d.x;
+                    side = turn > 0.0 ? 1 : turn < 0.0 ? -1 : 0;
+                }
+                // (A band that turns to its other side within the half of
+                // its member nearer the joint stands on both there: at a
+                // station of that half, or between two, which the value at
+                // its middle tells.)
+                const auto other_side = [&](double w) { return std::fabs(w) > 1e-9 * peak && (w > 0.0) != (v > 0.0); };
+                for (std::size_t k = 0; k < m->points.size() && side != 0; ++k) {
+                    const auto [x, w] = m->points[k];
+                    if ((m->i == joint ? x <= 0.5 * l : x >= 0.5 * l) && other_side(w)) side = 0;
+                    if (k + 1 < m->points.size()) {
+                        const auto [x1, w1] = m->points[k + 1];
+                        if (x < 0.5 * l && x1 > 0.5 * l && other_side(w + (w1 - w) * (0.5 * l - x) / (x1 - x))) side = 0;
+                    }
+                }
+            }
+            arms.push_back({m, u, std::atan2(u.y, u.x), L, depth, side});
         }
         if (arms.size() < 2) continue;
         std::sort(arms.begin(), arms.end(), [](const Arm& a, const Arm& b) { return a.angle < b.angle; });
@@ -199,7 +266,8 @@ KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double str
             const Arm& own = arms[k];
             bool straight_only = true;
             std::vector<KneeSide> sides;
-            for (const std::size_t nb : {(k + n - 1) % n, (k + 1) % n}) {
+            // (The corner before it round the joint, then the one after.)
+            for (const auto& [nb, way] : {std::pair{(k + n - 1) % n, -1}, std::pair{(k + 1) % n, 1}}) {
                 if (nb == k) continue;
                 const Pt v = arms[nb].u;
                 if (amp > 0.0 && own.depth > own.length && arms[nb].depth > arms[nb].length &&
@@ -211,12 +279,27 @@ KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double str
                     // Straight on: the line through the joint square to it.
                     side.b = {-own.u.y, own.u.x};
                 } else {
-                    side.b = {(own.u.x + v.x) / bl, (own.u.y + v.y) / bl};
+                    // A corner its band shares with no other is left whole
+                    // (but for the lines, above).
+                    if (!shared_corner(own.side, arms[nb].side, way, own.angle, arms[nb].angle)) {
+                        if (lines) straight_only = false;
+                        if (!lines || corner_opening(way, own.angle, arms[nb].angle) >= std::numbers::pi) continue;
+                        if (own.side == way) side.b = v;
+                        else if (arms[nb].side == -way) side.b = own.u;
+                        else continue;
+                        side.line = true;
+                    } else {
+                        side.b = {(own.u.x + v.x) / bl, (own.u.y + v.y) / bl};
+                    }
                     straight_only = false;
                 }
-                side.keep = side.of({J.x + own.u.x, J.y + own.u.y}) >= 0.0 ? 1.0 : -1.0;
+                if (side.line && side.b.x == own.u.x && side.b.y == own.u.y)
+                    side.keep = side.of({J.x + v.x, J.y + v.y}) > 0.0 ? -1.0 : 1.0;
+                else
+                    side.keep = side.of({J.x + own.u.x, J.y + own.u.y}) >= 0.0 ? 1.0 : -1.0;
                 if (std::none_of(sides.begin(), sides.end(), [&](const KneeSide& o) {
-                        return std::fabs(o.b.x - side.b.x) < 1e-12 && std::fabs(o.b.y - side.b.y) < 1e-12 && o.keep == side.keep;
+                        return std::fabs(o.b.x - side.b.x) < 1e-12 && std::fabs(o.b.y - side.b.y) < 1e-12 && o.keep == side.keep &&
+                               o.line == side.line;
                     }))
                     sides.push_back(side);
             }
@@ -233,17 +316,34 @@ KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double str
 
 // Where members of the diagram meet at a joint at an angle (a frame's knee
 // or T), each one's sector there: its own side of the bisector of the
-// corner it makes with each neighbour round the joint (across from a
-// member straight on, of the line through the joint square to it).  A
-// value inside a member reads against its band within its sectors (the
-// layout's bands), and each band is washed within them (band_cuts).
+// corner it makes with each neighbour round the joint whose band shares
+// that corner with its own (across from a member straight on, of the line
+// through the joint square to it).  A value inside a member reads against
+// its band within its sectors (the layout's bands), and each band is
+// washed within them (band_cuts).
 KneeSides knee_sides(const View& view, const SceneDiagram& diag) { return sides_at_joints(view, diag, 0.25); }
 
 // Every band is cut at each corner its member makes with another, however
-// shallow (an arch's joints too): two bands never share a pixel at a
-// joint, and each reads as its own member's.
+// shallow (an arch's joints too), where the other's band reaches into the
+// corner too: two bands never share a pixel at a joint, each reads as its
+// own member's, and one alone in its corner keeps its whole outline.
 CutSides band_cuts(const View& view, const SceneDiagram& diag, double amp) {
     return sides_at_joints(view, diag, 1e-6, amp);
+}
+
+CutSides lead_sides(const View& view, const SceneDiagram& diag, double amp) {
+    return sides_at_joints(view, diag, 1e-6, amp, true);
+}
+
+CutSides cuts_of(const CutSides& leads) {
+    CutSides out;
+    for (const auto& [member, sides] : leads) {
+        std::vector<KneeSide> cuts;
+        for (const KneeSide& h : sides)
+            if (!h.line) cuts.push_back(h);
+        if (!cuts.empty()) out.emplace(member, std::move(cuts));
+    }
+    return out;
 }
 
 std::vector<Pt> clip_to(std::vector<Pt> poly, const std::vector<KneeSide>& sides) {
@@ -483,8 +583,9 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
     const Rgb line_color = darker(pos);
     // Where members meet at an angle (a frame's knee, an arch's joint),
     // each member's band is cut at the bisector of each corner it makes
-    // there: no two bands overlap, and each reads whole as its own
-    // member's, its outline closed along the cut to the joint.
+    // there that another band reaches into: no two bands overlap, and
+    // each reads whole as its own member's, its outline closed along the
+    // cut to the joint.
     const auto knees = knee_sides(view, diag);
     const CutSides cut_at = band_cuts(view, diag, amp);
     const double width = std::max(1.0, std::floor(1.6 * s));

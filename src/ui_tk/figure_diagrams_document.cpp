@@ -411,7 +411,8 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             for (const auto& [x, v] : m->points) peak = std::max(peak, std::fabs(v));
         const double amp = peak > 0.0 ? 46.0 * s / std::max(peak, scene.diagram->peak) : 0.0;
         // (Each cut at its joints as washed.)
-        const CutSides cuts = band_cuts(view, *scene.diagram, amp);
+        const CutSides leads = lead_sides(view, *scene.diagram, amp);
+        const CutSides cuts = cuts_of(leads);
         for (const DiagramMember* m : unique_members(*scene.diagram)) {
             if (view.node.count(m->i) == 0 || view.node.count(m->j) == 0 || m->points.empty()) continue;
             const Pt A = view.at_node(m->i), B = view.at_node(m->j);
@@ -573,7 +574,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             // joint short of its ordinate's end, is tried from farther
             // along that band too; it is that end's still.
             if (alternatives[n].empty() && (r.lead_x != r.source_x || r.lead_y != r.source_y))
-                if (const auto cut = cuts.find(member); cut != cuts.end()) {
+                if (const auto cut = leads.find(member); cut != leads.end()) {
                     alternatives[n] =
                         farther_leads(*dm->second, r.value, {r.source_x, r.source_y}, at, view, cut->second, amp, s);
                     keeps_end[n] = !alternatives[n].empty();

@@ -242,15 +242,21 @@ std::optional<Pt> lead_at_cut(const DiagramMember& member, double value, Pt sour
         for (const KneeSide& h : here) least = std::min(least, h.of(p));
         return least;
     };
+    const double in = 4.0 * s;
     // (An end inside its own side stays; so does one under the joint's
     // dot, a small value's, which stands by no band more than another.
     // An end on a cut, or on the line between two members meeting
     // straight on, stands by both bands alike: it is led to from inside
-    // its own.)
-    if (inside(source) > 0.0 || ordinate < JOINT_DOT * s) return std::nullopt;
+    // its own; so is a whole band's end less than `in` off a neighbour's
+    // line, on that neighbour's band's edge or all but.)
+    // (Its own member's line, which a neighbour's whole band reaches,
+    // leads nothing: its own ordinate stands square to it.)
     const double tx = (B.x - A.x) / length, ty = (B.y - A.y) / length;
+    const auto along_own = [&](const KneeSide& h) { return std::fabs(h.b.x * ty + h.b.y * tx) < 1e-6; };
+    bool led = false;
+    for (const KneeSide& h : here) led = led || (h.line ? !along_own(h) && h.of(source) < in : h.of(source) <= 0.0);
+    if (!led || ordinate < JOINT_DOT * s) return std::nullopt;
     const bool at_i = std::hypot(view.p(A).x - foot.x, view.p(A).y - foot.y) < 0.5;
-    const double in = 4.0 * s;
     // (No farther along its member than a quarter of it: beyond, the value
     // would stand nearer its member's middle than its end.)
     const Pt J = at_i ? view.p(A) : view.p(B);
@@ -292,13 +298,47 @@ std::optional<Pt> lead_at_cut(const DiagramMember& member, double value, Pt sour
     if (drawn_length <= 0.0) return std::nullopt;
     const Pt u{into.x / drawn_length, into.y / drawn_length};
     const auto on_line = [&](double t) { return Pt{J.x + t * u.x, J.y + t * u.y}; };
-    if (inside(on_line(reach)) < in) return std::nullopt;
-    double lo = 0.0, hi = reach;
-    for (int it = 0; it < 40; ++it) {
-        const double mid = 0.5 * (lo + hi);
-        (inside(on_line(mid)) >= in ? hi : lo) = mid;
+    if (inside(on_line(reach)) >= in) {
+        double lo = 0.0, hi = reach;
+        for (int it = 0; it < 40; ++it) {
+            const double mid = 0.5 * (lo + hi);
+            (inside(on_line(mid)) >= in ? hi : lo) = mid;
+        }
+        return on_line(hi);
     }
-    return on_line(hi);
+    // Where a neighbour's whole band reaches its member's line there (its
+    // end ordinate run along the member), the line is that band's edge:
+    // the point inside its own band, as near the joint along its member
+    // and then as near its member as it stands so far inside every line
+    // and cut there, within the reach (half-pixel steps, times s); a band
+    // too shallow for that, the point of it farthest inside them, where
+    // that is a pixel (times s) or more.
+    if (std::none_of(here.begin(), here.end(), [&](const KneeSide& h) { return h.line && along_own(h); }))
+        return std::nullopt;
+    // (Its value at a distance t (pixels) along its member from the joint.)
+    const auto value_at = [&](double t) {
+        const double x = at_i ? t / drawn_length * length : length - t / drawn_length * length;
+        for (std::size_t k = 0; k + 1 < m->points.size(); ++k) {
+            const auto [x0, v0] = m->points[k];
+            const auto [x1, v1] = m->points[k + 1];
+            if (x >= x0 && x <= x1) return x1 > x0 ? v0 + (v1 - v0) * (x - x0) / (x1 - x0) : v1;
+        }
+        return 0.0;
+    };
+    const double step = 0.5 * s;
+    std::optional<Pt> best;
+    double most = s;
+    for (double t = 0.0; t <= reach; t += step) {
+        const double v = value_at(t);
+        if (v * value <= 0.0) break;
+        for (double d = step; d <= std::fabs(v) * amp; d += step) {
+            const Pt p{J.x + t * u.x + d * out_dir.x, J.y + t * u.y + d * out_dir.y};
+            const double depth = inside(p);
+            if (depth >= in) return p;
+            if (depth >= most) most = depth, best = p;
+        }
+    }
+    return best;
 }
 
 std::vector<Pt> farther_leads(const DiagramMember& member, double value, Pt source, Pt lead, const View& view,

@@ -106,7 +106,8 @@ LabelLayout::LabelLayout(const Scene& sc, const View& v, double scale, const Ren
     // axial band is cut at a strut's foot, its strokes as the figure draws
     // them.
     knee_sides_of = knee_sides(view, diag);
-    const CutSides cuts = band_cuts(view, diag, amp);
+    const CutSides leads = lead_sides(view, diag, amp);
+    const CutSides cuts = cuts_of(leads);
     const auto add_outline = [&](Pt a, Pt b) {
         if (std::hypot(b.x - a.x, b.y - a.y) <= 0.0) return;
         outline_grid.insert(static_cast<std::uint32_t>(outline_segments.size()), box_grid::span(a, b));
@@ -137,7 +138,7 @@ LabelLayout::LabelLayout(const Scene& sc, const View& v, double scale, const Ren
     for (std::size_t k = 0; k < diagram_lines.size(); ++k) diagram_line_of.try_emplace(diagram_lines[k].first, k);
     // (An end value whose ordinate's end its band's cut at the joint
     // leaves on another member's side stands by its own band as washed.)
-    pending = pending_values(view, diag, s, measurer, source_grid, cuts);
+    pending = pending_values(view, diag, s, measurer, source_grid, leads);
     for (const Pending& q : pending) lead_of[q.member->member].emplace_back(q.end, q.source);
     tier.assign(pending.size(), Tier::USUAL);
     // The search is bounded: a figure with more values than room (a large

@@ -70,16 +70,21 @@ inline bool box_within(const Box& b, Pt p, double r, bool strictly = false) {
 double diagram_peak(const SceneDiagram& diag);
 
 // The side of a member's band at a knee: points p with keep·(b × (p − J))
-// not negative, J the joint and b the bisector of the corner (pixels).
+// not negative, J the joint and b the bisector of the corner (pixels); or,
+// with `line`, the way a member runs from the joint whose line the end
+// ordinate of a band alone in its corner reaches (lead_sides), which cuts
+// nothing.
 struct KneeSide {
     Pt J, b;
     double keep = 1.0;
+    bool line = false;
     double of(Pt p) const { return keep * (b.x * (p.y - J.y) - b.y * (p.x - J.x)); }
 };
 using KneeSides = std::unordered_map<std::string, std::vector<KneeSide>>;
 
 // Each member's sides at the knees it meets (none for a member meeting
-// others only straight on).
+// others only straight on, nor at a corner no other band shares with its
+// own).
 KneeSides knee_sides(const View& view, const SceneDiagram& diag);
 
 // `poly` cut to the sides (Sutherland-Hodgman).
@@ -102,11 +107,21 @@ BandLine band_line(const View& view, const DiagramMember& m, double amp);
 
 // The sides each member's band is cut at: at every joint where it meets
 // another member of the diagram at an angle, however shallow, the
-// bisector of each corner it makes there (`amp` pixels per unit of the
-// diagram's quantity), but for two whose bands are each deeper than their
-// own members are long (a crowded frame's), which overlap along them.
+// bisector of each corner it makes there whose other band reaches into it
+// too (`amp` pixels per unit of the diagram's quantity), but for two whose
+// bands are each deeper than their own members are long (a crowded
+// frame's), which overlap along them.
 using CutSides = std::unordered_map<std::string, std::vector<KneeSide>>;
 CutSides band_cuts(const View& view, const SceneDiagram& diag, double amp);
+
+// The sides an end value's leader starts inside of (lead_at_cut): each
+// band's cuts (band_cuts), and where one band alone stands in a corner of
+// a right angle or more at a joint, the lines of the two members there
+// (`line`): a whole band's end ordinate reaches its neighbour's at a right
+// angle, on the neighbour's band's edge.  cuts_of(lead_sides(...)) are
+// band_cuts(...).
+CutSides lead_sides(const View& view, const SceneDiagram& diag, double amp);
+CutSides cuts_of(const CutSides& leads);
 
 // The outline strokes of a band cut at `sides` (band_cuts), as the
 // figure draws them: its line of ordinates' ends cut as its wash is,
@@ -251,9 +266,10 @@ struct Pending {
 
 // The values the diagram labels, each with the places it may take, in
 // the diagram's order; each ordinate's end goes into `sources` under its
-// index.
+// index.  An end value at a joint is led to from inside its own band
+// where `leads` (lead_sides) tell it so (lead_at_cut).
 std::vector<Pending> pending_values(const View& view, const SceneDiagram& diag, double s, const TextMeasurer& measurer,
-                                    box_grid::BoxGrid& sources, const CutSides& cuts);
+                                    box_grid::BoxGrid& sources, const CutSides& leads);
 
 // How much a student needs each pending value where values compete for
 // room, the most first: 0 for the figure's largest positive and largest
@@ -316,15 +332,23 @@ void add_line_twins(Pending& q, const View& view, const std::vector<std::pair<Pt
 void add_outline_places(Pending& q, const View& view, double amp, double s);
 
 // An end value's leader's start at a joint where its band is cut (at
-// `sides`, band_cuts) short of its ordinate's end, which then lies on
-// another member's side of the cut or on the cut itself: the point of its
+// `sides`, lead_sides) short of its ordinate's end, which then lies on
+// another member's side of the cut or on the cut itself, or where its
+// whole band's end stands less than 4 px (times s) inside its own side of
+// a neighbour's line (a beam's end ordinate run down a column whose band
+// stands on its far side, touching that band's edge): the point of its
 // own band's outline, from that end on along its member, where it first
-// stands 4 px (times s) inside its own side of every cut there, before
-// its outline crosses its member (a small value's band, all in the cut,
-// may cross it first) and within a quarter of its member from the joint;
-// else the point of its member's line nearest the joint that stands so
-// far in.  None where its ordinate's end is on its own side or under the
-// joint's dot (JOINT_DOT), or neither point is so near the joint.
+// stands 4 px (times s) inside its own side of every cut and line there,
+// before its outline crosses its member (a small value's band, all in the
+// cut, may cross it first) and within a quarter of its member from the
+// joint; else the point of its member's line nearest the joint that
+// stands so far in; else, where a neighbour's whole band reaches its
+// member's line there (that line is then that band's edge), the point
+// inside its own band within that quarter nearest the joint that stands
+// so far in, or, in a band too shallow for it, the one farthest in (a
+// pixel, times s, at least).  None where its ordinate's end is on its own
+// side or under the joint's dot (JOINT_DOT), or no point is so near the
+// joint.
 std::optional<Pt> lead_at_cut(const DiagramMember& m, double value, Pt source, Pt out_dir, const View& view,
                               const std::vector<KneeSide>& sides, double amp, double s);
 

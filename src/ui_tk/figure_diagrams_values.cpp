@@ -140,7 +140,7 @@ double constant_station(const View& view, Pt A, Pt B, double length,
 }  // namespace
 
 std::vector<Pending> pending_values(const View& view, const SceneDiagram& diag, double s, const TextMeasurer& measurer,
-                                    box_grid::BoxGrid& source_grid, const CutSides& cuts) {
+                                    box_grid::BoxGrid& source_grid, const CutSides& leads) {
     const double peak = diagram_peak(diag);
     const double amp = 46.0 * s / peak;
     // (Measured once for each size and text: a large frame's values repeat
@@ -234,9 +234,11 @@ std::vector<Pending> pending_values(const View& view, const SceneDiagram& diag, 
             // Where its band is cut at its joint short of its ordinate's
             // end (which then stands on another member's side of the cut),
             // it stands by its own band's outline where that comes out of
-            // the cut, and is led to from there.
+            // the cut, and is led to from there; so too where its whole
+            // band's end touches a neighbour's band's edge, on that
+            // neighbour's line.
             Pt source = end;
-            if (const auto cut = cuts.find(m->member); cut != cuts.end())
+            if (const auto cut = leads.find(m->member); cut != leads.end())
                 if (const auto at = lead_at_cut(*m, v, end, out_dir, view, cut->second, amp, s)) source = *at;
             // At a knee too the value stands at its own end ordinate,
             // across its member from the joint.

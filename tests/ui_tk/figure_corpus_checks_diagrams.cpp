@@ -106,7 +106,12 @@ std::vector<Band> washed_bands(const SceneDiagram& diag, const View& view, doubl
     for (const Band& b : bands) {
         double depth = 0.0;
         for (const auto& [x, v] : b.m->points) depth = std::max(depth, std::fabs(v) * amp);
-        cut.push_back({b.a, b.b, b.poly, depth});
+        // (Its ordinates at its ends: the polygon runs along the axis and
+        // back out along the ordinates' ends.)
+        const std::size_t half = b.poly.size() / 2;
+        const Pt ord_a{b.poly.back().x - b.poly.front().x, b.poly.back().y - b.poly.front().y};
+        const Pt ord_b{b.poly[half].x - b.poly[half - 1].x, b.poly[half].y - b.poly[half - 1].y};
+        cut.push_back({b.a, b.b, b.poly, depth, ord_a, ord_b});
     }
     cut = figure_test::cut_at_joints(std::move(cut));
     for (std::size_t k = 0; k < bands.size(); ++k) bands[k].poly = std::move(cut[k].poly);

@@ -68,7 +68,9 @@ TEST(CrowdedBands, OutlineStaysWithinAPixelOfTheDiagramThroughFewerStations) {
             auto [canvas, band] = detail::render_on(f->scene.value(), z.w, z.h, z.s, f->highlights, [](int cw, int ch) {
                 return std::unique_ptr<Canvas>(new figure_test::RecordingCanvas(cw, ch));
             });
-            const View view(scene, canvas->width(), canvas->height(), z.s);
+            // (Drawn above its legend band, where it has one: the note of
+            // the joint letters left out for room.)
+            const View view(scene, canvas->width(), canvas->height() - band, z.s);
             const auto& ops = static_cast<const figure_test::RecordingCanvas&>(*canvas).ops;
             const double amp = 46.0 * z.s / peak;
             const std::string at = " (" + scene.diagram->quantity + " at " + std::to_string(z.w) + " x " +
@@ -93,8 +95,10 @@ TEST(CrowdedBands, OutlineStaysWithinAPixelOfTheDiagramThroughFewerStations) {
                         ords.push_back({b.x - (B.y - A.y) / L * v * amp, b.y - (B.x - A.x) / L * v * amp});
                         depth = std::max(depth, std::fabs(v) * amp);
                     }
+                    const Pt ord_a{ords.front().x - poly.front().x, ords.front().y - poly.front().y};
+                    const Pt ord_b{ords.back().x - poly.back().x, ords.back().y - poly.back().y};
                     poly.insert(poly.end(), ords.rbegin(), ords.rend());
-                    cut.push_back({view.p(A), view.p(B), std::move(poly), depth});
+                    cut.push_back({view.p(A), view.p(B), std::move(poly), depth, ord_a, ord_b});
                     names.push_back(m.member);
                 }
                 cut = figure_test::cut_at_joints(std::move(cut));

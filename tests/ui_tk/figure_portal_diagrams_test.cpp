@@ -11,9 +11,11 @@
 // continuous beam.
 //
 // Where members meet at a knee, each member's band is cut at the bisector
-// of the corner: no two washes share an area, and together they cover
-// every band on its own side of the cut (knees at unequal angles too: a
-// gable on bases at different heights, a frame with a transfer beam).
+// of a corner the other's band reaches into too: no two washes share an
+// area, and together they cover every band on its own side of the cut
+// (knees at unequal angles too: a gable on bases at different heights, a
+// frame with a transfer beam); a band alone in its corner is drawn whole
+// to its ordinate's end (seeded frames of one to three bays).
 //
 // At a frame's knee every member's end value of a force diagram is drawn at
 // its own member's end: where the members meeting there carry values of
@@ -39,6 +41,7 @@
 #include <cstdlib>
 #include <map>
 #include <numbers>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -56,6 +59,8 @@ namespace sch = solution::schema;
 namespace pl = ui_tk::paged_layout;
 
 ms::Member bar(int id, int i, int j) { return ms::Member(id, i, j, "auto", false, false, 200e6, 0.01, 80e-6); }
+
+Pt sub(Pt p, Pt q) { return {p.x - q.x, p.y - q.y}; }
 
 struct Case {
     std::string name;
@@ -508,8 +513,9 @@ TEST_P(DiagramFills, ShareNoAreaAndCoverEveryBand) {
                         depth = std::max(depth, std::fabs(o));
                         ends.push_back({p.x - (B.y - A.y) / L * o, p.y - (B.x - A.x) / L * o});
                     }
+                    const Pt ord_a = sub(ends.front(), axis.front()), ord_b = sub(ends.back(), axis.back());
                     axis.insert(axis.end(), ends.rbegin(), ends.rend());
-                    cut.push_back({view.p(A), view.p(B), axis, depth});
+                    cut.push_back({view.p(A), view.p(B), axis, depth, ord_a, ord_b});
                 }
                 // Each cut at its joints, where it meets another at an angle.
                 std::vector<std::vector<Pt>> bands;
@@ -549,6 +555,177 @@ TEST_P(DiagramFills, ShareNoAreaAndCoverEveryBand) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Portals, DiagramFills, ::testing::Range<std::size_t>(0, 8));
+
+// The two-bay frame A (0, 0) fixed, B (6, 0) and C (10, 0) pinned, knees D,
+// E, F over them: 10 kN/m on DE, 20 kN down on EF 2 m from E, 15 kN to the
+// right at D, its columns drawn down from the knees.  By hand its shear
+// just left of E is about -35 kN (the beam DE's band hangs below it there)
+// while the column's EB's (+7.65 kN) stands on the column's right: the two
+// bands share no corner at E.
+ms::StructuralModel two_bay_pinned_frame() {
+    std::vector<ms::MemberLoad> loads{ms::MemberLoad(1, 4, "linear", 0.0, 6.0, 0.0, -1.0, 0.0, 10.0, 10.0),
+                                      ms::MemberLoad(2, 5, "point", 2.0, std::nullopt, 0.0, -1.0, 20.0)};
+    return ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 6, 0), ms::Node(3, 10, 0), ms::Node(4, 0, 4),
+                                ms::Node(5, 6, 4), ms::Node(6, 10, 4)},
+                               {bar(1, 4, 1), bar(2, 5, 2), bar(3, 6, 3), bar(4, 4, 5), bar(5, 5, 6)},
+                               {ms::Support(1, "fixed"), ms::Support(2, "pin"), ms::Support(3, "pin")},
+                               {ms::NodalLoad(1, 4, 15.0, 0.0)}, loads);
+}
+
+// A seeded frame of one to three bays on fixed or pinned feet at one level
+// or not, its beams loaded along them or at a point, and a sideways load
+// at a knee.
+ms::StructuralModel seeded_frame(unsigned seed) {
+    std::mt19937 rng(seed);
+    const auto pick = [&](std::initializer_list<double> from) {
+        return *(from.begin() + std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(rng));
+    };
+    const int bays = std::uniform_int_distribution<int>(1, 3)(rng);
+    std::vector<ms::Node> nodes;
+    std::vector<ms::Member> members;
+    std::vector<ms::Support> supports;
+    std::vector<ms::MemberLoad> loads;
+    const double top = pick({3.0, 4.0, 5.0});
+    double x = 0.0;
+    for (int k = 0; k <= bays; ++k) {
+        if (k > 0) x += pick({4.0, 5.0, 6.0, 8.0});
+        nodes.emplace_back(2 * k + 1, x, pick({0.0, 0.0, 1.0}));
+        nodes.emplace_back(2 * k + 2, x, top);
+        // (Drawn up from the foot or down from the knee: the sign of its
+        // ordinates turns with it.)
+        if (pick({0.0, 1.0}) > 0.5) members.push_back(bar(k + 1, 2 * k + 1, 2 * k + 2));
+        else members.push_back(bar(k + 1, 2 * k + 2, 2 * k + 1));
+        supports.emplace_back(2 * k + 1, pick({0.0, 1.0}) > 0.5 ? "fixed" : "pin");
+    }
+    for (int k = 0; k < bays; ++k) {
+        const int id = bays + 2 + k;
+        if (pick({0.0, 1.0}) > 0.5) members.push_back(bar(id, 2 * k + 2, 2 * k + 4));
+        else members.push_back(bar(id, 2 * k + 4, 2 * k + 2));
+        const double span = nodes[2 * k + 2].x() - nodes[2 * k].x();
+        const double w = pick({0.0, 6.0, 10.0});
+        if (w > 0.0) loads.emplace_back(static_cast<int>(loads.size()) + 1, id, "linear", 0.0, span, 0.0, -1.0, 0.0, w, w);
+        const double p = pick({0.0, 20.0, 35.0});
+        if (p > 0.0 || w == 0.0)
+            loads.emplace_back(static_cast<int>(loads.size()) + 1, id, "point", span * pick({0.25, 0.33, 0.5}),
+                               std::nullopt, 0.0, -1.0, p > 0.0 ? p : 20.0);
+    }
+    const int knee = 2 * std::uniform_int_distribution<int>(0, bays)(rng) + 2;
+    return ms::StructuralModel(std::move(nodes), std::move(members), std::move(supports),
+                               {ms::NodalLoad(1, knee, pick({8.0, 15.0}), 0.0)}, std::move(loads));
+}
+
+// Where a member's band at a joint shares its corner with no other band
+// there (the neighbour round the joint on its band's side carries its own
+// band on its far side, or meets it straight on), nothing can overlap it:
+// its outline reaches its full ordinate's end at the joint, and a value
+// written there reads against the band as drawn.  Checked on the two-bay
+// frame above and on seeded frames, every diagram, at the viewer's size
+// and the PDF's.
+class UnsharedCorners : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(UnsharedCorners, KeepTheWholeBandToItsOrdinatesEnd) {
+    const ms::StructuralModel model = GetParam() == 0 ? two_bay_pinned_frame() : seeded_frame(GetParam());
+    const auto cls = ac::classify(model);
+    const auto run = ac::run_analysis(model, "direct_stiffness", std::nullopt, std::nullopt, cls);
+    ASSERT_TRUE(run->ok) << run->message;
+    const auto doc = ac::build_solution(model, *run, "student", cls);
+    std::ostringstream out;
+    int checked = 0;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        const Scene scene = read_scene(f->scene.value());
+        if (!scene.diagram) continue;
+        const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+        if (const char* folder = std::getenv("QV_CORNER_PNG"); folder != nullptr && *folder != 0)
+            figure_test::write_figure_png(folder, "corner" + std::to_string(GetParam()) + " " + scene.diagram->quantity, *f,
+                                          block.w(), block.h(), 2.0);
+        std::map<std::string, const DiagramMember*> last;
+        double peak = 1e-12;
+        for (const DiagramMember& m : scene.diagram->members) {
+            last[m.member] = &m;
+            for (const auto& [x, v] : m.points) peak = std::max(peak, std::fabs(v));
+        }
+        for (const auto& [w, h, s] : {std::tuple{880, 420, 1.0}, std::tuple{block.w(), block.h(), 2.0}}) {
+            auto [canvas, band] = detail::render_on(f->scene.value(), w, h, s, f->highlights, [](int cw, int ch) {
+                return std::unique_ptr<Canvas>(new figure_test::FontRecordingCanvas(cw, ch));
+            });
+            const auto& ops = static_cast<const figure_test::FontRecordingCanvas&>(*canvas).ops;
+            const View view(scene, static_cast<int>(std::trunc(w * s)), static_cast<int>(std::trunc(h * s)), s);
+            const double amp = 46.0 * s / peak;
+            // (The outlines: drawn darker than the positive wash.)
+            const Rgb outline = detail::darker(detail::diagram_colors(Palette{}, scene.diagram->quantity).first);
+            // Each member's arm at each of its joints: its way out from the
+            // joint, and its ordinate at the joint (pixels).
+            // (A band turning to its member's other side within the half
+            // of it nearer the joint stands on both sides there: cut.)
+            struct Arm {
+                const DiagramMember* m;
+                Pt u, ord;
+                double length;
+                bool both = false;
+            };
+            std::map<std::string, std::vector<Arm>> at;
+            for (const auto& [key, m] : last) {
+                const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+                const double L = std::hypot(B.x - A.x, B.y - A.y);
+                if (L <= 0.0 || m->points.empty()) continue;
+                const Pt a = view.p(A), b = view.p(B);
+                const double l = std::hypot(b.x - a.x, b.y - a.y);
+                const auto ord = [&](double v) { return Pt{-(B.y - A.y) / L * v * amp, -(B.x - A.x) / L * v * amp}; };
+                // (At a station of that half, or between two: the value at
+                // the member's middle tells.)
+                const auto turns = [&](bool near_i, double v) {
+                    for (std::size_t k = 0; k < m->points.size(); ++k) {
+                        const auto [x, w] = m->points[k];
+                        if ((near_i ? x <= 0.5 * L : x >= 0.5 * L) && w * v < 0.0) return true;
+                        if (k + 1 < m->points.size()) {
+                            const auto [x1, w1] = m->points[k + 1];
+                            if (x < 0.5 * L && x1 > 0.5 * L && (w + (w1 - w) * (0.5 * L - x) / (x1 - x)) * v < 0.0) return true;
+                        }
+                    }
+                    return false;
+                };
+                const double vi = m->points.front().second, vj = m->points.back().second;
+                if (std::fabs(m->points.front().first) <= 1e-9 * L)
+                    at[m->i].push_back({m, {(b.x - a.x) / l, (b.y - a.y) / l}, ord(vi), l, turns(true, vi)});
+                if (std::fabs(m->points.back().first - L) <= 1e-9 * L)
+                    at[m->j].push_back({m, {(a.x - b.x) / l, (a.y - b.y) / l}, ord(vj), l, turns(false, vj)});
+            }
+            for (const auto& [joint, arms] : at) {
+                if (arms.size() < 2) continue;
+                const Pt J = view.p(view.at_node(joint));
+                for (std::size_t k = 0; k < arms.size(); ++k) {
+                    const Arm& own = arms[k];
+                    const double depth = std::hypot(own.ord.x, own.ord.y);
+                    // (A band too shallow at the joint to tell cut from whole,
+                    // or deeper than its member is long.)
+                    if (depth < 3.0 * s || depth > 0.5 * own.length || own.both) continue;
+                    // (Its band stands in the quarter turn from its member
+                    // toward its ordinate: a neighbour's reaching into it
+                    // shares its corner.)
+                    bool shared = false;
+                    for (std::size_t o = 0; o < arms.size(); ++o)
+                        shared = shared || (o != k && (arms[o].both || figure_test::corner_shared(own.u, own.ord, arms[o].u, arms[o].ord)));
+                    if (shared) continue;
+                    ++checked;
+                    const Pt end{J.x + own.ord.x, J.y + own.ord.y};
+                    bool reached = false;
+                    for (const figure_test::Op& op : ops)
+                        if (op.kind == "polyline" && op.color == outline)
+                            for (std::size_t p = 1; p < op.pts.size() && !reached; ++p)
+                                reached = detail::seg_distance(end, op.pts[p - 1], op.pts[p]) < 1.0;
+                    if (!reached)
+                        out << "  \"" << f->caption << "\" at " << w << " x " << h << " scale " << s << ": the band of "
+                            << own.m->i << own.m->j << " at " << joint << " stops short of its ordinate's end ("
+                            << end.x << ", " << end.y << ")\n";
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 0);
+    EXPECT_EQ(out.str(), "") << "seed " << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoBayAndSeededFrames, UnsharedCorners, ::testing::Range<unsigned>(0, 10));
 
 // At a frame's knee, an end value is drawn as a textbook draws it, beside
 // its own ordinate's end and on its own member's side of the corner: at
@@ -645,8 +822,9 @@ TEST_P(KneeEndValues, ReadAsTheirOwnMembers) {
                     depth = std::max(depth, std::fabs(o));
                     ends.push_back({p.x - (B.y - A.y) / L * o, p.y - (B.x - A.x) / L * o});
                 }
+                const Pt ord_a = sub(ends.front(), axis.front()), ord_b = sub(ends.back(), axis.back());
                 axis.insert(axis.end(), ends.rbegin(), ends.rend());
-                cut.push_back({view.p(A), view.p(B), axis, depth});
+                cut.push_back({view.p(A), view.p(B), axis, depth, ord_a, ord_b});
             }
             cut = figure_test::cut_at_joints(std::move(cut));
             {

@@ -1,9 +1,11 @@
 // A force diagram's bands as the figure washes them: each member's band
 // cut, at every joint where its member meets another at an angle, at the
 // bisector of each corner it makes with its neighbours round the joint
-// (its own side of it), so that no two share a pixel there; but two whose
-// bands are each deeper than their own members are long (a crowded
-// frame's) are not cut at a sharp corner: they overlap along the members.
+// (its own side of it), so that no two share a pixel there; but not at a
+// corner no other band reaches into (the neighbour's band stands on its
+// member's far side), and two whose bands are each deeper than their own
+// members are long (a crowded frame's) are not cut at a sharp corner:
+// they overlap along the members.
 #pragma once
 
 #include "ui_tk/figure_render.hpp"
@@ -16,13 +18,31 @@
 
 namespace figure_test {
 
-// A member's band on the figure: its ends (pixels), its polygon and its
-// largest ordinate (pixels).
+// A member's band on the figure: its ends (pixels), its polygon, its
+// largest ordinate (pixels) and its ordinates at its ends a and b (from
+// the member's axis out, pixels; none given: taken as none there).
 struct JointBand {
     ui_tk::figure_render::Pt a, b;
     std::vector<ui_tk::figure_render::Pt> poly;
     double depth = 0.0;
+    ui_tk::figure_render::Pt ord_a{}, ord_b{};
 };
+
+// Whether two bands at a joint reach into the corner between their
+// members, running from the joint the ways u and v with their ordinates
+// there d and e: a band stands in the quarter turn from its member toward
+// its ordinate, and the two share a corner where those quarters overlap.
+// A band with no ordinate there shares it.
+inline bool corner_shared(ui_tk::figure_render::Pt u, ui_tk::figure_render::Pt d, ui_tk::figure_render::Pt v,
+                          ui_tk::figure_render::Pt e) {
+    const auto cross = [](ui_tk::figure_render::Pt p, ui_tk::figure_render::Pt q) { return p.x * q.y - p.y * q.x; };
+    const double pi = 3.14159265358979323846;
+    if (std::hypot(d.x, d.y) < 1e-9 || std::hypot(e.x, e.y) < 1e-9) return true;
+    // The middle of each band's quarter turn, and how far apart they are.
+    const double a = std::atan2(u.y, u.x) + (cross(u, d) > 0.0 ? 1.0 : -1.0) * pi / 4.0;
+    const double b = std::atan2(v.y, v.x) + (cross(v, e) > 0.0 ? 1.0 : -1.0) * pi / 4.0;
+    return std::fabs(std::remainder(a - b, 2.0 * pi)) < pi / 2.0 - 1e-9;
+}
 
 // Whether both bands are deeper than their own members are long, and
 // their members, running from their joint the ways u and v, meet there at
@@ -40,29 +60,61 @@ inline std::vector<JointBand> cut_at_joints(std::vector<JointBand> bands) {
         const double l = std::hypot(to.x - from.x, to.y - from.y);
         return l > 0.0 ? Pt{(to.x - from.x) / l, (to.y - from.y) / l} : Pt{0.0, 0.0};
     };
-    std::map<std::pair<double, double>, std::vector<std::pair<std::size_t, Pt>>> arms;  // joint -> (band, way out)
+    struct Arm {
+        std::size_t band;
+        Pt u, ord;  // its way out from the joint, and its ordinate there
+    };
+    std::map<std::pair<double, double>, std::vector<Arm>> arms;  // by joint
+    // (A band turning to its member's other side within the half of it
+    // nearer an end stands on both sides there: taken as with no ordinate.
+    // It turns at an ordinate of that half, or between two, where the
+    // ordinate at the member's middle tells.  Its polygon runs along the
+    // axis and back out along the ordinates' ends.)
+    const auto near_end = [](const JointBand& b, Pt end, Pt ord) {
+        const std::size_t n = b.poly.size() / 2;
+        const double l = std::hypot(b.b.x - b.a.x, b.b.y - b.a.y);
+        const auto away = [&](Pt base) { return std::hypot(base.x - end.x, base.y - end.y); };
+        const auto ordinate = [&](std::size_t k) {
+            return Pt{b.poly[2 * n - 1 - k].x - b.poly[k].x, b.poly[2 * n - 1 - k].y - b.poly[k].y};
+        };
+        const auto turned = [&](Pt o) { return o.x * ord.x + o.y * ord.y < 0.0; };
+        for (std::size_t k = 0; k < n && b.poly.size() == 2 * n; ++k) {
+            if (away(b.poly[k]) <= 0.5 * l && turned(ordinate(k))) return Pt{};
+            if (k + 1 < n) {
+                const double d0 = away(b.poly[k]), d1 = away(b.poly[k + 1]);
+                if ((d0 < 0.5 * l) != (d1 < 0.5 * l) && d0 != d1) {
+                    const double t = (0.5 * l - d0) / (d1 - d0);
+                    const Pt o0 = ordinate(k), o1 = ordinate(k + 1);
+                    if (turned({o0.x + t * (o1.x - o0.x), o0.y + t * (o1.y - o0.y)})) return Pt{};
+                }
+            }
+        }
+        return ord;
+    };
     for (std::size_t k = 0; k < bands.size(); ++k) {
         if (std::hypot(bands[k].b.x - bands[k].a.x, bands[k].b.y - bands[k].a.y) <= 0.0) continue;
-        arms[{bands[k].a.x, bands[k].a.y}].push_back({k, unit(bands[k].a, bands[k].b)});
-        arms[{bands[k].b.x, bands[k].b.y}].push_back({k, unit(bands[k].b, bands[k].a)});
+        arms[{bands[k].a.x, bands[k].a.y}].push_back(
+            {k, unit(bands[k].a, bands[k].b), near_end(bands[k], bands[k].a, bands[k].ord_a)});
+        arms[{bands[k].b.x, bands[k].b.y}].push_back(
+            {k, unit(bands[k].b, bands[k].a), near_end(bands[k], bands[k].b, bands[k].ord_b)});
     }
     for (auto& [at, list] : arms) {
         if (list.size() < 2) continue;
         const Pt J{at.first, at.second};
-        std::sort(list.begin(), list.end(), [](const auto& p, const auto& q) {
-            return std::atan2(p.second.y, p.second.x) < std::atan2(q.second.y, q.second.x);
-        });
+        std::sort(list.begin(), list.end(),
+                  [](const Arm& p, const Arm& q) { return std::atan2(p.u.y, p.u.x) < std::atan2(q.u.y, q.u.x); });
         const std::size_t n = list.size();
         for (std::size_t k = 0; k < n; ++k) {
-            const Pt u = list[k].second;
+            const Pt u = list[k].u;
             for (const std::size_t nb : {(k + n - 1) % n, (k + 1) % n}) {
-                const Pt v = list[nb].second;
-                if (nb == k || crowded(bands[list[k].first], bands[list[nb].first], u, v)) continue;
+                const Pt v = list[nb].u;
+                if (nb == k || crowded(bands[list[k].band], bands[list[nb].band], u, v)) continue;
+                if (!corner_shared(u, list[k].ord, v, list[nb].ord)) continue;
                 const Pt sum{u.x + v.x, u.y + v.y};
                 if (std::hypot(sum.x, sum.y) < 1e-6) continue;  // straight on
                 const auto side = [&](Pt p) { return sum.x * (p.y - J.y) - sum.y * (p.x - J.x); };
                 const double keep = side({J.x + u.x, J.y + u.y}) >= 0.0 ? 1.0 : -1.0;
-                std::vector<Pt>& poly = bands[list[k].first].poly;
+                std::vector<Pt>& poly = bands[list[k].band].poly;
                 std::vector<Pt> kept;
                 for (std::size_t a = 0; a < poly.size(); ++a) {
                     const Pt p = poly[a], q = poly[(a + 1) % poly.size()];
