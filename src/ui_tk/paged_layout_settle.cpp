@@ -105,7 +105,9 @@ private:
 // pagination (FigureBlock::settle: a drawing each) side by side on helper
 // threads, in reading order and up to a window ahead of the last one the
 // pagination reached, so that the pagination, which needs each figure's
-// size in turn, mostly finds it settled.  A figure the pagination reaches
+// size in turn, mostly finds it settled; the figures that would end last
+// so are begun first (find_late), and helpers with nothing else to draw
+// draw the parts of a figure whose trial is under way.  A figure the pagination reaches
 // before a helper took it the pagination settles itself; one a helper is
 // drawing it waits for (asking the layout's cancel meanwhile).  The helpers stop with the layout (its end, a
 // cancel or an error), at their drawings' next stop point.
