@@ -128,6 +128,9 @@ void CoverGrid::update(const draw::placement::Stores& st, double W, double H) {
         placed_ = segments_ = marks_ = 0;
         ready_ = true;
         near_made_ = false;
+        near_built_ = false;
+        fresh_.clear();
+        fresh_rows_ = 0;
         middles_.clear();
         covered_ = 0;
         parts_.clear();
@@ -140,13 +143,32 @@ void CoverGrid::update(const draw::placement::Stores& st, double W, double H) {
 }
 
 void CoverGrid::cover_cell(std::int64_t cx, std::int64_t cy) {
-    if (cx < 0 || cy < 0 || cx >= cols_ || cy >= rows_) return;
+    if (set_cell(cx, cy)) note_fresh({cx, cy, cx, cy});
+}
+
+bool CoverGrid::set_cell(std::int64_t cx, std::int64_t cy) {
+    if (cx < 0 || cy < 0 || cx >= cols_ || cy >= rows_) return false;
     std::uint64_t& word = bits_[static_cast<std::size_t>(cy * words_ + cx / 64)];
     const std::uint64_t bit = std::uint64_t{1} << (cx % 64);
-    if (word & bit) return;
+    if (word & bit) return false;
     word |= bit;
     ++covered_;
     near_made_ = false;
+    return true;
+}
+
+void CoverGrid::note_fresh(const Extent& cells) {
+    if (!near_built_) return;
+    // (The rows each level's grown square or box spans; past twice the
+    // grid's words, the grid is grown anew.)
+    fresh_rows_ += static_cast<std::size_t>(NEAR_LEVELS * (cells.y1 - cells.y0 + 1) + 2 * ((1 << NEAR_LEVELS) - 1));
+    if (fresh_rows_ > 2 * bits_.size() + 64) {
+        near_built_ = false;
+        fresh_.clear();
+        fresh_rows_ = 0;
+        return;
+    }
+    fresh_.push_back(cells);
 }
 
 std::uint32_t CoverGrid::label(std::int64_t cx, std::int64_t cy) const {
@@ -333,6 +355,34 @@ std::shared_ptr<const CoverGrid::Middles> CoverGrid::middles(double hw, double h
 void CoverGrid::make_near() const {
     if (near_made_) return;
     const auto n = static_cast<std::size_t>(words_ * rows_);
+    if (near_built_ && near_.size() == NEAR_LEVELS * n) {
+        // Each level is the grid grown by 1, 2, 4, 8, 16 cells: a cell
+        // covered since sets the square of that half side round it.
+        for (const Extent& f : fresh_)
+            for (int level = 0; level < NEAR_LEVELS; ++level) {
+                const std::int64_t r = std::int64_t{1} << level;
+                const std::int64_t x0 = std::max<std::int64_t>(0, f.x0 - r), x1 = std::min(cols_ - 1, f.x1 + r);
+                const std::int64_t y0 = std::max<std::int64_t>(0, f.y0 - r), y1 = std::min(rows_ - 1, f.y1 + r);
+                const std::int64_t w0 = x0 / 64, w1 = x1 / 64;
+                const std::uint64_t first = ~std::uint64_t{0} << (x0 % 64);
+                const std::uint64_t last = ~std::uint64_t{0} >> (63 - x1 % 64);
+                std::uint64_t* grown = near_.data() + level * n;
+                for (std::int64_t y = y0; y <= y1; ++y) {
+                    std::uint64_t* row = grown + y * words_;
+                    if (w0 == w1) {
+                        row[w0] |= first & last;
+                        continue;
+                    }
+                    row[w0] |= first;
+                    for (std::int64_t w = w0 + 1; w < w1; ++w) row[w] = ~std::uint64_t{0};
+                    row[w1] |= last;
+                }
+            }
+        fresh_.clear();
+        fresh_rows_ = 0;
+        near_made_ = true;
+        return;
+    }
     near_.resize(NEAR_LEVELS * n);
     std::vector<std::uint64_t> across(n);
     // (A row's bits past its last column stay clear.)
@@ -361,6 +411,9 @@ void CoverGrid::make_near() const {
         }
     }
     near_made_ = true;
+    near_built_ = true;
+    fresh_.clear();
+    fresh_rows_ = 0;
 }
 
 void CoverGrid::cover_box(const Box& b) {
@@ -369,8 +422,10 @@ void CoverGrid::cover_box(const Box& b) {
     const std::int64_t cy0 = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(b.y0 / cell_)));
     const std::int64_t cx1 = std::min(cols_ - 1, static_cast<std::int64_t>(std::floor(std::min(b.x1, W_) / cell_)));
     const std::int64_t cy1 = std::min(rows_ - 1, static_cast<std::int64_t>(std::floor(std::min(b.y1, H_) / cell_)));
+    bool fresh = false;
     for (std::int64_t cy = cy0; cy <= cy1; ++cy)
-        for (std::int64_t cx = cx0; cx <= cx1; ++cx) cover_cell(cx, cy);
+        for (std::int64_t cx = cx0; cx <= cx1; ++cx) fresh = set_cell(cx, cy) || fresh;
+    if (fresh) note_fresh({cx0, cy0, cx1, cy1});
 }
 
 void CoverGrid::cover_segment(Pt a, Pt b) {
