@@ -159,10 +159,12 @@ bool CoverGrid::set_cell(std::int64_t cx, std::int64_t cy) {
 
 void CoverGrid::note_fresh(const Extent& cells) {
     if (!near_built_) return;
-    // (The rows each level's grown square or box spans; past twice the
-    // grid's words, the grid is grown anew.)
-    fresh_rows_ += static_cast<std::size_t>(NEAR_LEVELS * (cells.y1 - cells.y0 + 1) + 2 * ((1 << NEAR_LEVELS) - 1));
-    if (fresh_rows_ > 2 * bits_.size() + 64) {
+    // (The words each level's grown square or box spans, summed; past
+    // what growing the whole grid costs, it is grown anew.)
+    constexpr std::int64_t widest = std::int64_t{1} << (NEAR_LEVELS - 1);
+    const std::int64_t words = (cells.x1 + widest) / 64 - std::max<std::int64_t>(0, cells.x0 - widest) / 64 + 1;
+    fresh_rows_ += static_cast<std::size_t>((NEAR_LEVELS * (cells.y1 - cells.y0 + 1) + 2 * (2 * widest - 1)) * words);
+    if (fresh_rows_ > 4 * bits_.size() + 64) {
         near_built_ = false;
         fresh_.clear();
         fresh_rows_ = 0;
@@ -175,7 +177,7 @@ std::uint32_t CoverGrid::label(std::int64_t cx, std::int64_t cy) const {
     if (parts_.empty()) parts_.assign(static_cast<std::size_t>(cols_ * rows_), UNFOUND);
     const auto at = [this](std::int64_t x, std::int64_t y) { return static_cast<std::size_t>(y * cols_ + x); };
     if (parts_[at(cx, cy)] != UNFOUND) return parts_[at(cx, cy)];
-    // The set of (cx, cy), neighbour by neighbour, until it is closed, or
+    // The set of (cx, cy), run by run, until it is closed, or
     // found open: it reaches a cell by the edge (from which a walk may
     // leave the canvas and come back anywhere), an open set's cell, or
     // PART_MOST cells.  (Past the last number a set can take, every one
@@ -187,40 +189,52 @@ std::uint32_t CoverGrid::label(std::int64_t cx, std::int64_t cy) const {
         return ((bits_[static_cast<std::size_t>(y * words_ + x / 64)] >> (x % 64)) & 1U) != 0;
     };
     const std::uint32_t set = sets_ < 0xFFFFFFFF ? ++sets_ : OPEN;
+    // (Found a run of clear cells along a row at a time: a run's cells
+    // join through their neighbours in the row, and the cells of the rows
+    // above and below it that touch it, ends included, are its others.)
     flood_.clear();
-    flood_.push_back({cx, cy});
-    parts_[at(cx, cy)] = set;
-    bool open = set == OPEN || edge(cx, cy);
+    bool open = set == OPEN;
+    std::size_t cells = 0;
+    // Takes the run of clear cells not yet found through (x, y), clear and
+    // not found: its cells join the set.
+    const auto take = [&](std::int64_t x, std::int64_t y) {
+        std::int64_t x0 = x, x1 = x;
+        while (x0 > 0 && !covered(x0 - 1, y) && parts_[at(x0 - 1, y)] == UNFOUND) --x0;
+        while (x1 < cols_ - 1 && !covered(x1 + 1, y) && parts_[at(x1 + 1, y)] == UNFOUND) ++x1;
+        for (std::int64_t k = x0; k <= x1; ++k) parts_[at(k, y)] = set;
+        flood_.push_back({y, x0, x1});
+        cells += static_cast<std::size_t>(x1 - x0 + 1);
+        // (A clear cell beside it found with another set: an open one, as
+        // a closed set holds every clear cell joined to it.)
+        for (const std::int64_t k : {x0 - 1, x1 + 1})
+            if (k >= 0 && k < cols_ && !covered(k, y) && parts_[at(k, y)] != set) open = true;
+        if (edge(x0, y) || edge(x1, y) || cells > PART_MOST) open = true;
+        return x1;
+    };
+    take(cx, cy);
     for (std::size_t k = 0; k < flood_.size() && !open; ++k) {
-        const auto [x, y] = flood_[k];
-        for (std::int64_t ny = std::max<std::int64_t>(0, y - 1); ny <= std::min(rows_ - 1, y + 1) && !open; ++ny)
-            for (std::int64_t nx = std::max<std::int64_t>(0, x - 1); nx <= std::min(cols_ - 1, x + 1); ++nx) {
+        const auto [y, x0, x1] = flood_[k];
+        for (const std::int64_t ny : {y - 1, y + 1})
+            for (std::int64_t nx = std::max<std::int64_t>(0, x0 - 1); nx <= std::min(cols_ - 1, x1 + 1) && !open; ++nx) {
+                if (ny < 0 || ny >= rows_) break;
                 if (covered(nx, ny)) continue;
-                std::uint32_t& p = parts_[at(nx, ny)];
+                const std::uint32_t p = parts_[at(nx, ny)];
+                if (p == set) continue;
                 if (p != UNFOUND) {
-                    // (A cell found with another set: an open one, as a
-                    // closed set holds every clear cell joined to it.)
-                    if (p != set) {
-                        open = true;
-                        break;
-                    }
-                    continue;
-                }
-                p = set;
-                flood_.push_back({nx, ny});
-                if (edge(nx, ny) || flood_.size() > PART_MOST) {
                     open = true;
                     break;
                 }
+                nx = take(nx, ny);
             }
     }
     if (!open) {
         Extent e{cols_, rows_, -1, -1};
-        for (const auto& [x, y] : flood_) e = {std::min(e.x0, x), std::min(e.y0, y), std::max(e.x1, x), std::max(e.y1, y)};
+        for (const auto& [y, x0, x1] : flood_) e = {std::min(e.x0, x0), std::min(e.y0, y), std::max(e.x1, x1), std::max(e.y1, y)};
         extents_[set] = e;
         return set;
     }
-    for (const auto& [x, y] : flood_) parts_[at(x, y)] = OPEN;
+    for (const auto& [y, x0, x1] : flood_)
+        for (std::int64_t x = x0; x <= x1; ++x) parts_[at(x, y)] = OPEN;
     return OPEN;
 }
 

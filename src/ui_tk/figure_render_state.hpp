@@ -183,7 +183,12 @@ private:
     bool parted(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by) const;
     mutable std::vector<std::uint32_t> parts_;  // each cell's set, UNFOUND where not asked
     mutable std::uint32_t sets_ = OPEN;          // the last set found
-    mutable std::vector<std::pair<std::int64_t, std::int64_t>> flood_;  // a set's cells as found
+    // A set's cells as found, in runs along a row: the row, its first and
+    // last columns.
+    struct Run {
+        std::int64_t y, x0, x1;
+    };
+    mutable std::vector<Run> flood_;
     // Each closed set's cells' extent (columns, rows; ends included).
     struct Extent {
         std::int64_t x0, y0, x1, y1;
