@@ -209,7 +209,8 @@ BENCHMARK(BM_FrameFigure)
 // free body and the reactions (`which` 0, 1, 2), then the axial, shear
 // and moment diagrams and the deformed shape (3 to 6); one the page draws
 // in parts on following figures, each of its parts (`parts`); and the
-// 5 × 5 frame's first, which its first content page waits for.  The layout
+// 5 × 5 frame's first, which its first content page waits for, and its
+// diagrams, which its first page of worked steps waits for.  The layout
 // waits for each in turn, so the slowest of them bounds the whole document.
 void BM_FrameDocumentFigureSettle(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
@@ -233,7 +234,7 @@ void BM_FrameDocumentFigureSettle(benchmark::State& state) {
     state.SetLabel(figure.caption.substr(0, 40));
 }
 BENCHMARK(BM_FrameDocumentFigureSettle)
-    ->ArgsProduct({{5}, {0}})
+    ->ArgsProduct({{5}, {0, 3, 4, 5}})
     ->ArgsProduct({{10, 0}, {0, 1, 2, 3, 4, 5, 6}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
