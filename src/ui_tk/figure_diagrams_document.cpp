@@ -798,20 +798,102 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             std::vector<Pt> from;                        // by layout index
             std::vector<std::size_t> missed;             // in `order`
         };
+        // Every try starts from the same stores and adds to them only the
+        // values it takes (each a label, its leader and the leader kept in
+        // `led`), so what a search reads differs between two tries only by
+        // the values one took and the other did not.  A search reads those
+        // only within its reach of its start: a place whose background lies
+        // beyond `reach`, or whose leader is longer, is refused whatever
+        // lies there, and a place within it is tested over its box (grown by
+        // a few px), its leader and the cells of the cover grid they meet.
+        // So a search asked again (the same value from the same start, as
+        // finely, with the same places given up) where every value taken
+        // in one and not the other lies farther off than that finds what it
+        // found then, and is not made again.
+        struct Took {
+            std::size_t n;
+            LeaderFit fit;
+            std::optional<Box> placed;  // the background its label took
+            Box around;                 // all it drew
+        };
+        const auto same_took = [](const Took& a, const Took& b) {
+            const auto same_box = [](const Box& p, const Box& q) {
+                return p.x0 == q.x0 && p.y0 == q.y0 && p.x1 == q.x1 && p.y1 == q.y1;
+            };
+            return a.n == b.n && a.fit.fit.point.x == b.fit.fit.point.x && a.fit.fit.point.y == b.fit.fit.point.y &&
+                   same_box(a.fit.fit.box, b.fit.fit.box) && a.fit.fit.free == b.fit.fit.free &&
+                   a.fit.from.x == b.fit.from.x && a.fit.from.y == b.fit.from.y && a.fit.to.x == b.fit.to.x &&
+                   a.fit.to.y == b.fit.to.y && a.placed.has_value() == b.placed.has_value() &&
+                   (!a.placed || same_box(*a.placed, *b.placed));
+        };
+        struct Asked {
+            std::size_t n;
+            Pt at;
+            int fine;
+            std::size_t given_up;
+            std::vector<Took> before;
+            std::optional<LeaderFit> found;
+        };
+        std::vector<Asked> asked;
+        std::vector<Took> took;  // by the try being made, in order
+        // (How far off a value taken leaves a search as it was:
+        // beyond its reach, a text's width and height twice over and the
+        // cells of the cover grid its boxes meet, to spare.)
+        const double cover_cell = 2.0 * std::max(s, 0.25);
+        const auto apart = [&](std::size_t n) {
+            const TextMetrics tm = d.measurer().metrics(font, layout[n].text);
+            const Box probe = place_text(tm, {0.0, 0.0}, "mm").box;
+            return reach + 2.0 * std::hypot(probe.x1 - probe.x0, probe.y1 - probe.y0) + 16.0 * s + 8.0 +
+                   4.0 * cover_cell;
+        };
+        const auto far_from = [](const Box& b, Pt at, double by) {
+            const double dx = std::max({b.x0 - at.x, 0.0, at.x - b.x1}), dy = std::max({b.y0 - at.y, 0.0, at.y - b.y1});
+            return dx * dx + dy * dy > by * by;
+        };
+        const auto only_far = [&](const std::vector<Took>& one, const std::vector<Took>& other, Pt at, double by) {
+            return std::all_of(one.begin(), one.end(), [&](const Took& t) {
+                return far_from(t.around, at, by) ||
+                       std::any_of(other.begin(), other.end(), [&](const Took& o) { return same_took(t, o); });
+            });
+        };
+        const auto find_again = [&](RenderContext& c, std::size_t n, Pt at) -> std::optional<LeaderFit> {
+            const std::size_t up = given_up[n].size();
+            const double by = apart(n);
+            for (const Asked& e : asked)
+                if (e.n == n && e.at.x == at.x && e.at.y == at.y && e.fine == fine && e.given_up == up &&
+                    only_far(e.before, took, at, by) && only_far(took, e.before, at, by))
+                    return e.found;
+            std::optional<LeaderFit> f = find(c, layout[n], at);
+            asked.push_back({n, at, fine, up, took, f});
+            return f;
+        };
         const auto attempt = [&](const std::vector<std::size_t>& order) {
             Attempt a{ctx, std::make_unique<DrawnAside>(d), std::vector<std::optional<LeaderFit>>(layout.size()),
                       std::vector<Pt>(layout.size()), {}};
             led = given;
+            took.clear();
             const auto take = [&](std::size_t n, Pt at) {
                 const DiagramLabelRecord& r = layout[n];
                 fine = finer[n] ? 3 : 1;
-                a.fits[n] = find(a.c, r, at);
+                a.fits[n] = find_again(a.c, n, at);
                 fine = 1;
                 if (!a.fits[n]) return false;
                 a.from[n] = at;
+                const std::size_t placed_before = a.c.placed.size();
                 label_box(a.c, *a.drawn, {a.fits[n]->fit.point}, r.text, FIGURE_LABEL_SIZE * s, r.color);
                 draw_leader(a.c, *a.drawn, *a.fits[n], r.color);
                 led.emplace_back(a.fits[n]->from, a.fits[n]->to);
+                Took t{n, *a.fits[n], std::nullopt, grow(a.fits[n]->fit.box, 3.0, 2.0)};
+                const auto add = [&](const Box& b) {
+                    t.around = {std::min(t.around.x0, b.x0), std::min(t.around.y0, b.y0), std::max(t.around.x1, b.x1),
+                                std::max(t.around.y1, b.y1)};
+                };
+                if (a.c.placed.size() > placed_before) {
+                    t.placed = a.c.placed.back();
+                    for (std::size_t k = placed_before; k < a.c.placed.size(); ++k) add(a.c.placed[k]);
+                }
+                add(box_grid::span(t.fit.from, t.fit.to));
+                took.push_back(std::move(t));
                 return true;
             };
             for (const std::size_t n : order)
