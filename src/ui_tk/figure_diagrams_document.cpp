@@ -614,9 +614,13 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 return draw::placement::segments_cross(a, b, l.first, l.second);
             });
         };
+        // (How near `at` the places the last search tried lay, where its
+        // first look found one on the rings round it: see find_again.)
+        double found_within = std::numeric_limits<double>::infinity();
         // The place of value r from its ordinate's end `at`, given what `c`
         // holds.
         const auto find = [&](RenderContext& c, const DiagramLabelRecord& r, Pt at) -> std::optional<LeaderFit> {
+            found_within = std::numeric_limits<double>::infinity();
             const std::string member = r.key.substr(0, r.key.rfind(':'));
             std::optional<std::pair<Pt, Pt>> line;
             for (const std::string& name : {r.member, member})
@@ -753,8 +757,10 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             };
             const auto search = [&]() -> std::optional<LeaderFit> {
                 if (std::optional<LeaderFit> f =
-                        leader_place(c, d, at, r.text, font, structure, refuse, refuse_leader, false, false, fine))
+                        leader_place(c, d, at, r.text, font, structure, refuse, refuse_leader, false, false, fine)) {
+                    if (nearest_own) found_within = f->tried_within;
                     return f;
+                }
                 // Else its leader may run through its own band (from its
                 // ordinate's end across the band it belongs to), where the
                 // others keep its way out closed (a small value at a support,
@@ -806,10 +812,12 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         // beyond `reach`, or whose leader is longer, is refused whatever
         // lies there, and a place within it is tested over its box (grown by
         // a few px), its leader and the cells of the cover grid they meet.
-        // So a search asked again (the same value from the same start, as
-        // finely, with the same places given up) where every value taken
-        // in one and not the other lies farther off than that finds what it
-        // found then, and is not made again.
+        // (Where its first look found a place on the rings round its start,
+        // those it tried before lay no farther off than that place: it read
+        // nothing beyond it.)  So a search asked again (the same value from
+        // the same start, as finely, with the same places given up) where
+        // every value taken in one and not the other lies farther off than
+        // that finds what it found then, and is not made again.
         struct Took {
             std::size_t n;
             LeaderFit fit;
@@ -831,6 +839,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             Pt at;
             int fine;
             std::size_t given_up;
+            double apart;  // how far off a value taken leaves it as it was
             std::vector<Took> before;
             std::optional<LeaderFit> found;
         };
@@ -840,11 +849,11 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         // beyond its reach, a text's width and height twice over and the
         // cells of the cover grid its boxes meet, to spare.)
         const double cover_cell = 2.0 * std::max(s, 0.25);
-        const auto apart = [&](std::size_t n) {
+        const auto apart = [&](std::size_t n, double within) {
             const TextMetrics tm = d.measurer().metrics(font, layout[n].text);
             const Box probe = place_text(tm, {0.0, 0.0}, "mm").box;
-            return reach + 2.0 * std::hypot(probe.x1 - probe.x0, probe.y1 - probe.y0) + 16.0 * s + 8.0 +
-                   4.0 * cover_cell;
+            return std::min(reach, within) + 2.0 * std::hypot(probe.x1 - probe.x0, probe.y1 - probe.y0) + 16.0 * s +
+                   8.0 + 4.0 * cover_cell;
         };
         const auto far_from = [](const Box& b, Pt at, double by) {
             const double dx = std::max({b.x0 - at.x, 0.0, at.x - b.x1}), dy = std::max({b.y0 - at.y, 0.0, at.y - b.y1});
@@ -858,13 +867,12 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         };
         const auto find_again = [&](RenderContext& c, std::size_t n, Pt at) -> std::optional<LeaderFit> {
             const std::size_t up = given_up[n].size();
-            const double by = apart(n);
             for (const Asked& e : asked)
                 if (e.n == n && e.at.x == at.x && e.at.y == at.y && e.fine == fine && e.given_up == up &&
-                    only_far(e.before, took, at, by) && only_far(took, e.before, at, by))
+                    only_far(e.before, took, at, e.apart) && only_far(took, e.before, at, e.apart))
                     return e.found;
             std::optional<LeaderFit> f = find(c, layout[n], at);
-            asked.push_back({n, at, fine, up, took, f});
+            asked.push_back({n, at, fine, up, apart(n, f ? found_within : reach), took, f});
             return f;
         };
         const auto attempt = [&](const std::vector<std::size_t>& order) {

@@ -922,7 +922,7 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
             through_room = false;
             if (!leader_clear(from, to) || (refuse_leader && refuse_leader(from, to))) continue;
             if (through_room && along_held(to)) continue;
-            return LeaderFit{f, from, to};
+            return LeaderFit{f, from, to, list == &rings ? dist : std::numeric_limits<double>::infinity()};
         }
     }
     return std::nullopt;

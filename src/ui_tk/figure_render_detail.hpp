@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -156,6 +157,10 @@ void took_text(RenderContext& ctx, const Box& box, std::string_view text);
 struct LeaderFit {
     Fit fit;
     Pt from, to;
+    // How far from `from` the places tried before it lay, found on the
+    // rings round it (leader_place tries them nearest first): unbounded
+    // where it was found farther on.
+    double tried_within = std::numeric_limits<double>::infinity();
 };
 std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt from, std::string_view text,
                                       const FontSpec& font, const Box& structure,
