@@ -890,6 +890,8 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
             return t;
         };
         std::vector<DiagramLabelRecord> base = layout;  // with the neighbours freed so far
+        // (The tries share what their leader searches find.)
+        ctx.leader_answers = diagram_parts::new_leader_answers();
         Drawn best = drawn_with(layout);
         const double reach = LEADER_REACH * s;
         int tries = 0;
@@ -925,6 +927,7 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
             }
         }
         ctx = std::move(best.c);
+        ctx.leader_answers.reset();
         best.aside->replay();
         layout = std::move(best.lay);
     }

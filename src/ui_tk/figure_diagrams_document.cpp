@@ -5,11 +5,13 @@
 #include "ui_tk/figure_diagrams_parts.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -17,7 +19,51 @@
 #include <utility>
 #include <vector>
 
-namespace ui_tk::figure_render::diagram_parts {
+namespace ui_tk::figure_render {
+
+// The leader searches of a document diagram's values and what each found,
+// over the tries of one drawing (its values' neighbours freed in turn, its
+// values taken in other orders): see place_left_out_on_leaders.
+struct LeaderAnswers {
+    // A value a try took: its place, the background its label took and the
+    // box of all it drew.
+    struct Took {
+        std::size_t n;  // by layout index
+        detail::LeaderFit fit;
+        std::optional<Box> placed;
+        Box around;
+    };
+    // A search: of which value (as the layout gives it), from where, how
+    // finely, with how many places given up, with what drawn before it (the
+    // stores as its try began, by `bases` index, and the values the try had
+    // taken), what it found, and how far off what differs leaves it as it
+    // was.
+    struct Asked {
+        std::size_t n;
+        std::string key, member, text;
+        Pt lead, source, at;
+        bool keeps_end, crowded;
+        int fine;
+        std::size_t given_up;
+        double apart;
+        std::size_t base;
+        std::vector<Took> before;
+        std::optional<detail::LeaderFit> found;
+    };
+    // The drawing they belong to.
+    const void* diagram = nullptr;
+    const void* view = nullptr;
+    int width = 0, height = 0;
+    double s = 0.0;
+    bool lines_apart = false;
+    // The stores each try began with (each item a kind and a box, sorted).
+    std::vector<std::vector<std::array<double, 5>>> bases;
+    std::vector<Asked> asked;
+};
+
+namespace diagram_parts {
+
+std::shared_ptr<LeaderAnswers> new_leader_answers() { return std::make_shared<LeaderAnswers>(); }
 
 using namespace detail;
 using pass::DrawnAside;
@@ -807,7 +853,9 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         // Every try starts from the same stores and adds to them only the
         // values it takes (each a label, its leader and the leader kept in
         // `led`), so what a search reads differs between two tries only by
-        // the values one took and the other did not.  A search reads those
+        // the values one took and the other did not (and, between the
+        // drawing's tries with other neighbours freed, which share what was
+        // found, by what differs in the stores each began with).  A search reads those
         // only within its reach of its start: a place whose background lies
         // beyond `reach`, or whose leader is longer, is refused whatever
         // lies there, and a place within it is tested over its box (grown by
@@ -818,12 +866,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         // the same start, as finely, with the same places given up) where
         // every value taken in one and not the other lies farther off than
         // that finds what it found then, and is not made again.
-        struct Took {
-            std::size_t n;
-            LeaderFit fit;
-            std::optional<Box> placed;  // the background its label took
-            Box around;                 // all it drew
-        };
+        using Took = LeaderAnswers::Took;
         const auto same_took = [](const Took& a, const Took& b) {
             const auto same_box = [](const Box& p, const Box& q) {
                 return p.x0 == q.x0 && p.y0 == q.y0 && p.x1 == q.x1 && p.y1 == q.y1;
@@ -834,20 +877,54 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                    a.fit.to.y == b.fit.to.y && a.placed.has_value() == b.placed.has_value() &&
                    (!a.placed || same_box(*a.placed, *b.placed));
         };
-        struct Asked {
-            std::size_t n;
-            Pt at;
-            int fine;
-            std::size_t given_up;
-            double apart;  // how far off a value taken leaves it as it was
-            std::vector<Took> before;
-            std::optional<LeaderFit> found;
+        // (Kept for the drawing's later tries where the stores are shared,
+        // else for this one's.)
+        std::shared_ptr<LeaderAnswers> answers = ctx.leader_answers;
+        if (!answers || (answers->diagram != nullptr &&
+                         (answers->diagram != &*scene.diagram || answers->view != &view ||
+                          answers->width != d.width() || answers->height != d.height() || answers->s != s ||
+                          answers->lines_apart != ctx.lines_apart)))
+            answers = new_leader_answers();
+        if (answers->diagram == nullptr) {
+            answers->diagram = &*scene.diagram, answers->view = &view;
+            answers->width = d.width(), answers->height = d.height(), answers->s = s;
+            answers->lines_apart = ctx.lines_apart;
+        }
+        // The stores this call's tries begin with (and the leaders given
+        // already, which `led` starts with), each item a kind and its box,
+        // sorted; and what differs from each earlier call's, asked once.
+        std::vector<std::array<double, 5>> stores;
+        for (const Box& b : ctx.placed.items()) stores.push_back({0.0, b.x0, b.y0, b.x1, b.y1});
+        for (const auto& [p, q] : ctx.segments.items()) stores.push_back({1.0, p.x, p.y, q.x, q.y});
+        for (const auto& [p, q] : ctx.marks.items()) stores.push_back({2.0, p.x, p.y, q.x, q.y});
+        for (const Box& b : ctx.discs.items()) stores.push_back({3.0, b.x0, b.y0, b.x1, b.y1});
+        for (const Box& b : ctx.values.items()) stores.push_back({4.0, b.x0, b.y0, b.x1, b.y1});
+        for (const Box& b : ctx.words.items()) stores.push_back({5.0, b.x0, b.y0, b.x1, b.y1});
+        for (const auto& [p, q] : given) stores.push_back({6.0, p.x, p.y, q.x, q.y});
+        std::sort(stores.begin(), stores.end());
+        std::size_t base = answers->bases.size();
+        for (std::size_t k = 0; k < answers->bases.size() && base == answers->bases.size(); ++k)
+            if (answers->bases[k] == stores) base = k;
+        if (base == answers->bases.size()) answers->bases.push_back(std::move(stores));
+        const std::vector<std::array<double, 5>>& began = answers->bases[base];
+        std::map<std::size_t, std::vector<Box>> differs;  // by earlier base
+        const auto differing = [&](std::size_t other) -> const std::vector<Box>& {
+            auto [it, added] = differs.try_emplace(other);
+            if (added && other != base) {
+                std::vector<std::array<double, 5>> apart;
+                const auto& them = answers->bases[other];
+                std::set_symmetric_difference(began.begin(), began.end(), them.begin(), them.end(),
+                                              std::back_inserter(apart));
+                for (const auto& e : apart)
+                    it->second.push_back({std::min(e[1], e[3]), std::min(e[2], e[4]), std::max(e[1], e[3]),
+                                          std::max(e[2], e[4])});
+            }
+            return it->second;
         };
-        std::vector<Asked> asked;
         std::vector<Took> took;  // by the try being made, in order
-        // (How far off a value taken leaves a search as it was:
-        // beyond its reach, a text's width and height twice over and the
-        // cells of the cover grid its boxes meet, to spare.)
+        // (How far off a value taken leaves a search as it was: beyond its
+        // reach, or the places it tried, a text's width and height twice
+        // over and the cells of the cover grid its boxes meet, to spare.)
         const double cover_cell = 2.0 * std::max(s, 0.25);
         const auto apart = [&](std::size_t n, double within) {
             const TextMetrics tm = d.measurer().metrics(font, layout[n].text);
@@ -866,13 +943,23 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             });
         };
         const auto find_again = [&](RenderContext& c, std::size_t n, Pt at) -> std::optional<LeaderFit> {
+            const DiagramLabelRecord& r = layout[n];
             const std::size_t up = given_up[n].size();
-            for (const Asked& e : asked)
-                if (e.n == n && e.at.x == at.x && e.at.y == at.y && e.fine == fine && e.given_up == up &&
+            for (const LeaderAnswers::Asked& e : answers->asked) {
+                if (e.n != n || e.at.x != at.x || e.at.y != at.y || e.fine != fine || e.given_up != up ||
+                    e.keeps_end != keeps_end[n] || e.crowded != crowded || e.lead.x != r.lead_x ||
+                    e.lead.y != r.lead_y || e.source.x != r.source_x || e.source.y != r.source_y || e.text != r.text ||
+                    e.key != r.key || e.member != r.member)
+                    continue;
+                const std::vector<Box>& moved = differing(e.base);
+                if (std::all_of(moved.begin(), moved.end(), [&](const Box& b) { return far_from(b, at, e.apart); }) &&
                     only_far(e.before, took, at, e.apart) && only_far(took, e.before, at, e.apart))
                     return e.found;
-            std::optional<LeaderFit> f = find(c, layout[n], at);
-            asked.push_back({n, at, fine, up, apart(n, f ? found_within : reach), took, f});
+            }
+            std::optional<LeaderFit> f = find(c, r, at);
+            answers->asked.push_back({n, r.key, r.member, r.text, {r.lead_x, r.lead_y}, {r.source_x, r.source_y}, at,
+                                      keeps_end[n], crowded, fine, up, apart(n, f ? found_within : reach), base, took,
+                                      f});
             return f;
         };
         const auto attempt = [&](const std::vector<std::size_t>& order) {
@@ -1030,4 +1117,6 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
     }
 }
 
-}  // namespace ui_tk::figure_render::diagram_parts
+}  // namespace diagram_parts
+
+}  // namespace ui_tk::figure_render

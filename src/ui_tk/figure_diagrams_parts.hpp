@@ -430,6 +430,9 @@ bool across(const Jump& J, const Box& b);
 // no such place in the figure stays left out, and is counted.
 void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s,
                                std::vector<DiagramLabelRecord>& layout);
+// A fresh store of what the leader searches of one diagram's drawing find
+// (RenderContext::leader_answers), for its tries to share.
+std::shared_ptr<LeaderAnswers> new_leader_answers();
 // The longest leader such a value takes (px, times s).
 constexpr double LEADER_REACH = 120.0;
 // A document figure that leaves out more values than this on its leaders

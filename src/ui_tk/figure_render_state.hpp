@@ -218,6 +218,10 @@ private:
     std::size_t placed_ = 0, segments_ = 0, marks_ = 0;
 };
 
+// What a document diagram's leader searches found in one drawing, kept
+// for its later tries (figure_diagrams_document.cpp).
+struct LeaderAnswers;
+
 struct RenderContext : draw::placement::Stores {
     Palette palette;
     // A figure of a document (a page of the PDF, a DOCX picture): it leaves
@@ -319,6 +323,8 @@ struct RenderContext : draw::placement::Stores {
     // of one render (the passes of a figure share its size and scale).
     const Scene* view_scene = nullptr;
     std::shared_ptr<const View> view;
+    // Shared by the copies a diagram's tries draw on: see LeaderAnswers.
+    std::shared_ptr<LeaderAnswers> leader_answers;
 };
 
 // ---------------------------------------------------------------------------
