@@ -211,6 +211,8 @@ public:
     }
     // Sums the pixels put in; call once, after the last box and point.
     void finish() {
+        const int bw = (w_ + BLOCK - 1) / BLOCK, bh = (h_ + BLOCK - 1) / BLOCK;
+        std::vector<std::uint8_t> blocks(static_cast<std::size_t>(bw) * bh, 0);
         sums_.assign(static_cast<std::size_t>(w_ + 1) * (h_ + 1), 0);
         const std::size_t stride = static_cast<std::size_t>(w_) + 1;
         for (int y = 0; y < h_; ++y) {
@@ -223,19 +225,45 @@ public:
             const int from = first == nullptr ? w_ : static_cast<int>(first - bits);
             std::copy(above + 1, above + 1 + from, sums + 1);
             std::uint32_t row = 0;
+            std::uint8_t* held = blocks.data() + static_cast<std::size_t>(y / BLOCK) * bw;
             for (int x = from; x < w_; ++x) {
                 row += bits[x];
                 sums[x + 1] = above[x + 1] + row;
+                held[x / BLOCK] |= bits[x];
             }
         }
         bits_.clear();
         bits_.shrink_to_fit();
+        // The blocks that hold a covered pixel, summed as the pixels are.
+        bw_ = bw, bh_ = bh;
+        block_sums_.assign(static_cast<std::size_t>(bw + 1) * (bh + 1), 0);
+        for (int by = 0; by < bh; ++by) {
+            std::uint32_t row = 0;
+            for (int bx = 0; bx < bw; ++bx) {
+                row += blocks[static_cast<std::size_t>(by) * bw + bx];
+                block_sums_[static_cast<std::size_t>(by + 1) * (bw + 1) + bx + 1] =
+                    block_sums_[static_cast<std::size_t>(by) * (bw + 1) + bx + 1] + row;
+            }
+        }
     }
     // Whether `b` holds a covered pixel whole.
     bool covers(const Box& b) const {
         if (sums_.empty()) return false;
         int x0, y0, x1, y1;
         if (!whole(b, x0, y0, x1, y1)) return false;
+        // The blocks first, their table a sixty-fourth of the pixels' (a
+        // large figure's pixel sums lie far apart in memory): a block
+        // wholly inside that holds a covered pixel answers yes, and no
+        // block the pixels lie in holding one answers no.  (A block at the
+        // figure's right or lower edge ends there.)
+        const auto in_blocks = [this](int bx0, int by0, int bx1, int by1) {
+            const auto at = [this](int x, int y) { return block_sums_[static_cast<std::size_t>(y) * (bw_ + 1) + x]; };
+            return at(bx1, by1) - at(bx0, by1) - at(bx1, by0) + at(bx0, by0);
+        };
+        const int ix0 = (x0 + BLOCK - 1) / BLOCK, iy0 = (y0 + BLOCK - 1) / BLOCK;
+        const int ix1 = x1 == w_ ? bw_ : x1 / BLOCK, iy1 = y1 == h_ ? bh_ : y1 / BLOCK;
+        if (ix0 < ix1 && iy0 < iy1 && in_blocks(ix0, iy0, ix1, iy1) > 0) return true;
+        if (in_blocks(x0 / BLOCK, y0 / BLOCK, (x1 - 1) / BLOCK + 1, (y1 - 1) / BLOCK + 1) == 0) return false;
         const auto at = [this](int x, int y) { return sums_[static_cast<std::size_t>(y) * (w_ + 1) + x]; };
         return at(x1, y1) - at(x0, y1) - at(x1, y0) + at(x0, y0) > 0;
     }
@@ -266,9 +294,15 @@ private:
         return x0 < x1 && y0 < y1;
     }
 
+    // The side of a block of pixels, in pixels.
+    static constexpr int BLOCK = 8;
     int w_ = 0, h_ = 0;
     std::vector<std::uint8_t> bits_;
     std::vector<std::uint32_t> sums_;
+    // The blocks (columns, rows) and their sums (a block counts once where
+    // it holds a covered pixel).
+    int bw_ = 0, bh_ = 0;
+    std::vector<std::uint32_t> block_sums_;
 };
 
 // A polygon that many boxes are tested against (a diagram's band): whether

@@ -128,6 +128,9 @@ void CoverGrid::update(const draw::placement::Stores& st, double W, double H) {
         placed_ = segments_ = marks_ = 0;
         ready_ = true;
         near_made_ = false;
+        near_built_ = false;
+        fresh_.clear();
+        fresh_rows_ = 0;
         middles_.clear();
         covered_ = 0;
         parts_.clear();
@@ -140,20 +143,41 @@ void CoverGrid::update(const draw::placement::Stores& st, double W, double H) {
 }
 
 void CoverGrid::cover_cell(std::int64_t cx, std::int64_t cy) {
-    if (cx < 0 || cy < 0 || cx >= cols_ || cy >= rows_) return;
+    if (set_cell(cx, cy)) note_fresh({cx, cy, cx, cy});
+}
+
+bool CoverGrid::set_cell(std::int64_t cx, std::int64_t cy) {
+    if (cx < 0 || cy < 0 || cx >= cols_ || cy >= rows_) return false;
     std::uint64_t& word = bits_[static_cast<std::size_t>(cy * words_ + cx / 64)];
     const std::uint64_t bit = std::uint64_t{1} << (cx % 64);
-    if (word & bit) return;
+    if (word & bit) return false;
     word |= bit;
     ++covered_;
     near_made_ = false;
+    return true;
+}
+
+void CoverGrid::note_fresh(const Extent& cells) {
+    if (!near_built_) return;
+    // (The words each level's grown square or box spans, summed; past
+    // what growing the whole grid costs, it is grown anew.)
+    constexpr std::int64_t widest = std::int64_t{1} << (NEAR_LEVELS - 1);
+    const std::int64_t words = (cells.x1 + widest) / 64 - std::max<std::int64_t>(0, cells.x0 - widest) / 64 + 1;
+    fresh_rows_ += static_cast<std::size_t>((NEAR_LEVELS * (cells.y1 - cells.y0 + 1) + 2 * (2 * widest - 1)) * words);
+    if (fresh_rows_ > 4 * bits_.size() + 64) {
+        near_built_ = false;
+        fresh_.clear();
+        fresh_rows_ = 0;
+        return;
+    }
+    fresh_.push_back(cells);
 }
 
 std::uint32_t CoverGrid::label(std::int64_t cx, std::int64_t cy) const {
     if (parts_.empty()) parts_.assign(static_cast<std::size_t>(cols_ * rows_), UNFOUND);
     const auto at = [this](std::int64_t x, std::int64_t y) { return static_cast<std::size_t>(y * cols_ + x); };
     if (parts_[at(cx, cy)] != UNFOUND) return parts_[at(cx, cy)];
-    // The set of (cx, cy), neighbour by neighbour, until it is closed, or
+    // The set of (cx, cy), run by run, until it is closed, or
     // found open: it reaches a cell by the edge (from which a walk may
     // leave the canvas and come back anywhere), an open set's cell, or
     // PART_MOST cells.  (Past the last number a set can take, every one
@@ -165,40 +189,52 @@ std::uint32_t CoverGrid::label(std::int64_t cx, std::int64_t cy) const {
         return ((bits_[static_cast<std::size_t>(y * words_ + x / 64)] >> (x % 64)) & 1U) != 0;
     };
     const std::uint32_t set = sets_ < 0xFFFFFFFF ? ++sets_ : OPEN;
+    // (Found a run of clear cells along a row at a time: a run's cells
+    // join through their neighbours in the row, and the cells of the rows
+    // above and below it that touch it, ends included, are its others.)
     flood_.clear();
-    flood_.push_back({cx, cy});
-    parts_[at(cx, cy)] = set;
-    bool open = set == OPEN || edge(cx, cy);
+    bool open = set == OPEN;
+    std::size_t cells = 0;
+    // Takes the run of clear cells not yet found through (x, y), clear and
+    // not found: its cells join the set.
+    const auto take = [&](std::int64_t x, std::int64_t y) {
+        std::int64_t x0 = x, x1 = x;
+        while (x0 > 0 && !covered(x0 - 1, y) && parts_[at(x0 - 1, y)] == UNFOUND) --x0;
+        while (x1 < cols_ - 1 && !covered(x1 + 1, y) && parts_[at(x1 + 1, y)] == UNFOUND) ++x1;
+        for (std::int64_t k = x0; k <= x1; ++k) parts_[at(k, y)] = set;
+        flood_.push_back({y, x0, x1});
+        cells += static_cast<std::size_t>(x1 - x0 + 1);
+        // (A clear cell beside it found with another set: an open one, as
+        // a closed set holds every clear cell joined to it.)
+        for (const std::int64_t k : {x0 - 1, x1 + 1})
+            if (k >= 0 && k < cols_ && !covered(k, y) && parts_[at(k, y)] != set) open = true;
+        if (edge(x0, y) || edge(x1, y) || cells > PART_MOST) open = true;
+        return x1;
+    };
+    take(cx, cy);
     for (std::size_t k = 0; k < flood_.size() && !open; ++k) {
-        const auto [x, y] = flood_[k];
-        for (std::int64_t ny = std::max<std::int64_t>(0, y - 1); ny <= std::min(rows_ - 1, y + 1) && !open; ++ny)
-            for (std::int64_t nx = std::max<std::int64_t>(0, x - 1); nx <= std::min(cols_ - 1, x + 1); ++nx) {
+        const auto [y, x0, x1] = flood_[k];
+        for (const std::int64_t ny : {y - 1, y + 1})
+            for (std::int64_t nx = std::max<std::int64_t>(0, x0 - 1); nx <= std::min(cols_ - 1, x1 + 1) && !open; ++nx) {
+                if (ny < 0 || ny >= rows_) break;
                 if (covered(nx, ny)) continue;
-                std::uint32_t& p = parts_[at(nx, ny)];
+                const std::uint32_t p = parts_[at(nx, ny)];
+                if (p == set) continue;
                 if (p != UNFOUND) {
-                    // (A cell found with another set: an open one, as a
-                    // closed set holds every clear cell joined to it.)
-                    if (p != set) {
-                        open = true;
-                        break;
-                    }
-                    continue;
-                }
-                p = set;
-                flood_.push_back({nx, ny});
-                if (edge(nx, ny) || flood_.size() > PART_MOST) {
                     open = true;
                     break;
                 }
+                nx = take(nx, ny);
             }
     }
     if (!open) {
         Extent e{cols_, rows_, -1, -1};
-        for (const auto& [x, y] : flood_) e = {std::min(e.x0, x), std::min(e.y0, y), std::max(e.x1, x), std::max(e.y1, y)};
+        for (const auto& [y, x0, x1] : flood_) e = {std::min(e.x0, x0), std::min(e.y0, y), std::max(e.x1, x1), std::max(e.y1, y)};
         extents_[set] = e;
         return set;
     }
-    for (const auto& [x, y] : flood_) parts_[at(x, y)] = OPEN;
+    for (const auto& [y, x0, x1] : flood_)
+        for (std::int64_t x = x0; x <= x1; ++x) parts_[at(x, y)] = OPEN;
     return OPEN;
 }
 
@@ -333,6 +369,34 @@ std::shared_ptr<const CoverGrid::Middles> CoverGrid::middles(double hw, double h
 void CoverGrid::make_near() const {
     if (near_made_) return;
     const auto n = static_cast<std::size_t>(words_ * rows_);
+    if (near_built_ && near_.size() == NEAR_LEVELS * n) {
+        // Each level is the grid grown by 1, 2, 4, 8, 16 cells: a cell
+        // covered since sets the square of that half side round it.
+        for (const Extent& f : fresh_)
+            for (int level = 0; level < NEAR_LEVELS; ++level) {
+                const std::int64_t r = std::int64_t{1} << level;
+                const std::int64_t x0 = std::max<std::int64_t>(0, f.x0 - r), x1 = std::min(cols_ - 1, f.x1 + r);
+                const std::int64_t y0 = std::max<std::int64_t>(0, f.y0 - r), y1 = std::min(rows_ - 1, f.y1 + r);
+                const std::int64_t w0 = x0 / 64, w1 = x1 / 64;
+                const std::uint64_t first = ~std::uint64_t{0} << (x0 % 64);
+                const std::uint64_t last = ~std::uint64_t{0} >> (63 - x1 % 64);
+                std::uint64_t* grown = near_.data() + level * n;
+                for (std::int64_t y = y0; y <= y1; ++y) {
+                    std::uint64_t* row = grown + y * words_;
+                    if (w0 == w1) {
+                        row[w0] |= first & last;
+                        continue;
+                    }
+                    row[w0] |= first;
+                    for (std::int64_t w = w0 + 1; w < w1; ++w) row[w] = ~std::uint64_t{0};
+                    row[w1] |= last;
+                }
+            }
+        fresh_.clear();
+        fresh_rows_ = 0;
+        near_made_ = true;
+        return;
+    }
     near_.resize(NEAR_LEVELS * n);
     std::vector<std::uint64_t> across(n);
     // (A row's bits past its last column stay clear.)
@@ -361,6 +425,9 @@ void CoverGrid::make_near() const {
         }
     }
     near_made_ = true;
+    near_built_ = true;
+    fresh_.clear();
+    fresh_rows_ = 0;
 }
 
 void CoverGrid::cover_box(const Box& b) {
@@ -369,8 +436,10 @@ void CoverGrid::cover_box(const Box& b) {
     const std::int64_t cy0 = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(b.y0 / cell_)));
     const std::int64_t cx1 = std::min(cols_ - 1, static_cast<std::int64_t>(std::floor(std::min(b.x1, W_) / cell_)));
     const std::int64_t cy1 = std::min(rows_ - 1, static_cast<std::int64_t>(std::floor(std::min(b.y1, H_) / cell_)));
+    bool fresh = false;
     for (std::int64_t cy = cy0; cy <= cy1; ++cy)
-        for (std::int64_t cx = cx0; cx <= cx1; ++cx) cover_cell(cx, cy);
+        for (std::int64_t cx = cx0; cx <= cx1; ++cx) fresh = set_cell(cx, cy) || fresh;
+    if (fresh) note_fresh({cx0, cy0, cx1, cy1});
 }
 
 void CoverGrid::cover_segment(Pt a, Pt b) {

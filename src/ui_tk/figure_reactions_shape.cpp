@@ -446,8 +446,15 @@ inline double outside_by(double dx, double dy) {
     return std::hypot(dx, dy);
 }
 
-inline double box_to_point(const Box& b, Pt p) {
-    return outside_by(std::max({b.x0 - p.x, 0.0, p.x - b.x1}), std::max({b.y0 - p.y, 0.0, p.y - b.y1}));
+// The least of `best` (0 or more) and the distance of point p from box
+// b, its root taken only where it may be less: the distance is no less
+// than its larger part along an axis (hypot's, within an ulp, no less
+// than that part less a hair), so that where that part passes `best` by
+// more than the hair the least is `best`.
+inline double nearer(double best, const Box& b, Pt p) {
+    const double dx = std::max({b.x0 - p.x, 0.0, p.x - b.x1}), dy = std::max({b.y0 - p.y, 0.0, p.y - b.y1});
+    if (std::max(dx, dy) > best + best * 1e-12) return best;
+    return std::min(best, outside_by(dx, dy));
 }
 
 }  // namespace
@@ -457,7 +464,8 @@ double box_to_shaft(const Box& b, const ReactionShape& sh) {
     const auto to_box = [&](Pt p) {
         return outside_by(std::max({b.x0 - p.x, 0.0, p.x - b.x1}), std::max({b.y0 - p.y, 0.0, p.y - b.y1}));
     };
-    double best = std::min(to_box(sh.tail), to_box(sh.tip));
+    const double from_tail = to_box(sh.tail);
+    double best = nearer(from_tail, b, sh.tip);
     for (const Pt& c : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}})
         best = std::min(best, seg_distance(c, sh.tail, sh.tip));
     return best;
@@ -542,14 +550,14 @@ double box_to_head(const Box& b, const ReactionShape& sh, double s) {
 double box_to_symbol(const Box& b, const ReactionShape& sh) {
     if (!sh.moment) return box_to_shaft(b, sh);
     double best = 1e300;
-    for (const Pt& p : symbol_arc_points(sh)) best = std::min(best, box_to_point(b, p));
+    for (const Pt& p : symbol_arc_points(sh)) best = nearer(best, b, p);
     return best;
 }
 
 double box_to_couple_arc(const Box& b, Pt o, double gap, double r, double span) {
     const double from = gap + (360.0 - span) / 2.0;
     double best = 1e300;
-    for (const Pt& p : couple_arc_points(o, from, r, span)) best = std::min(best, box_to_point(b, p));
+    for (const Pt& p : couple_arc_points(o, from, r, span)) best = nearer(best, b, p);
     return best;
 }
 

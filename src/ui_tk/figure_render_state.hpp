@@ -160,6 +160,9 @@ private:
     // alike), one after another in `near_`, made again when first asked
     // after a cell was covered: a segment's walk passes over the points
     // that lie within the clear cells round the one it is at.
+    // A grid grown so once and the cells covered since (`fresh_`) are
+    // brought up to date by growing those cells alone: the same bits, at
+    // the cost of the cells a label or leader covers, not of the canvas.
     static constexpr int NEAR_LEVELS = 5;
     void make_near() const;
     // The clear cells joined through their eight neighbours, each set of
@@ -180,14 +183,29 @@ private:
     bool parted(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by) const;
     mutable std::vector<std::uint32_t> parts_;  // each cell's set, UNFOUND where not asked
     mutable std::uint32_t sets_ = OPEN;          // the last set found
-    mutable std::vector<std::pair<std::int64_t, std::int64_t>> flood_;  // a set's cells as found
+    // A set's cells as found, in runs along a row: the row, its first and
+    // last columns.
+    struct Run {
+        std::int64_t y, x0, x1;
+    };
+    mutable std::vector<Run> flood_;
     // Each closed set's cells' extent (columns, rows; ends included).
     struct Extent {
         std::int64_t x0, y0, x1, y1;
     };
     mutable std::unordered_map<std::uint32_t, Extent> extents_;
+    // The boxes of cells covered since (each covered cell in one).
+    mutable std::vector<Extent> fresh_;
+    mutable std::size_t fresh_rows_ = 0;
+    // Covers a cell: whether it was clear.
+    bool set_cell(std::int64_t cx, std::int64_t cy);
+    // Keeps a box of cells just covered for make_near.
+    void note_fresh(const Extent& cells);
     bool ready_ = false;
     mutable bool near_made_ = false;
+    // near_ holds the grown grid as it stood before the cells in fresh_
+    // were covered.
+    mutable bool near_built_ = false;
     // The middles made for the last few sizes asked, oldest first (a copy
     // of the grid shares them: they never change).
     static constexpr std::size_t MIDDLES_KEPT = 12;

@@ -713,6 +713,11 @@ void set_parts_made_hook(PartsMadeHook hook) { parts_made_hook.store(hook, std::
 std::vector<std::shared_ptr<const solution::schema::Figure>> figure_parts(
     std::shared_ptr<const solution::schema::Figure> figure) {
     if (!figure || figure_part_count(*figure) <= 1) return {std::move(figure)};
+    return detail::parts_when_parted(std::move(figure), true);
+}
+
+std::vector<std::shared_ptr<const solution::schema::Figure>> detail::parts_when_parted(
+    std::shared_ptr<const solution::schema::Figure> figure, bool tell) {
     FrameGrid grid;
     try {
         grid = frame_grid(*figure);
@@ -732,10 +737,10 @@ std::vector<std::shared_ptr<const solution::schema::Figure>> figure_parts(
                             " of " + core::num::integer(grid.parts()) + " of the frame: " + grid.names[k] + ".";
             parts.push_back(std::move(part));
         }
-        parts_made(*figure);
+        if (tell) parts_made(*figure);
         return parts;
     }
-    const int n = figure_part_count(*figure);
+    const int n = parts_wanted(*figure);
     if (n <= 1) return {std::move(figure)};
     std::vector<std::shared_ptr<const solution::schema::Figure>> parts;
     for (int k = 0; k < n; ++k) {
@@ -759,9 +764,11 @@ std::vector<std::shared_ptr<const solution::schema::Figure>> figure_parts(
         part->caption += " (continued)";
         parts[k] = std::move(part);
     }
-    parts_made(*figure);
+    if (tell) parts_made(*figure);
     return parts;
 }
+
+void detail::tell_parts_made(const solution::schema::Figure& whole) { parts_made(whole); }
 
 FigureBlock::FigureBlock(std::shared_ptr<const solution::schema::Figure> fig, double width_frac)
     : figure(std::move(fig)), base_w_(static_cast<int>(std::trunc(CONTENT_W * width_frac))) {

@@ -42,10 +42,20 @@ namespace detail {
 // (a figure it tries whose answer is not kept).
 int parts_wanted(const solution::schema::Figure& figure);
 bool whole_trial_pending(const solution::schema::Figure& figure, int parts);
+// The parts figure_parts makes of `figure` where its whole leaves labels
+// out, made without asking whether it does (a layout draws the parts of a
+// figure whose trial is under way on helpers that have nothing else to
+// draw); the hook below told of them only with `tell` (tell_parts_made
+// tells it of parts made so once they are used).
+std::vector<std::shared_ptr<const solution::schema::Figure>> parts_when_parted(
+    std::shared_ptr<const solution::schema::Figure> figure, bool tell);
+void tell_parts_made(const solution::schema::Figure& whole);
 }  // namespace detail
 
 // Told of each figure figure_parts parts (more than one part made), on the
-// thread that makes them; none by default.  Set it while no layout or
+// thread that makes them (parts a layout made while the figure's trial was
+// under way: on the thread that learns the trial parts it); none by
+// default.  Set it while no layout or
 // export runs.
 using PartsMadeHook = void (*)(const solution::schema::Figure& whole);
 void set_parts_made_hook(PartsMadeHook hook);

@@ -105,7 +105,9 @@ private:
 // pagination (FigureBlock::settle: a drawing each) side by side on helper
 // threads, in reading order and up to a window ahead of the last one the
 // pagination reached, so that the pagination, which needs each figure's
-// size in turn, mostly finds it settled.  A figure the pagination reaches
+// size in turn, mostly finds it settled; the figures that would end last
+// so are begun first (find_late), and helpers with nothing else to draw
+// draw the parts of a figure whose trial is under way.  A figure the pagination reaches
 // before a helper took it the pagination settles itself; one a helper is
 // drawing it waits for (asking the layout's cancel meanwhile).  The helpers stop with the layout (its end, a
 // cancel or an error), at their drawings' next stop point.
@@ -133,13 +135,12 @@ public:
         // trials.  At the trials' own scale, the PDF's, a trial lays the
         // whole out as its page block would: that drawing is the whole's,
         // which is not drawn beside it.)
+        // (Each figure's parts counted side by side: a large frame's
+        // figures each measure their scene, and no helper begins before
+        // all are counted.)
         std::vector<int> counts(figures.size(), 1);
-        std::vector<bool> tried(figures.size(), false);
-        for (std::size_t k = 0; k < figures.size(); ++k) {
-            counts[k] = detail::parts_wanted(*figures[k]);
-            tried[k] = detail::whole_trial_pending(*figures[k], counts[k]);
-            if (!tried[k]) counts[k] = whole_holds_labels(*figures[k], counts[k]) ? 1 : counts[k];
-        }
+        std::vector<char> tried(figures.size(), 0);
+        count_parts(figures, counts, tried);
         for (std::size_t k = 0; k < figures.size(); ++k) add_figure(*figures[k], counts[k], tried[k]);
         groups_ = std::make_unique<Group[]>(group_list_.size());
         for (std::size_t g = 0; g < group_list_.size(); ++g) {
@@ -156,10 +157,12 @@ public:
             meter_.add_total(work_[k].work.share * WORK_SCALE);
         }
         const auto most = static_cast<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 12u));
-        for (std::size_t t = 0; t < std::min(most, trials_.size()); ++t) triers_.emplace_back([this] { try_wholes(); });
-        const auto helpers = std::min<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 12u),
-                                                   slots_.size());
+        const auto helpers = std::min<std::size_t>(most, slots_.size());
         window_ = 8 * helpers;
+        kept_whole_ = std::make_unique<std::atomic<bool>[]>(trials_.size());
+        find_late(helpers + 1);
+        late_most_ = std::max<std::size_t>(1, helpers / 2);
+        for (std::size_t t = 0; t < std::min(most, trials_.size()); ++t) triers_.emplace_back([this] { try_wholes(); });
         for (std::size_t k = 0; k < helpers; ++k) helpers_.emplace_back([this] { work(); });
     }
     ~FigureSettler() {
@@ -263,6 +266,8 @@ private:
     // How many slots from the pagination's next the helpers take before
     // any other.
     static constexpr std::size_t NEXT_FIRST = 3;
+    // How many threads count a document's figures' parts at most.
+    static constexpr std::size_t COUNTERS = 8;
     // A figure tried whole (whole_holds_labels): its slot drawn whole and
     // its group of parts, one of them unused once the trial is made (its
     // share of the bar credited then).  `state` and `error` under mutex_.
@@ -319,7 +324,41 @@ private:
         std::size_t trial = NO_TRIAL;
         std::once_flag once;
         std::vector<std::shared_ptr<const sch::Figure>> parts;
+        bool made = false;  // `parts` made (under mutex_)
     };
+
+    // The parts each of `figures` is drawn in (`counts`), and whether its
+    // whole is yet to be tried (`tried`), found on up to COUNTERS threads
+    // at once; an error finding them passes through.
+    static void count_parts(const std::vector<const sch::Figure*>& figures, std::vector<int>& counts,
+                            std::vector<char>& tried) {
+        std::atomic<std::size_t> next{0};
+        std::mutex failed_mutex;
+        std::exception_ptr failed;
+        const auto count = [&] {
+            try {
+                // (From the last: a document's diagrams, each long to
+                // count, are at its end.)
+                for (std::size_t j = next.fetch_add(1); j < figures.size(); j = next.fetch_add(1)) {
+                    const std::size_t k = figures.size() - 1 - j;
+                    counts[k] = detail::parts_wanted(*figures[k]);
+                    tried[k] = detail::whole_trial_pending(*figures[k], counts[k]) ? 1 : 0;
+                    if (tried[k] == 0) counts[k] = whole_holds_labels(*figures[k], counts[k]) ? 1 : counts[k];
+                }
+            } catch (...) {
+                next.store(figures.size());
+                const std::lock_guard hold(failed_mutex);
+                if (!failed) failed = std::current_exception();
+            }
+        };
+        const std::size_t threads = std::min<std::size_t>(
+            std::clamp(std::thread::hardware_concurrency(), 1u, static_cast<unsigned>(COUNTERS)), figures.size() / 16);
+        std::vector<std::thread> counters;
+        for (std::size_t t = 1; t < threads; ++t) counters.emplace_back(count);
+        count();
+        for (std::thread& t : counters) t.join();
+        if (failed) std::rethrow_exception(failed);
+    }
 
     // The trials, in reading order, on threads of their own.
     void try_wholes() {
@@ -358,10 +397,13 @@ private:
             // is the whole's, or when the whole is drawn by no one; else
             // its drawer credits it as its drawing ends.)
             bool whole_credited_here = state == Trial::failed;
+            bool tell = false;  // its parts were made meanwhile, and are used
             {
                 const std::lock_guard hold(mutex_);
+                tell = state == Trial::parted && groups_[trial.group].made;
                 trial.state = static_cast<decltype(trial.state)>(state);
                 trial.error = error;
+                if (state != Trial::parted) kept_whole_[t].store(true);
                 Slot& slot = slots_[trial.whole_slot];
                 if (state == Trial::whole && drawn && slot.state == Slot::waiting) {
                     slot.asked = asked;
@@ -371,6 +413,7 @@ private:
                 }
                 if (state == Trial::parted && slot.state == Slot::waiting) whole_credited_here = true;
             }
+            if (tell) detail::tell_parts_made(*trial.figure);
             decided_.notify_all();
             window_moved_.notify_all();
             slot_done_.notify_all();
@@ -383,6 +426,51 @@ private:
                 for (int k = 0; k < trial.parts; ++k)
                     finish_work(work_[groups_[trial.group].first_slot + static_cast<std::size_t>(k)]);
         }
+    }
+
+    // The slots that, drawn in reading order by `threads` threads sharing
+    // the work evenly, would end after the rest: those of each figure
+    // whose drawing would begin later than the document's work less
+    // `threads` times its own.  The helpers take these first, the longest
+    // first (of equals, the later), so that a long drawing near the
+    // document's end (a large frame's moment diagram, drawn in parts, or
+    // its deformed shape) does not begin last and hold up the layout's
+    // end; no more than half the helpers draw them at once, the others
+    // keeping ahead of the pagination.  A figure's work here is its
+    // whole's share (figure_work) however it is drawn: a crowded figure's
+    // parts each draw much of its whole's crowd, and one of them may take
+    // as long as the whole.  (Guessed before any drawing.  The parts of a
+    // figure tried whole are not among them: they are drawn once their
+    // trial parts it, or while the helpers have nothing else to draw.)
+    void find_late(std::size_t threads) {
+        std::vector<std::pair<std::size_t, std::size_t>> figures;  // each figure's first slot and end
+        for (std::size_t k = 0; k < slots_.size(); ++k) {
+            const bool first = slots_[k].group == NO_GROUP || slots_[k].part == 0;
+            const bool tried_part = slots_[k].group != NO_GROUP && trial_of(k) != NO_TRIAL;
+            if (first && !tried_part)
+                figures.emplace_back(k, k + 1);
+            else if (!tried_part && !figures.empty())
+                figures.back().second = k + 1;
+        }
+        const auto work_of = [this](std::size_t k) {
+            const Slot& slot = slots_[k];
+            return slot.group == NO_GROUP ? work_[k].work.share : figure_work(*groups_[slot.group].whole).share;
+        };
+        std::int64_t total = 0;
+        for (const auto& figure : figures) total += work_of(figure.first);
+        std::vector<std::pair<std::int64_t, std::size_t>> late;  // work, figure
+        std::int64_t before = 0;
+        for (std::size_t f = 0; f < figures.size(); ++f) {
+            const std::int64_t work = work_of(figures[f].first);
+            if (before + static_cast<std::int64_t>(threads) * work > total) late.emplace_back(work, f);
+            before += work;
+        }
+        std::sort(late.begin(), late.end(), std::greater<>());
+        // (No more of them than the window holds: their drawings wait
+        // for the pagination, kept.)
+        for (const auto& [work, f] : late)
+            for (std::size_t k = figures[f].first; k < figures[f].second && late_.size() < window_; ++k)
+                late_.push_back(k);
     }
 
     // The trial of slot `k`'s figure, or NO_TRIAL.
@@ -424,14 +512,23 @@ private:
     const std::vector<std::shared_ptr<const sch::Figure>>& made(std::size_t g) {
         Group& group = groups_[g];
         std::call_once(group.once, [&] {
-            // (Not owned: a figure drawn whole is the document's own.)
-            auto parts = figure_parts(std::shared_ptr<const sch::Figure>(std::shared_ptr<void>(), group.whole));
+            // (Not owned: a figure drawn whole is the document's own.  A
+            // figure tried whole may have its parts made before its trial
+            // is: they are told of (set_parts_made_hook) once it parts it.)
+            const std::shared_ptr<const sch::Figure> whole(std::shared_ptr<void>(), group.whole);
+            auto parts = group.trial == NO_TRIAL ? figure_parts(whole) : detail::parts_when_parted(whole, false);
             // (A figure about a member keeps fewer parts than counted: the
             // slots past them stay empty.)
             const std::size_t n = std::min<std::size_t>(parts.size(), group_parts_[g]);
-            const std::lock_guard hold(mutex_);
-            for (std::size_t k = 0; k < n; ++k) part_index_.emplace(parts[k].get(), group.first_slot + k);
-            group.parts = std::move(parts);
+            bool tell = false;
+            {
+                const std::lock_guard hold(mutex_);
+                for (std::size_t k = 0; k < n; ++k) part_index_.emplace(parts[k].get(), group.first_slot + k);
+                group.parts = std::move(parts);
+                group.made = true;
+                tell = group.trial != NO_TRIAL && trials_[group.trial].state == Trial::parted;
+            }
+            if (tell) detail::tell_parts_made(*group.whole);
         });
         return group.parts;
     }
@@ -449,9 +546,11 @@ private:
     void work() {
         // Each stop point of a drawing here counts for the figure drawn.
         Work* drawing = nullptr;
-        const PaintStop stop([this, &drawing] {
+        const std::atomic<bool>* given_up = nullptr;
+        bool late = false;  // the slot drawn is one of find_late's
+        const PaintStop stop([this, &drawing, &given_up] {
             if (drawing) tick(*drawing);
-            return stopping_.load();
+            return stopping_.load() || (given_up != nullptr && given_up->load());
         });
         for (;;) {
             std::size_t k = 0;
@@ -460,7 +559,8 @@ private:
                 // (A slot waiting in the window, a part of a figure whose
                 // trial is not made passed over, chosen as below.)
                 std::size_t pick = 0;
-                window_moved_.wait(hold, [this, &pick] {
+                late = false;
+                window_moved_.wait(hold, [this, &pick, &late] {
                     while (next_ < slots_.size() && slots_[next_].state != Slot::waiting) ++next_;
                     if (stopping_.load() || next_ >= slots_.size()) return true;
                     const auto may_take = [this](std::size_t j) {
@@ -485,11 +585,32 @@ private:
                             pick = j;
                             return true;
                         }
+                    // (Then the slots that would end last, the longest
+                    // first, then the window in reading order.)
+                    while (late_next_ < late_.size() && slots_[late_[late_next_]].state != Slot::waiting)
+                        ++late_next_;
+                    for (std::size_t i = late_next_; i < late_.size() && late_drawing_ < late_most_; ++i)
+                        if (may_take(late_[i])) {
+                            pick = late_[i];
+                            late = true;
+                            return true;
+                        }
                     for (std::size_t j = next_; j < end; ++j)
                         if (may_take(j)) {
                             pick = j;
                             return true;
                         }
+                    // (With nothing else to draw, a part of a figure
+                    // whose trial is not made: kept where the trial parts
+                    // it, given up where it keeps it whole.)
+                    for (const Trial& trial : trials_)
+                        if (trial.state == Trial::pending)
+                            for (int p = 0; p < trial.parts; ++p)
+                                if (const std::size_t j = groups_[trial.group].first_slot + static_cast<std::size_t>(p);
+                                    slots_[j].state == Slot::waiting) {
+                                    pick = j;
+                                    return true;
+                                }
                     return false;
                 });
                 if (stopping_ || next_ >= slots_.size()) return;
@@ -503,6 +624,12 @@ private:
                     continue;
                 }
                 slots_[k].state = Slot::drawing;
+                if (late) ++late_drawing_;
+                // (A part drawn before its trial is made stops where the
+                // trial keeps its figure whole.)
+                if (const std::size_t t = trial_of(k);
+                    slots_[k].group != NO_GROUP && t != NO_TRIAL && trials_[t].state == Trial::pending)
+                    given_up = &kept_whole_[t];
             }
             std::optional<SettledFigure> settled;
             std::pair<int, int> asked{};
@@ -527,6 +654,7 @@ private:
                 // it, and meets the error (or the stop) there.
             }
             drawing = nullptr;
+            given_up = nullptr;
             if (settled || empty) finish_work(work_[k]);
             {
                 std::lock_guard hold(mutex_);
@@ -534,7 +662,11 @@ private:
                 slot.asked = asked;
                 slot.result = std::move(settled);
                 slot.state = empty ? Slot::taken : slot.result ? Slot::done : Slot::failed;
+                if (late) --late_drawing_;
             }
+            // (One more of find_late's slots may be taken: by any helper
+            // waiting, whichever takes another slot first.)
+            if (late) window_moved_.notify_all();
             // (Only the pagination waits for a slot drawn.)
             slot_done_.notify_one();
         }
@@ -553,6 +685,13 @@ private:
     std::vector<int> group_parts_;                                        // each group's parts, counted
     std::vector<std::size_t> group_trial_;                                // each group's trial, if tried
     std::vector<Trial> trials_;
+    // Each trial's figure kept whole (or its trial failed): its parts
+    // drawn meanwhile are given up.
+    std::unique_ptr<std::atomic<bool>[]> kept_whole_;
+    std::vector<std::size_t> late_;  // find_late's slots, the longest first
+    std::size_t late_next_ = 0;      // the first of them a helper may not have taken
+    std::size_t late_drawing_ = 0;   // of them being drawn (taken from late_)
+    std::size_t late_most_ = 1;      // at once
     std::atomic<std::size_t> next_trial_{0};
     std::condition_variable decided_;  // waited on for a trial made
     std::vector<std::thread> triers_;

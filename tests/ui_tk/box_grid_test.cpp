@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -182,6 +183,51 @@ TEST(CoverMask, WholePixelsAtTheEdgesOfABoxAndOfTheFigure) {
     for (const auto& c : cases)
         EXPECT_EQ(mask.covers(c.query), c.covered)
             << c.query.x0 << " " << c.query.y0 << " " << c.query.x1 << " " << c.query.y1;
+}
+
+// The mask answers as a look at every whole pixel of the query would, on
+// figures whose sides are and are not whole numbers of its blocks, for
+// queries large and small, inside the figure and across its edges.
+TEST(CoverMask, AnswersAsEveryWholePixelLookedAt) {
+    std::mt19937 rng(3301);
+    // The whole pixels of a box within a w × h figure, as the mask takes
+    // them: [ceil x0, floor x1) × [ceil y0, floor y1), held to the figure.
+    const auto whole = [](const Box& b, int w, int h) {
+        const auto ceil_in = [](double v, int hi) { return static_cast<int>(std::clamp(std::ceil(v), 0.0, double(hi))); };
+        const auto floor_in = [](double v, int hi) { return static_cast<int>(std::clamp(std::floor(v), 0.0, double(hi))); };
+        return std::array<int, 4>{ceil_in(b.x0, w), ceil_in(b.y0, h), floor_in(b.x1, w), floor_in(b.y1, h)};
+    };
+    for (const auto& [w, h] : {std::pair{1, 1}, std::pair{7, 9}, std::pair{8, 8}, std::pair{17, 40}, std::pair{64, 23},
+                               std::pair{131, 97}}) {
+        for (const int crowd : {1, 6, 40}) {
+            CoverMask mask(w, h);
+            std::vector<std::uint8_t> taken(static_cast<std::size_t>(w) * h, 0);
+            std::uniform_real_distribution<double> x(-3.0, w + 3.0), y(-3.0, h + 3.0), size(0.0, 0.3 * (w + h));
+            for (int k = 0; k < crowd; ++k) {
+                const double bx = x(rng), by = y(rng);
+                const Box b{bx, by, bx + 0.3 * size(rng), by + 0.3 * size(rng)};
+                mask.box(b);
+                const auto [x0, y0, x1, y1] = whole(b, w, h);
+                for (int py = y0; py < y1; ++py)
+                    for (int px = x0; px < x1; ++px) taken[static_cast<std::size_t>(py) * w + px] = 1;
+                const Pt p{x(rng), y(rng)};
+                mask.point(p);
+                if (p.x >= 0.0 && p.y >= 0.0 && p.x < w && p.y < h)
+                    taken[static_cast<std::size_t>(p.y) * w + static_cast<std::size_t>(p.x)] = 1;
+            }
+            mask.finish();
+            for (int k = 0; k < 3000; ++k) {
+                const double qx = x(rng), qy = y(rng);
+                const Box q{qx, qy, qx + size(rng), qy + size(rng)};
+                const auto [x0, y0, x1, y1] = whole(q, w, h);
+                bool any = false;
+                for (int py = y0; py < y1 && !any; ++py)
+                    for (int px = x0; px < x1 && !any; ++px) any = taken[static_cast<std::size_t>(py) * w + px] != 0;
+                ASSERT_EQ(mask.covers(q), any) << w << "x" << h << " crowd " << crowd << ": " << q.x0 << " " << q.y0
+                                               << " " << q.x1 << " " << q.y1;
+            }
+        }
+    }
 }
 
 // A member's band as a diagram draws it: the stations along the member

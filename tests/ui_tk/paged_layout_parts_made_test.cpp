@@ -3,6 +3,7 @@
 // cover and reports its first work before its own thread has made any
 // figure's parts, and makes each figure's parts once.
 #include "ui_tk/paged_layout.hpp"
+#include "ui_tk/paged_layout_figures.hpp"
 
 #include "app/commands.hpp"
 #include "support/document_figures.hpp"
@@ -16,6 +17,8 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -201,5 +204,93 @@ TEST(FigureParts, ASmallFramesFirstPageDoesNotWaitForItsDiagramsTrials) {
         EXPECT_GT(pages.size(), 2u);
         EXPECT_GT(trials_held.load(), 0);
         EXPECT_FALSE(trial_timed_out.load());
+    }
+}
+
+namespace {
+
+// A trial held until a part of its figure has been drawn (or a deadline
+// has passed: the layout then goes on as it would).
+std::mutex part_mutex;
+std::condition_variable part_drawn;
+std::vector<std::string> parts_drawn;  // the captions of the parts drawn
+
+bool is_part_of(const std::string& part, const std::string& whole) {
+    return part.size() > whole.size() && part.compare(0, whole.size(), whole) == 0;
+}
+
+void hold_till_a_part_is_drawn(const sch::Figure& whole) {
+    std::unique_lock hold(part_mutex);
+    part_drawn.wait_for(hold, std::chrono::seconds(5), [&] {
+        return std::any_of(parts_drawn.begin(), parts_drawn.end(),
+                           [&](const std::string& part) { return is_part_of(part, whole.caption); });
+    });
+}
+
+}  // namespace
+
+// A small frame's diagrams tried whole, each trial made only once a part
+// of its diagram has been drawn (the helpers, with nothing else to draw,
+// draw the parts meanwhile): the pages are those the trials' answers give
+// (the same document laid out again, the answers known, draws no part
+// before them), the parts are told of for the diagrams drawn in parts
+// alone, each once, and the bar moves forward to its whole.
+TEST(FigureParts, PartsDrawnWhileTheirTrialIsMadeLeaveThePagesTheTrialGives) {
+    const auto model = test_support::storey_frame(5, 5, 3.5, 6.0, 8.0, 15.0);
+    const auto run = app::commands::run_analysis(model, "direct_stiffness");
+    ASSERT_TRUE(run->ok) << run->message;
+    const sch::DocumentPtr doc = app::commands::build_solution(model, *run, "student");
+    ASSERT_TRUE(doc);
+    std::vector<pl::Page> held;
+    {
+        const PartingRecord record;
+        {
+            const std::lock_guard hold(part_mutex);
+            parts_drawn.clear();
+        }
+        pl::detail::set_figure_drawing_hook([](const sch::Figure& f, bool done) {
+            if (!done) return;
+            {
+                const std::lock_guard hold(part_mutex);
+                parts_drawn.push_back(f.caption);
+            }
+            part_drawn.notify_all();
+        });
+        pl::set_whole_trial_hook(&hold_till_a_part_is_drawn);
+        pl::LayoutOptions options;
+        std::int64_t last = -1, total = -1;
+        options.work = [&](std::int64_t done, std::int64_t whole) {
+            EXPECT_GT(done, last);
+            last = done, total = whole;
+        };
+        held = pl::layout(doc, 1.0, options);
+        pl::set_whole_trial_hook(nullptr);
+        pl::detail::set_figure_drawing_hook({});
+        EXPECT_EQ(last, total);
+
+        // (The trials' answers are kept now.)
+        const auto shown = test_support::figures_of(*doc, doc->mode);
+        std::set<const sch::Figure*> in_parts, tried_whole;
+        for (const sch::Figure* f : shown) {
+            if (pl::figure_part_count(*f) > 1) in_parts.insert(f);
+            else if (pl::detail::parts_wanted(*f) > 1) tried_whole.insert(f);
+        }
+        ASSERT_FALSE(in_parts.empty());
+        ASSERT_FALSE(tried_whole.empty());
+        const std::lock_guard hold(partings_mutex);
+        std::map<const sch::Figure*, int> times;
+        for (const Parting& p : partings) ++times[p.whole];
+        for (const sch::Figure* f : in_parts) EXPECT_EQ(times[f], 1) << f->caption;
+        for (const sch::Figure* f : tried_whole) EXPECT_EQ(times.count(f), 0u) << f->caption;
+    }
+    const std::vector<pl::Page> known = pl::layout(doc, 1.0);
+    ASSERT_EQ(held.size(), known.size());
+    for (std::size_t k = 0; k < held.size(); ++k) {
+        const auto a = held[k].painted()->image.decode(), b = known[k].painted()->image.decode();
+        ASSERT_EQ(a.width(), b.width()) << "page " << k + 1;
+        ASSERT_EQ(a.height(), b.height()) << "page " << k + 1;
+        EXPECT_TRUE(std::equal(a.words(), a.words() + static_cast<std::size_t>(a.width()) * a.height(), b.words()))
+            << "page " << k + 1;
+        held[k].unpaint(), known[k].unpaint();
     }
 }
