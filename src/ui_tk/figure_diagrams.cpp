@@ -337,8 +337,8 @@ KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double str
         const std::size_t n = arms.size();
         // Each arm's band pieces on each side of its member (index 0 for
         // -1, 1 for +1), drawn as the figure draws them; found where a
-        // band turning near the joint asks for them.
-        std::vector<std::array<std::optional<std::vector<Convex>>, 2>> pieces(n);
+        // band turning near a knee of two members asks for them.
+        std::array<std::array<std::optional<std::vector<Convex>>, 2>, 2> pieces{};
         const auto pieces_of = [&](std::size_t a, int side) -> const std::vector<Convex>& {
             auto& slot = pieces[a][side > 0 ? 1 : 0];
             if (!slot) slot = pieces_on_side(view, *arms[a].m, amp, arms[a].u, side);
