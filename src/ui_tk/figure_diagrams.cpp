@@ -169,13 +169,78 @@ double corner_opening(int way, double own_angle, double other_angle) {
 // (each band's `side` of its member the one facing the corner), or where
 // the corner is sharper than a right angle and either does (a band
 // standing square to its member reaches past the other member there).
-// A band with no ordinate at the joint, or turning to its other side near
-// it (side 0), counts as sharing it.
+// A band with no ordinate at the joint (side 0) counts as sharing it.
 bool shared_corner(int own, int other, int way, double own_angle, double other_angle) {
     if (own == 0 || other == 0) return true;
     const bool own_in = own == way, other_in = other == -way;
     const double opening = corner_opening(way, own_angle, other_angle);
     return (own_in && other_in) || (opening < std::numbers::pi / 2.0 && (own_in || other_in));
+}
+
+// The convex pieces of a member's band as the figure draws it (band_line,
+// `amp` pixels per unit), split where its ordinate changes sign, that
+// stand on its `side` of the member running from a joint the way `u`
+// (+1 turning from u the way the angles grow, -1 the other way).
+std::vector<Convex> pieces_on_side(const View& view, const DiagramMember& m, double amp, Pt u, int side) {
+    std::vector<Convex> out;
+    const Pt A = view.at_node(m.i), B = view.at_node(m.j);
+    const double l = std::hypot(B.x - A.x, B.y - A.y);
+    if (l <= 0.0) return out;
+    // (The way a positive ordinate runs, in pixels, and its side.)
+    const Pt d{-(B.y - A.y) / l, -(B.x - A.x) / l};
+    const int positive = u.x * d.y - u.y * d.x > 0.0 ? 1 : -1;
+    const BandLine line = band_line(view, m, amp);
+    const auto on = [&](double v) { return v != 0.0 && (v > 0.0 ? positive : -positive) == side; };
+    for (std::size_t k = 0; k + 1 < line.base.size(); ++k) {
+        const double v0 = line.vals[k], v1 = line.vals[k + 1];
+        const Pt b0 = line.base[k], b1 = line.base[k + 1], o0 = line.ord[k], o1 = line.ord[k + 1];
+        if ((v0 > 0.0 && v1 < 0.0) || (v0 < 0.0 && v1 > 0.0)) {
+            const double t = v0 / (v0 - v1);
+            const Pt z{b0.x + t * (b1.x - b0.x), b0.y + t * (b1.y - b0.y)};
+            if (on(v0)) out.push_back(convex({b0, o0, z}));
+            if (on(v1)) out.push_back(convex({z, o1, b1}));
+        } else if (on(v0 + v1)) {
+            out.push_back(convex({b0, o0, o1, b1}));
+        }
+    }
+    return out;
+}
+
+// Whether any of the pieces `a` and `b` (convex) overlap, or come within
+// `margin` pixels of each other.
+bool pieces_meet(const std::vector<Convex>& a, const std::vector<Convex>& b, double margin) {
+    for (const Convex& q : b) {
+        if (q.n < 3) continue;
+        double twice = 0.0;
+        for (std::size_t i = 0, j = q.n - 1; i < q.n; j = i++) twice += q.pt[j].x * q.pt[i].y - q.pt[i].x * q.pt[j].y;
+        if (std::fabs(twice) < 1e-12) continue;
+        // (Its sides, each moved out by the margin.)
+        const double keep = twice > 0.0 ? 1.0 : -1.0;
+        std::array<KneeSide, Convex::MOST> edges{};
+        std::size_t ne = 0;
+        for (std::size_t i = 0; i < q.n; ++i) {
+            const Pt p = q.pt[i], r = q.pt[(i + 1) % q.n];
+            const double el = std::hypot(r.x - p.x, r.y - p.y);
+            if (el <= 0.0) continue;
+            const Pt bdir{(r.x - p.x) / el, (r.y - p.y) / el};
+            const Pt nrm{-bdir.y, bdir.x};
+            edges[ne++] = KneeSide{{p.x - keep * margin * nrm.x, p.y - keep * margin * nrm.y}, bdir, keep};
+        }
+        Box qb = q.extent();
+        qb = {qb.x0 - margin, qb.y0 - margin, qb.x1 + margin, qb.y1 + margin};
+        for (const Convex& p : a) {
+            const Box pb = p.extent();
+            if (pb.x0 > qb.x1 || pb.x1 < qb.x0 || pb.y0 > qb.y1 || pb.y1 < qb.y0) continue;
+            Convex c = p, next;
+            bool held = true;
+            for (std::size_t e = 0; e < ne && held && c.n > 0; ++e) {
+                held = cut(c, edges[e], next);
+                c = next;
+            }
+            if (held && c.area() > 1e-6) return true;
+        }
+    }
+    return false;
 }
 
 // Each member's sides at the joints where it meets others: its own side of
@@ -185,7 +250,10 @@ bool shared_corner(int own, int other, int way, double own_angle, double other_a
 // directions below which they meet straight on; across from such a
 // member, the line through the joint square to it).  A member meeting
 // others only straight on, or sharing no corner with another's band, has
-// none there: its band is whole to its ordinate's end.  With `amp`, a member and a neighbour
+// none there: its band is whole to its ordinate's end.  A band turning to
+// its other side near the joint shares the corner its turned part stands
+// in only where that part, as drawn at `amp` pixels per unit, reaches the
+// neighbour's band there.  With `crowded`, a member and a neighbour
 // whose bands are each deeper than their own members are long (a crowded
 // frame's, whose members are short beside their bands) are not cut at a
 // corner sharper than 135 degrees: cut at both its ends, such a band
@@ -200,9 +268,11 @@ bool shared_corner(int own, int other, int way, double own_angle, double other_a
 // end ordinate reaches it so); and a member meeting another straight on
 // at a joint where others meet it at an angle keeps its side of the
 // line square to it there, whatever its corners.
-KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double straight, double amp = 0.0,
+KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double straight, double amp, bool crowded,
                           bool lines = false) {
     const double peak = diagram_peak(diag);
+    // (The figure's scale, s: the peak stands 46 s pixels off its member.)
+    const double scale = amp * peak / 46.0;
     std::unordered_map<std::string, std::vector<const DiagramMember*>> at;
     const std::vector<const DiagramMember*> members = detail::unique_members(diag);
     for (const DiagramMember* m : members) {
@@ -223,6 +293,9 @@ KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double str
             // turning from u the way the angles grow, -1 the other way, 0
             // for no ordinate there.
             int side = 0;
+            // Whether it turns to its other side within the half of its
+            // member nearer the joint.
+            bool turns = false;
         };
         std::vector<Arm> arms;
         for (const DiagramMember* m : ms) {
@@ -233,6 +306,7 @@ KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double str
             double depth = 0.0;
             for (const auto& [x, v] : m->points) depth = std::max(depth, std::fabs(v) * amp);
             int side = 0;
+            bool turns = false;
             if (!m->points.empty()) {
                 // (Its ordinate at the joint as band_line draws it.)
                 const double v = m->i == joint ? m->points.front().second : m->points.back().second;
@@ -243,25 +317,49 @@ KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double str
                     const double turn = u.x * d.y - u.y * d.x;
                     side = turn > 0.0 ? 1 : turn < 0.0 ? -1 : 0;
                 }
-                // (A band that turns to its other side within the half of
-                // its member nearer the joint stands on both there: at a
-                // station of that half, or between two, which the value at
-                // its middle tells.)
+                // (Whether it turns to its other side within the half of
+                // its member nearer the joint: at a station of that half,
+                // or between two, which the value at its middle tells.)
                 const auto other_side = [&](double w) { return std::fabs(w) > 1e-9 * peak && (w > 0.0) != (v > 0.0); };
-                for (std::size_t k = 0; k < m->points.size() && side != 0; ++k) {
+                for (std::size_t k = 0; k < m->points.size() && side != 0 && !turns; ++k) {
                     const auto [x, w] = m->points[k];
-                    if ((m->i == joint ? x <= 0.5 * l : x >= 0.5 * l) && other_side(w)) side = 0;
+                    if ((m->i == joint ? x <= 0.5 * l : x >= 0.5 * l) && other_side(w)) turns = true;
                     if (k + 1 < m->points.size()) {
                         const auto [x1, w1] = m->points[k + 1];
-                        if (x < 0.5 * l && x1 > 0.5 * l && other_side(w + (w1 - w) * (0.5 * l - x) / (x1 - x))) side = 0;
+                        if (x < 0.5 * l && x1 > 0.5 * l && other_side(w + (w1 - w) * (0.5 * l - x) / (x1 - x))) turns = true;
                     }
                 }
             }
-            arms.push_back({m, u, std::atan2(u.y, u.x), L, depth, side});
+            arms.push_back({m, u, std::atan2(u.y, u.x), L, depth, side, turns});
         }
         if (arms.size() < 2) continue;
         std::sort(arms.begin(), arms.end(), [](const Arm& a, const Arm& b) { return a.angle < b.angle; });
         const std::size_t n = arms.size();
+        // Each arm's band pieces on each side of its member (index 0 for
+        // -1, 1 for +1), drawn as the figure draws them; found where a
+        // band turning near a knee of two members asks for them.
+        std::array<std::array<std::optional<std::vector<Convex>>, 2>, 2> pieces{};
+        const auto pieces_of = [&](std::size_t a, int side) -> const std::vector<Convex>& {
+            auto& slot = pieces[a][side > 0 ? 1 : 0];
+            if (!slot) slot = pieces_on_side(view, *arms[a].m, amp, arms[a].u, side);
+            return *slot;
+        };
+        // Whether two bands share the corner after arm a (`way` +1) or
+        // before it (-1) with arm b: where a band stands in it at the
+        // joint, as shared_corner tells; and where one of them turns to
+        // its other side near the joint, at a knee of two members, where
+        // the two bands as drawn, uncut, overlap in it (each one's part on
+        // its side of its member facing the corner) or come within 2 px
+        // (times the scale) of it: the turned part of a band turning near
+        // its middle stands far along its member from the joint, clear of
+        // the neighbour's band there.  (At a joint of more members, such a
+        // band shares each of its corners.)
+        const auto shared = [&](std::size_t a, std::size_t b, int way) {
+            if (shared_corner(arms[a].side, arms[b].side, way, arms[a].angle, arms[b].angle)) return true;
+            if (!arms[a].turns && !arms[b].turns) return false;
+            if (amp <= 0.0 || n != 2) return true;
+            return pieces_meet(pieces_of(a, way), pieces_of(b, -way), 2.0 * scale);
+        };
         for (std::size_t k = 0; k < n; ++k) {
             const Arm& own = arms[k];
             bool straight_only = true;
@@ -270,7 +368,7 @@ KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double str
             for (const auto& [nb, way] : {std::pair{(k + n - 1) % n, -1}, std::pair{(k + 1) % n, 1}}) {
                 if (nb == k) continue;
                 const Pt v = arms[nb].u;
-                if (amp > 0.0 && own.depth > own.length && arms[nb].depth > arms[nb].length &&
+                if (crowded && own.depth > own.length && arms[nb].depth > arms[nb].length &&
                     own.u.x * v.x + own.u.y * v.y > -std::sqrt(0.5))
                     continue;
                 const double bl = std::hypot(own.u.x + v.x, own.u.y + v.y);
@@ -281,7 +379,7 @@ KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double str
                 } else {
                     // A corner its band shares with no other is left whole
                     // (but for the lines, above).
-                    if (!shared_corner(own.side, arms[nb].side, way, own.angle, arms[nb].angle)) {
+                    if (!shared(k, nb, way)) {
                         if (lines) straight_only = false;
                         if (!lines || corner_opening(way, own.angle, arms[nb].angle) >= std::numbers::pi) continue;
                         if (own.side == way) side.b = v;
@@ -321,18 +419,20 @@ KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double str
 // through the joint square to it).  A value inside a member reads against
 // its band within its sectors (the layout's bands), and each band is
 // washed within them (band_cuts).
-KneeSides knee_sides(const View& view, const SceneDiagram& diag) { return sides_at_joints(view, diag, 0.25); }
+KneeSides knee_sides(const View& view, const SceneDiagram& diag, double amp) {
+    return sides_at_joints(view, diag, 0.25, amp, false);
+}
 
 // Every band is cut at each corner its member makes with another, however
 // shallow (an arch's joints too), where the other's band reaches into the
 // corner too: two bands never share a pixel at a joint, each reads as its
 // own member's, and one alone in its corner keeps its whole outline.
 CutSides band_cuts(const View& view, const SceneDiagram& diag, double amp) {
-    return sides_at_joints(view, diag, 1e-6, amp);
+    return sides_at_joints(view, diag, 1e-6, amp, true);
 }
 
 CutSides lead_sides(const View& view, const SceneDiagram& diag, double amp) {
-    return sides_at_joints(view, diag, 1e-6, amp, true);
+    return sides_at_joints(view, diag, 1e-6, amp, true, true);
 }
 
 CutSides cuts_of(const CutSides& leads) {
@@ -586,7 +686,7 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
     // there that another band reaches into: no two bands overlap, and
     // each reads whole as its own member's, its outline closed along the
     // cut to the joint.
-    const auto knees = knee_sides(view, diag);
+    const auto knees = knee_sides(view, diag, amp);
     const CutSides cut_at = band_cuts(view, diag, amp);
     const double width = std::max(1.0, std::floor(1.6 * s));
     struct Drawn {

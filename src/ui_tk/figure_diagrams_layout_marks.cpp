@@ -105,7 +105,7 @@ LabelLayout::LabelLayout(const Scene& sc, const View& v, double scale, const Ren
     // ordinates' ends and back to the member at its last; or, where an
     // axial band is cut at a strut's foot, its strokes as the figure draws
     // them.
-    knee_sides_of = knee_sides(view, diag);
+    knee_sides_of = knee_sides(view, diag, amp);
     const CutSides leads = lead_sides(view, diag, amp);
     const CutSides cuts = cuts_of(leads);
     const auto add_outline = [&](Pt a, Pt b) {

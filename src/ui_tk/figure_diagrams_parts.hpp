@@ -84,8 +84,9 @@ using KneeSides = std::unordered_map<std::string, std::vector<KneeSide>>;
 
 // Each member's sides at the knees it meets (none for a member meeting
 // others only straight on, nor at a corner no other band shares with its
-// own).
-KneeSides knee_sides(const View& view, const SceneDiagram& diag);
+// own; `amp` pixels per unit of the diagram's quantity, for the bands of
+// those turning to their members' other sides near a joint).
+KneeSides knee_sides(const View& view, const SceneDiagram& diag, double amp);
 
 // `poly` cut to the sides (Sutherland-Hodgman).
 std::vector<Pt> clip_to(std::vector<Pt> poly, const std::vector<KneeSide>& sides);

@@ -41,6 +41,7 @@
 #include <cstdlib>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -614,19 +615,38 @@ ms::StructuralModel seeded_frame(unsigned seed) {
                                {ms::NodalLoad(1, knee, pick({8.0, 15.0}), 0.0)}, std::move(loads));
 }
 
+// A portal with a leaning leg: A(0, 0) fixed, C(0, 4), D(6, 4), B(8, 0)
+// pinned, 12 kN/m down on the beam CD and 10 kN to the right at C.  Its
+// shear (by hand, slope-deflection): -12.31 on AC; 37.74 at C to -34.26 at
+// D on CD, zero 3.145 m from C, in the half nearer D; +4.63 on DB, its
+// band on DB's outer side.  CD's band at D stands below the beam, inside
+// the frame, where no other band stands.
+ms::StructuralModel leaning_leg_portal() {
+    const auto member = [](int id, int i, int j) { return ms::Member(id, i, j, "auto", false, false, 200e6, 0.01, 100e-6); };
+    return ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 0, 4), ms::Node(3, 6, 4), ms::Node(4, 8, 0)},
+                               {member(1, 1, 2), member(2, 2, 3), member(3, 3, 4)},
+                               {ms::Support(1, "fixed"), ms::Support(4, "pin")}, {ms::NodalLoad(1, 2, 10.0, 0.0)},
+                               {ms::MemberLoad(1, 2, "linear", 0.0, 6.0, 0.0, -1.0, 0.0, 12.0, 12.0)});
+}
+
 // Where a member's band at a joint shares its corner with no other band
 // there (the neighbour round the joint on its band's side carries its own
 // band on its far side, or meets it straight on), nothing can overlap it:
-// its outline reaches its full ordinate's end at the joint, and a value
-// written there reads against the band as drawn.  Checked on the two-bay
-// frame above and on seeded frames, every diagram, at the viewer's size
-// and the PDF's.
+// its outline reaches its full ordinate's end at the joint.  So too where the band turns to its
+// member's other side (a loaded beam's shear, through zero) in the half of
+// it nearer the joint but far from the joint beside the neighbour's band:
+// its turned part cannot reach that band.  Checked on the two-bay frame
+// above, the leaning-leg portal and seeded frames, every diagram, at the
+// viewer's size and the PDF's.
 class UnsharedCorners : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(UnsharedCorners, KeepTheWholeBandToItsOrdinatesEnd) {
-    const ms::StructuralModel model = GetParam() == 0 ? two_bay_pinned_frame() : seeded_frame(GetParam());
+    const unsigned seed = GetParam();
+    const ms::StructuralModel model =
+        seed == 0 ? two_bay_pinned_frame() : seed == 100 ? leaning_leg_portal() : seeded_frame(seed);
     const auto cls = ac::classify(model);
-    const auto run = ac::run_analysis(model, "direct_stiffness", std::nullopt, std::nullopt, cls);
+    const auto run = ac::run_analysis(model, seed == 100 ? "slope_deflection" : "direct_stiffness", std::nullopt,
+                                      std::nullopt, cls);
     ASSERT_TRUE(run->ok) << run->message;
     const auto doc = ac::build_solution(model, *run, "student", cls);
     std::ostringstream out;
@@ -636,7 +656,7 @@ TEST_P(UnsharedCorners, KeepTheWholeBandToItsOrdinatesEnd) {
         if (!scene.diagram) continue;
         const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
         if (const char* folder = std::getenv("QV_CORNER_PNG"); folder != nullptr && *folder != 0)
-            figure_test::write_figure_png(folder, "corner" + std::to_string(GetParam()) + " " + scene.diagram->quantity, *f,
+            figure_test::write_figure_png(folder, "corner" + std::to_string(seed) + " " + scene.diagram->quantity, *f,
                                           block.w(), block.h(), 2.0);
         std::map<std::string, const DiagramMember*> last;
         double peak = 1e-12;
@@ -656,12 +676,16 @@ TEST_P(UnsharedCorners, KeepTheWholeBandToItsOrdinatesEnd) {
             // Each member's arm at each of its joints: its way out from the
             // joint, and its ordinate at the joint (pixels).
             // (A band turning to its member's other side within the half
-            // of it nearer the joint stands on both sides there: cut.)
+            // of it nearer the joint stands on both sides there: `turn`,
+            // how far along its member from the joint it first does, in
+            // pixels; `depth`, its band's largest ordinate.)
             struct Arm {
                 const DiagramMember* m;
                 Pt u, ord;
                 double length;
-                bool both = false;
+                std::optional<double> turn;
+                double depth = 0.0;
+                double value = 0.0;
             };
             std::map<std::string, std::vector<Arm>> at;
             for (const auto& [key, m] : last) {
@@ -673,22 +697,36 @@ TEST_P(UnsharedCorners, KeepTheWholeBandToItsOrdinatesEnd) {
                 const auto ord = [&](double v) { return Pt{-(B.y - A.y) / L * v * amp, -(B.x - A.x) / L * v * amp}; };
                 // (At a station of that half, or between two: the value at
                 // the member's middle tells.)
-                const auto turns = [&](bool near_i, double v) {
+                const auto turns = [&](bool near_i, double v) -> std::optional<double> {
+                    bool near = false;
                     for (std::size_t k = 0; k < m->points.size(); ++k) {
                         const auto [x, w] = m->points[k];
-                        if ((near_i ? x <= 0.5 * L : x >= 0.5 * L) && w * v < 0.0) return true;
+                        if ((near_i ? x <= 0.5 * L : x >= 0.5 * L) && w * v < 0.0) near = true;
                         if (k + 1 < m->points.size()) {
                             const auto [x1, w1] = m->points[k + 1];
-                            if (x < 0.5 * L && x1 > 0.5 * L && (w + (w1 - w) * (0.5 * L - x) / (x1 - x)) * v < 0.0) return true;
+                            if (x < 0.5 * L && x1 > 0.5 * L && (w + (w1 - w) * (0.5 * L - x) / (x1 - x)) * v < 0.0) near = true;
                         }
                     }
-                    return false;
+                    if (!near) return std::nullopt;
+                    // (The nearest zero to the joint, between two stations
+                    // or at one.)
+                    double nearest = L;
+                    for (std::size_t k = 0; k + 1 < m->points.size(); ++k) {
+                        const auto [x0, w0] = m->points[k];
+                        const auto [x1, w1] = m->points[k + 1];
+                        if (w0 * w1 > 0.0 || (w0 == 0.0 && w1 == 0.0)) continue;
+                        const double z = w0 == w1 ? x0 : x0 + (x1 - x0) * w0 / (w0 - w1);
+                        nearest = std::min(nearest, near_i ? z : L - z);
+                    }
+                    return nearest / L * l;
                 };
+                double depth = 0.0;
+                for (const auto& [x, v] : m->points) depth = std::max(depth, std::fabs(v) * amp);
                 const double vi = m->points.front().second, vj = m->points.back().second;
                 if (std::fabs(m->points.front().first) <= 1e-9 * L)
-                    at[m->i].push_back({m, {(b.x - a.x) / l, (b.y - a.y) / l}, ord(vi), l, turns(true, vi)});
+                    at[m->i].push_back({m, {(b.x - a.x) / l, (b.y - a.y) / l}, ord(vi), l, turns(true, vi), depth, vi});
                 if (std::fabs(m->points.back().first - L) <= 1e-9 * L)
-                    at[m->j].push_back({m, {(a.x - b.x) / l, (a.y - b.y) / l}, ord(vj), l, turns(false, vj)});
+                    at[m->j].push_back({m, {(a.x - b.x) / l, (a.y - b.y) / l}, ord(vj), l, turns(false, vj), depth, vj});
             }
             for (const auto& [joint, arms] : at) {
                 if (arms.size() < 2) continue;
@@ -698,13 +736,27 @@ TEST_P(UnsharedCorners, KeepTheWholeBandToItsOrdinatesEnd) {
                     const double depth = std::hypot(own.ord.x, own.ord.y);
                     // (A band too shallow at the joint to tell cut from whole,
                     // or deeper than its member is long.)
-                    if (depth < 3.0 * s || depth > 0.5 * own.length || own.both) continue;
+                    if (depth < 3.0 * s || depth > 0.5 * own.length) continue;
                     // (Its band stands in the quarter turn from its member
                     // toward its ordinate: a neighbour's reaching into it
-                    // shares its corner.)
+                    // shares its corner.  A band turning far enough from
+                    // the joint clears a neighbour's: its turn lies farther
+                    // along its member than the two bands' depths reach
+                    // across the corner between them, and some pixels
+                    // more.)
+                    // (At a joint of more than two members, a turning
+                    // band counts as in every corner.)
+                    const auto clear = [&](const Arm& p, const Arm& q) {
+                        if (!p.turn) return true;
+                        if (arms.size() > 2) return false;
+                        const double opening = std::acos(std::clamp(p.u.x * q.u.x + p.u.y * q.u.y, -1.0, 1.0));
+                        const double across = std::sin(std::min(opening, std::numbers::pi / 2.0));
+                        return across > 0.1 && *p.turn > (p.depth + q.depth) / across + 8.0 * s;
+                    };
                     bool shared = false;
                     for (std::size_t o = 0; o < arms.size(); ++o)
-                        shared = shared || (o != k && (arms[o].both || figure_test::corner_shared(own.u, own.ord, arms[o].u, arms[o].ord)));
+                        shared = shared || (o != k && (!clear(own, arms[o]) || !clear(arms[o], own) ||
+                                                       figure_test::corner_shared(own.u, own.ord, arms[o].u, arms[o].ord)));
                     if (shared) continue;
                     ++checked;
                     const Pt end{J.x + own.ord.x, J.y + own.ord.y};
@@ -726,6 +778,8 @@ TEST_P(UnsharedCorners, KeepTheWholeBandToItsOrdinatesEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TwoBayAndSeededFrames, UnsharedCorners, ::testing::Range<unsigned>(0, 10));
+INSTANTIATE_TEST_SUITE_P(LeaningLegPortal, UnsharedCorners, ::testing::Values(100u));
+INSTANTIATE_TEST_SUITE_P(MoreSeededFrames, UnsharedCorners, ::testing::Range<unsigned>(10, 24));
 
 // At a frame's knee, an end value is drawn as a textbook draws it, beside
 // its own ordinate's end and on its own member's side of the corner: at
