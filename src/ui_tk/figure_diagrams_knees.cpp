@@ -15,6 +15,21 @@ namespace ui_tk::figure_render::diagram_parts {
 
 using namespace pass;
 
+namespace {
+
+// A member's diagram value at x along it, read linearly between its
+// stations (0 past its last).
+double value_along(const std::vector<std::pair<double, double>>& points, double x) {
+    for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+        const auto [x0, v0] = points[k];
+        const auto [x1, v1] = points[k + 1];
+        if (x >= x0 && x <= x1) return x1 > x0 ? v0 + (v1 - v0) * (x - x0) / (x1 - x0) : v1;
+    }
+    return 0.0;
+}
+
+}  // namespace
+
 void add_line_twins(Pending& q, const View& view, const std::vector<std::pair<Pt, Pt>>& lines,
                     const box_grid::BoxGrid& line_grid, double amp, double s) {
     // (Each twin tried after all the places, where those leave it no room.)
@@ -317,13 +332,7 @@ std::optional<Pt> lead_at_cut(const DiagramMember& member, double value, Pt sour
         return std::nullopt;
     // (Its value at a distance t (pixels) along its member from the joint.)
     const auto value_at = [&](double t) {
-        const double x = at_i ? t / drawn_length * length : length - t / drawn_length * length;
-        for (std::size_t k = 0; k + 1 < m->points.size(); ++k) {
-            const auto [x0, v0] = m->points[k];
-            const auto [x1, v1] = m->points[k + 1];
-            if (x >= x0 && x <= x1) return x1 > x0 ? v0 + (v1 - v0) * (x - x0) / (x1 - x0) : v1;
-        }
-        return 0.0;
+        return value_along(m->points, at_i ? t / drawn_length * length : length - t / drawn_length * length);
     };
     const double step = 0.5 * s;
     std::optional<Pt> best;
@@ -373,13 +382,7 @@ std::vector<Pt> farther_leads(const DiagramMember& member, double value, Pt sour
     if (here.empty() || first <= 0.0) return out;
     // (The value at a distance t (pixels) along the member from the joint.)
     const auto value_at = [&](double t) {
-        const double x = at_i ? t / drawn * length : length - t / drawn * length;
-        for (std::size_t k = 0; k + 1 < m->points.size(); ++k) {
-            const auto [x0, v0] = m->points[k];
-            const auto [x1, v1] = m->points[k + 1];
-            if (x >= x0 && x <= x1) return x1 > x0 ? v0 + (v1 - v0) * (x - x0) / (x1 - x0) : v1;
-        }
-        return 0.0;
+        return value_along(m->points, at_i ? t / drawn * length : length - t / drawn * length);
     };
     const double in = 4.0 * s;
     for (const double f : {1.5, 2.0, 3.0, 4.0}) {
