@@ -34,7 +34,7 @@ struct LeaderAnswers {
         Box around;
     };
     // A search: of which value (as the layout gives it), from where, how
-    // finely, with how many places given up, with what drawn before it (the
+    // finely, with which places given up, with what drawn before it (the
     // stores as its try began, by `bases` index, and the values the try had
     // taken), what it found, and how far off what differs leaves it as it
     // was.
@@ -44,7 +44,7 @@ struct LeaderAnswers {
         Pt lead, source, at;
         bool keeps_end, crowded;
         int fine;
-        std::size_t given_up;
+        std::vector<Box> given_up;
         double apart;
         std::size_t base;
         std::vector<Took> before;
@@ -942,11 +942,18 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                        std::any_of(other.begin(), other.end(), [&](const Took& o) { return same_took(t, o); });
             });
         };
+        // (The places given up compare box by box: the tries with other
+        // neighbours freed each give up their own.)
+        const auto same_boxes = [](const std::vector<Box>& a, const std::vector<Box>& b) {
+            return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Box& p, const Box& q) {
+                return p.x0 == q.x0 && p.y0 == q.y0 && p.x1 == q.x1 && p.y1 == q.y1;
+            });
+        };
         const auto find_again = [&](RenderContext& c, std::size_t n, Pt at) -> std::optional<LeaderFit> {
             const DiagramLabelRecord& r = layout[n];
-            const std::size_t up = given_up[n].size();
+            const std::vector<Box>& up = given_up[n];
             for (const LeaderAnswers::Asked& e : answers->asked) {
-                if (e.n != n || e.at.x != at.x || e.at.y != at.y || e.fine != fine || e.given_up != up ||
+                if (e.n != n || e.at.x != at.x || e.at.y != at.y || e.fine != fine || !same_boxes(e.given_up, up) ||
                     e.keeps_end != keeps_end[n] || e.crowded != crowded || e.lead.x != r.lead_x ||
                     e.lead.y != r.lead_y || e.source.x != r.source_x || e.source.y != r.source_y || e.text != r.text ||
                     e.key != r.key || e.member != r.member)
