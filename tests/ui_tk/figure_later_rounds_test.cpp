@@ -60,6 +60,7 @@ fr::RenderOptions page_options(int h) {
 // whose making leaves rounds for later there.
 struct Found {
     std::string name;
+    sch::DocumentPtr doc;
     std::shared_ptr<const sch::Figure> figure;
     int w = 0, h = 0;
     double s = 1.0;
@@ -93,7 +94,7 @@ const std::vector<Found>& found(std::size_t most = 4) {
                     if (later.rounds)
                         out.push_back({std::to_string(n) + " x " + std::to_string(n) + " frame, " + figure->caption +
                                            (s == 1.5 ? " at scale 1.5" : " at scale 2"),
-                                       figure, w, h, s});
+                                       doc, figure, w, h, s});
                 }
             }
         }
@@ -218,6 +219,38 @@ TEST(FigureLaterRounds, RoundsStoppedAreRunAgainByTheNextPainterAndPaintersAtOnc
         EXPECT_EQ(dt::later_rounds_begun(), begun + 1) << "painters at once each ran the rounds";
         for (std::size_t k = 0; k < same.size(); ++k) EXPECT_TRUE(same[k]) << "painter " << k;
     }
+}
+
+// A document laid out at the scale of a diagram that leaves rounds for
+// later shows on its page the drawing render draws (the chain's, above):
+// the rounds run by the layout's idle helpers or by the page's painting.
+TEST(FigureLaterRounds, ALaidOutPageShowsTheChainsDrawingOfAFigureWhoseRoundsWereLeft) {
+    ASSERT_FALSE(found().empty());
+    const Found& c = found().front();
+    const std::vector<pl::Page> pages = pl::layout(c.doc, c.s);
+    int shown = 0;
+    for (const pl::Page& page : pages) {
+        const auto painted = page.painted();
+        for (const pl::Region& region : painted->regions) {
+            if (region.kind != "figure" || !region.figure || region.figure->caption != c.figure->caption) continue;
+            ++shown;
+            const RgbImage drawn =
+                fr::render(c.figure->scene.value(), c.w, c.h, c.s, c.figure->highlights, page_options(c.h));
+            const auto x0 = static_cast<int>(region.bbox[0]), y0 = static_cast<int>(region.bbox[1]);
+            ASSERT_EQ(static_cast<int>(region.bbox[2]) - x0, drawn.width());
+            ASSERT_EQ(static_cast<int>(region.bbox[3]) - y0, drawn.height());
+            const RgbImage image = painted->image.decode();
+            int differ = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x)
+                    if ((image.words()[static_cast<std::ptrdiff_t>(y0 + y) * image.width() + x0 + x] ^
+                         drawn.words()[static_cast<std::ptrdiff_t>(y) * drawn.width() + x]) &
+                        0xFFFFFFu)
+                        ++differ;
+            EXPECT_EQ(differ, 0) << "pixels of " << c.name << " on its page unlike its drawing";
+        }
+    }
+    EXPECT_EQ(shown, 1) << c.name;
 }
 
 }  // namespace
