@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -250,6 +251,19 @@ public:
         return got;
     }
 
+    // Rounds of a settled figure's making left for later (its painting
+    // runs them where they are still left), for a helper to run when it
+    // has no figure to settle.
+    void finish_later(std::function<void()> finish) {
+        if (!finish) return;
+        {
+            const std::lock_guard hold(mutex_);
+            if (stopping_.load()) return;
+            finishes_.push_back(std::move(finish));
+        }
+        window_moved_.notify_one();
+    }
+
     // A stop point of the drawing on this thread (the layout's own): one
     // unit of the figure it draws, short of its whole share.
     void tick_self() {
@@ -406,6 +420,7 @@ private:
                 if (state != Trial::parted) kept_whole_[t].store(true);
                 Slot& slot = slots_[trial.whole_slot];
                 if (state == Trial::whole && drawn && slot.state == Slot::waiting) {
+                    if (drawn->finish && !stopping_.load()) finishes_.push_back(drawn->finish);
                     slot.asked = asked;
                     slot.result = std::move(drawn);
                     slot.state = Slot::done;
@@ -560,9 +575,13 @@ private:
                 // trial is not made passed over, chosen as below.)
                 std::size_t pick = 0;
                 late = false;
-                window_moved_.wait(hold, [this, &pick, &late] {
+                bool finishing = false;
+                window_moved_.wait(hold, [this, &pick, &late, &finishing] {
                     while (next_ < slots_.size() && slots_[next_].state != Slot::waiting) ++next_;
-                    if (stopping_.load() || next_ >= slots_.size()) return true;
+                    if (stopping_.load()) return true;
+                    // (With every slot taken, a helper stays for the rounds
+                    // left of the drawings still being made.)
+                    if (next_ >= slots_.size()) return finishing = !finishes_.empty();
                     const auto may_take = [this](std::size_t j) {
                         return slots_[j].state == Slot::waiting &&
                                !(trial_of(j) != NO_TRIAL && trials_[trial_of(j)].state == Trial::pending &&
@@ -611,9 +630,23 @@ private:
                                     pick = j;
                                     return true;
                                 }
-                    return false;
+                    // (With nothing else to draw, the rounds left of a
+                    // figure settled, before its page paints them.)
+                    return finishing = !finishes_.empty();
                 });
-                if (stopping_ || next_ >= slots_.size()) return;
+                if (stopping_) return;
+                if (finishing) {
+                    std::function<void()> finish = std::move(finishes_.front());
+                    finishes_.pop_front();
+                    hold.unlock();
+                    // (A stop leaves them to the page's painting; an error
+                    // is the painting's to meet.)
+                    try {
+                        finish();
+                    } catch (...) {
+                    }
+                    continue;
+                }
                 k = pick;
                 // (A figure drawn whole once its trial parts it, and the
                 // parts of one it keeps whole, are not drawn.)
@@ -656,17 +689,23 @@ private:
             drawing = nullptr;
             given_up = nullptr;
             if (settled || empty) finish_work(work_[k]);
+            std::function<void()> finish = settled ? settled->finish : nullptr;
+            bool finish_queued = false;
             {
                 std::lock_guard hold(mutex_);
                 Slot& slot = slots_[k];
                 slot.asked = asked;
                 slot.result = std::move(settled);
+                if (finish && !stopping_.load()) finishes_.push_back(std::move(finish)), finish_queued = true;
                 slot.state = empty ? Slot::taken : slot.result ? Slot::done : Slot::failed;
                 if (late) --late_drawing_;
             }
             // (One more of find_late's slots may be taken: by any helper
             // waiting, whichever takes another slot first.)
-            if (late) window_moved_.notify_all();
+            if (late)
+                window_moved_.notify_all();
+            else if (finish_queued)
+                window_moved_.notify_one();
             // (Only the pagination waits for a slot drawn.)
             slot_done_.notify_one();
         }
@@ -704,6 +743,8 @@ private:
     std::condition_variable window_moved_;  // the helpers wait on it for the window to move
     std::condition_variable slot_done_;     // the pagination waits on it for a slot drawn
     std::atomic<bool> stopping_{false};
+    // The rounds left of figures settled (finish_later), for idle helpers.
+    std::deque<std::function<void()>> finishes_;
     std::vector<std::thread> helpers_;
 };
 
@@ -721,6 +762,10 @@ std::vector<std::shared_ptr<const sch::Figure>> page_parts(std::shared_ptr<const
 std::optional<SettledFigure> settled_ahead(const sch::Figure& figure, int w, int h, double s) {
     if (this_threads_settler == nullptr) return std::nullopt;
     return this_threads_settler->take(figure, w, h, s);
+}
+
+void finish_ahead(std::function<void()> finish) {
+    if (this_threads_settler != nullptr) this_threads_settler->finish_later(std::move(finish));
 }
 
 std::vector<Page> layout_streamed(const sch::DocumentPtr& doc, double scale, const LayoutOptions& options,
