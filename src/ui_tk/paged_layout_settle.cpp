@@ -42,37 +42,36 @@ public:
     // Before the layout begins.
     void add_total(std::int64_t n) { total_ += n; }
     void credit(std::int64_t n) { credited_.fetch_add(n, std::memory_order_relaxed); }
-    // On any of the layout's threads, one at a time: a report asked while
-    // another is being made is left out (the stop points of the drawings
-    // under way soon ask again), but for a figure's end, which that one's
-    // thread makes as soon as it is done, reading the work again: so each
-    // figure's end shows on the bar, in order, each report further than
-    // the last.  `figure_done`: a figure's drawing has ended, and the bar
-    // moves for it however little it adds.
+    // On any of the layout's threads.  The reports are made one at a time
+    // (under mutex_), each of the work as it is when made, so each further
+    // than the last.  A stop point's report is left out while another is
+    // being made (the stop points of the drawings under way soon ask
+    // again), but a figure's end waits its turn, and its thread draws no
+    // other figure meanwhile: however long the thread making a report is
+    // held up, the figures that end meanwhile are at most one a thread,
+    // and each figure's end shows on the bar, in order, in the first
+    // report made after it.  `figure_done`: a figure's drawing has ended,
+    // and the bar moves for it however little it adds.
     void report(bool figure_done = false) {
         if (!report_ || total_ <= 0) return;
-        if (figure_done)
-            figure_asked_.store(true);
-        else if (const std::int64_t shown = shown_.load(std::memory_order_relaxed);
-                 shown >= 0 && done_now() < std::min(total_, shown + step()))
-            return;  // (not grown by a step: asked of no one, most stop points' case)
-        // (A thread making the reports looks at figure_asked_ again after
-        // it clears busy_, and this one looks at busy_ after it sets
-        // figure_asked_: one of the two sees the other's.)
-        while (!busy_.load() && !busy_.exchange(true)) {
-            show(figure_asked_.exchange(false));
-            busy_.store(false);
-            if (!figure_asked_.load()) return;
+        if (figure_done) {
+            const std::lock_guard hold(mutex_);
+            show(true);
+            return;
         }
+        if (const std::int64_t shown = shown_.load(std::memory_order_relaxed);
+            shown >= 0 && done_now() < std::min(total_, shown + step()))
+            return;  // (not grown by a step: asked of no one, most stop points' case)
+        const std::unique_lock hold(mutex_, std::try_to_lock);
+        if (hold.owns_lock()) show(false);
     }
     // On the layout's thread, once its own drawing has ended.
     void finish() {
-        while (busy_.exchange(true)) std::this_thread::yield();
+        const std::lock_guard hold(mutex_);
         if (report_ && total_ > 0 && shown_.load(std::memory_order_relaxed) < total_) {
             shown_.store(total_, std::memory_order_relaxed);
             report_(total_, total_);
         }
-        busy_.store(false);
     }
 
 private:
@@ -81,7 +80,7 @@ private:
     }
     // The growth of the work that moves the bar: a five-thousandth.
     std::int64_t step() const { return std::max<std::int64_t>(1, total_ / 5000); }
-    // Makes a report, on the one thread that holds busy_.
+    // Makes a report, under mutex_.
     void show(bool figure_done) {
         const std::int64_t done = done_now();
         const std::int64_t shown = shown_.load(std::memory_order_relaxed);
@@ -97,9 +96,8 @@ private:
     std::function<std::int64_t()> read_;
     std::int64_t total_;
     std::atomic<std::int64_t> credited_{0};
-    std::atomic<bool> busy_{false};          // a thread is making the reports
-    std::atomic<bool> figure_asked_{false};  // a report asked for a figure's end
-    std::atomic<std::int64_t> shown_{-1};    // the last report's (written while busy_)
+    std::mutex mutex_;                     // held while a report is made
+    std::atomic<std::int64_t> shown_{-1};  // the last report's (written under mutex_)
 };
 
 // The figures of a document being laid out, settled ahead of the
