@@ -230,6 +230,41 @@ TEST(CoverMask, AnswersAsEveryWholePixelLookedAt) {
     }
 }
 
+// A mask of one box answers as a CoverMask holding that box alone, on
+// figures whose sides are and are not whole, for boxes inside the figure,
+// across its edges, beyond it, of no whole pixel and not finite.
+TEST(OneBoxMask, AnswersAsACoverMaskOfThatBoxAlone) {
+    std::mt19937 rng(6011);
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const auto& [w, h] : {std::pair{1, 1}, std::pair{9, 7}, std::pair{64, 23}, std::pair{131, 97}}) {
+        std::uniform_real_distribution<double> x(-5.0, w + 5.0), y(-5.0, h + 5.0), size(0.0, 0.4 * (w + h));
+        std::vector<Box> held;
+        for (int k = 0; k < 40; ++k) {
+            const double bx = x(rng), by = y(rng);
+            held.push_back({bx, by, bx + (k % 4 == 0 ? 0.6 : 1.0) * size(rng), by + size(rng)});
+        }
+        held.push_back({std::floor(x(rng)), std::floor(y(rng)), std::floor(x(rng)) + 3.0, std::floor(y(rng)) + 2.0});
+        held.push_back({-inf, 0.0, 2.0, 2.0});
+        for (const Box& b : held) {
+            CoverMask plain(w, h);
+            plain.box(b);
+            plain.finish();
+            const ui_tk::box_grid::OneBoxMask one(w, h, b);
+            for (int k = 0; k < 600; ++k) {
+                const double qx = x(rng), qy = y(rng);
+                // (Some queries' sides on whole pixels, as a box's edge on a
+                // pixel's border keeps it.)
+                const Box q = k % 5 == 0 ? Box{std::round(qx), std::round(qy), std::round(qx + size(rng)),
+                                                std::round(qy + size(rng))}
+                                          : Box{qx, qy, qx + size(rng), qy + size(rng)};
+                ASSERT_EQ(one.covers(q), plain.covers(q)) << w << "x" << h << " box " << b.x0 << " " << b.y0 << " "
+                                                          << b.x1 << " " << b.y1 << ": " << q.x0 << " " << q.y0
+                                                          << " " << q.x1 << " " << q.y1;
+            }
+        }
+    }
+}
+
 // A member's band as a diagram draws it: the stations along the member
 // from a to b, then the ordinates back, `v(t)` pixels across.
 template <class F>
