@@ -584,4 +584,89 @@ TEST(CoverGrid, ClosedRoomsLeadersAndMiddlesAnswerAsThePlainLook) {
     EXPECT_GT(bounded, 100);
 }
 
+// The middles of a grid that gains covered cells in steps, each size asked
+// after each step (made, kept a while, then brought up to date by the
+// cells covered since), mark every cell that those of a grid given the
+// same stores at once mark, and only cells from every point of which the
+// box reaches a covered cell (the plain look), whenever they were made at
+// its count of covered cells; and a copy of the grid taken between steps
+// keeps answering so for its own stores, though it shares what it held
+// with the grid gone on.
+TEST(CoverGrid, MiddlesBroughtUpAnswerAsMadeAnew) {
+    namespace fr = ui_tk::figure_render;
+    using P = draw::placement::Pt;
+    std::mt19937 rng(20270103);
+    const auto in = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    int compared = 0;
+    for (int round = 0; round < 6; ++round) {
+        const double s = round % 2 ? 1.5 : 1.0, cell = 2.0 * s;
+        const double W = in(300.0, 700.0), H = in(200.0, 500.0);
+        const int cols = static_cast<int>(std::ceil(W / cell)), rows = static_cast<int>(std::ceil(H / cell));
+        draw::placement::Stores st;
+        st.s = s;
+        std::vector<std::pair<double, double>> sizes;
+        for (int k = 0; k < 5; ++k) sizes.push_back({in(0.4 * cell, 40.0), in(0.4 * cell, 14.0)});
+        // The covered cells of a grid, counted.
+        const auto covered_cells = [&](const fr::CoverGrid& g) {
+            std::size_t n = 0;
+            for (int cy = 0; cy < rows; ++cy)
+                for (int cx = 0; cx < cols; ++cx)
+                    n += g.box_covered({cx * cell + 0.25 * cell, cy * cell + 0.25 * cell, cx * cell + 0.75 * cell,
+                                        cy * cell + 0.75 * cell});
+            return n;
+        };
+        // Whether g's middles for each size (those made at the count of
+        // covered cells of a grid made at once from `stores`) mark every
+        // cell that grid's mark, and only cells from whose every point (its
+        // corners, a hair inside, and its middle) the box meets a covered
+        // cell.
+        const auto answers_as_anew = [&](const fr::CoverGrid& g, const draw::placement::Stores& stores) {
+            fr::CoverGrid anew;
+            anew.update(stores, W, H);
+            const std::size_t count = covered_cells(anew);
+            for (const auto& [hw, hh] : sizes) {
+                const auto mids = g.middles(hw, hh);
+                if (mids->made_at() != count) continue;
+                ++compared;
+                const auto fresh = anew.middles(hw, hh);
+                for (int cy = 0; cy < rows; ++cy)
+                    for (int cx = 0; cx < cols; ++cx) {
+                        const P c{(cx + 0.5) * cell, (cy + 0.5) * cell};
+                        if (fresh->covered(c) && !mids->covered(c)) return false;
+                        if (!mids->covered(c)) continue;
+                        for (const double fx : {0.001, 0.5, 0.999})
+                            for (const double fy : {0.001, 0.5, 0.999}) {
+                                const P p{(cx + fx) * cell, (cy + fy) * cell};
+                                if (!anew.box_covered({p.x - hw, p.y - hh, p.x + hw, p.y + hh})) return false;
+                            }
+                    }
+            }
+            return true;
+        };
+        fr::CoverGrid grid;
+        std::optional<fr::CoverGrid> copy;
+        draw::placement::Stores copied;
+        for (int step = 0; step < 12; ++step) {
+            // (Labels' boxes and leaders, and now and then a long mark: a
+            // few at a time, as a search's tries draw them.)
+            for (int k = 0; k < (step == 0 ? 30 : 8); ++k) {
+                const double x = in(-10.0, W), y = in(-10.0, H);
+                st.placed.push_back({x, y, x + in(4.0, 45.0), y + in(4.0, 16.0)});
+                if (k % 4 == 0) {
+                    const P a{in(0.0, W), in(0.0, H)};
+                    st.marks.push_back({a, P{a.x + in(-40.0, 40.0), a.y + in(-40.0, 40.0)}});
+                }
+            }
+            if (step % 5 == 4) st.segments.push_back({P{in(0.0, W), 0.0}, P{in(0.0, W), H}});
+            grid.update(st, W, H);
+            ASSERT_TRUE(answers_as_anew(grid, st)) << "round " << round << " step " << step;
+            if (copy) {
+                ASSERT_TRUE(answers_as_anew(*copy, copied)) << "copy, round " << round << " step " << step;
+            }
+            if (step == 4) copy = grid, copied = st;
+        }
+    }
+    EXPECT_GT(compared, 100);
+}
+
 }  // namespace
