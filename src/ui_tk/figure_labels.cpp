@@ -133,7 +133,7 @@ void CoverGrid::update(const draw::placement::Stores& st, double W, double H) {
         fresh_rows_ = 0;
         middles_.clear();
         log_.clear();
-        log_from_ = 0;
+        log_from_ = log_sealed_ = 0;
         covered_ = 0;
         parts_.clear();
         extents_.clear();
@@ -321,7 +321,7 @@ std::shared_ptr<const CoverGrid::Middles> CoverGrid::middles(double hw, double h
     Middles& f = *made;
     f.lo_x_ = lo_x, f.hi_x_ = hi_x, f.lo_y_ = lo_y, f.hi_y_ = hi_y;
     f.made_at_ = covered_;
-    f.logged_at_ = log_from_ + log_.size();
+    f.logged_at_ = log_sealed_ = log_from_ + log_.size();
     f.cell_ = cell_, f.W_ = W_, f.H_ = H_, f.cols_ = cols_, f.rows_ = rows_, f.words_ = words_;
     if (some) {
         const auto n = static_cast<std::size_t>(words_ * rows_);
@@ -380,7 +380,7 @@ std::shared_ptr<const CoverGrid::Middles> CoverGrid::brought_up(std::shared_ptr<
     // A covered cell marks the cells whose boxes reach it: those lo…hi
     // cells before it each way, within the grid.
     const std::int64_t lo_x = m->lo_x_, hi_x = m->hi_x_, lo_y = m->lo_y_, hi_y = m->hi_y_;
-    const auto reach = [&](const Extent& e) {
+    const auto reach = [&](const Logged& e) {
         return Extent{std::max<std::int64_t>(0, e.x0 - hi_x), std::max<std::int64_t>(0, e.y0 - hi_y),
                       std::min(cols_ - 1, e.x1 - lo_x), std::min(rows_ - 1, e.y1 - lo_y)};
     };
@@ -399,7 +399,7 @@ std::shared_ptr<const CoverGrid::Middles> CoverGrid::brought_up(std::shared_ptr<
     std::shared_ptr<Middles> up = m.use_count() == 2 ? std::const_pointer_cast<Middles>(m) : std::make_shared<Middles>(*m);
     m.reset();
     up->made_at_ = covered_;
-    up->logged_at_ = log_from_ + log_.size();
+    up->logged_at_ = log_sealed_ = log_from_ + log_.size();
     if (up->bits_.empty()) return up;
     for (std::size_t k = first; k < log_.size(); ++k) {
         const Extent r = reach(log_[k]);
@@ -422,11 +422,24 @@ std::shared_ptr<const CoverGrid::Middles> CoverGrid::brought_up(std::shared_ptr<
 }
 
 void CoverGrid::log_covered(const Extent& cells) {
-    if (log_.size() >= std::max(LOG_LEAST, bits_.size() / 2)) {
+    const Logged c{static_cast<std::int32_t>(cells.x0), static_cast<std::int32_t>(cells.y0),
+                   static_cast<std::int32_t>(cells.x1), static_cast<std::int32_t>(cells.y1)};
+    if (!log_.empty() && log_from_ + log_.size() > log_sealed_ && c.x0 == c.x1 && c.y0 == c.y1) {
+        Logged& last = log_.back();
+        if (last.y0 == last.y1 && last.y0 == c.y0 && (c.x0 == last.x1 + 1 || c.x0 == last.x0 - 1)) {
+            last.x0 = std::min(last.x0, c.x0), last.x1 = std::max(last.x1, c.x0);
+            return;
+        }
+        if (last.x0 == last.x1 && last.x0 == c.x0 && (c.y0 == last.y1 + 1 || c.y0 == last.y0 - 1)) {
+            last.y0 = std::min(last.y0, c.y0), last.y1 = std::max(last.y1, c.y0);
+            return;
+        }
+    }
+    if (log_.size() >= std::max(LOG_LEAST, bits_.size())) {
         log_from_ += log_.size();
         log_.clear();
     }
-    log_.push_back(cells);
+    log_.push_back(c);
 }
 
 void CoverGrid::make_near() const {

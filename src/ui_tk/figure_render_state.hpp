@@ -209,17 +209,26 @@ private:
     // The boxes of cells covered, in order (each covered cell in one),
     // from the `log_from_`th on: a middles made before they were covered
     // is brought up to date by them alone (their cells' reach set), where
-    // they are few.  (Past half as many boxes as the grid has words, or
+    // they are few.  A cell covered beside the last box's row or column
+    // of cells, in line with it (a leader's cells, one after another),
+    // lengthens that box.  (Past as many boxes as the grid has words, or
     // LOG_LEAST, the log starts again, and an older middles is made anew:
-    // so many would cost more than that.)
+    // so many would mostly cost more than that.)
     void log_covered(const Extent& cells);
     // Middles `m` brought up to the grid as it stands (a copy where
     // another holds it), or none where the log no longer holds the boxes
     // covered since it was made, or they cost more than making it anew.
     std::shared_ptr<const Middles> brought_up(std::shared_ptr<const Middles> m) const;
     static constexpr std::size_t LOG_LEAST = 256;
-    std::vector<Extent> log_;
+    // (Its boxes in 32-bit cells: the grid's sides are far fewer.)
+    struct Logged {
+        std::int32_t x0, y0, x1, y1;
+    };
+    std::vector<Logged> log_;
     std::size_t log_from_ = 0;
+    // The boxes a middles was made or brought up after (by their place
+    // in the whole log): none of them is lengthened.
+    mutable std::size_t log_sealed_ = 0;
     bool ready_ = false;
     mutable bool near_made_ = false;
     // near_ holds the grown grid as it stood before the cells in fresh_

@@ -649,6 +649,17 @@ TEST(CoverGrid, MiddlesBroughtUpAnswerAsMadeAnew) {
         for (int step = 0; step < 12; ++step) {
             // (Labels' boxes and leaders, and now and then a long mark: a
             // few at a time, as a search's tries draw them.)
+            // (Now and then a leader drawn on from where the last ended,
+            // after the grid was asked.)
+            if (step % 3 == 2) {
+                const P a = st.marks.back().second;
+                st.marks.push_back({a, P{a.x + in(-40.0, 40.0), a.y + in(-3.0, 3.0)}});
+                st.marks.push_back({st.marks.back().second, P{a.x + in(-3.0, 3.0), a.y + in(-40.0, 40.0)}});
+                grid.update(st, W, H);
+                ASSERT_TRUE(answers_as_anew(grid, st)) << "round " << round << " step " << step << ", led on";
+                const P b = st.marks.back().second;
+                st.marks.push_back({b, P{b.x + in(-40.0, 40.0), b.y + in(-3.0, 3.0)}});
+            }
             for (int k = 0; k < (step == 0 ? 30 : 8); ++k) {
                 const double x = in(-10.0, W), y = in(-10.0, H);
                 st.placed.push_back({x, y, x + in(4.0, 45.0), y + in(4.0, 16.0)});
