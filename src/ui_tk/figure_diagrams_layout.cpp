@@ -456,6 +456,136 @@ void LabelLayout::add_fine_places(std::size_t n) {
     for (const auto& p : finer) q.places.push_back(p);
 }
 
+namespace {
+
+// How much of segment a-b lies inside the polygon.
+double length_inside(Pt a, Pt b, const std::vector<Pt>& poly) {
+    std::vector<double> at{0.0, 1.0};
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    for (std::size_t k = 0, j = poly.size() - 1; k < poly.size(); j = k++) {
+        const Pt p = poly[j];
+        const double ex = poly[k].x - p.x, ey = poly[k].y - p.y, den = dx * ey - dy * ex;
+        if (den == 0.0) continue;
+        const double t = ((p.x - a.x) * ey - (p.y - a.y) * ex) / den;
+        const double w = ((p.x - a.x) * dy - (p.y - a.y) * dx) / den;
+        if (t > 0.0 && t < 1.0 && w >= 0.0 && w <= 1.0) at.push_back(t);
+    }
+    std::sort(at.begin(), at.end());
+    double inside = 0.0;
+    for (std::size_t k = 1; k < at.size(); ++k) {
+        const double t = 0.5 * (at[k - 1] + at[k]);
+        if (point_in_polygon({a.x + t * dx, a.y + t * dy}, poly)) inside += at[k] - at[k - 1];
+    }
+    return inside * std::hypot(dx, dy);
+}
+
+}  // namespace
+
+// Whether label n, by its ordinate, takes its place beside its own band
+// (an end value at a knee, drawn with no leader).
+bool LabelLayout::beside_own(std::size_t n) {
+    return knee_beside[n] && chosen[n].reach == BY_ORDINATE && owner[n].band &&
+           reads_as_own(band_shapes, *owner[n].band, pending[n], chosen[n].centre, chosen[n].size, amp, s);
+}
+
+// How far the leader a-b of label n runs over the fill of another
+// member's band: of one with another value at the joint n's ordinate
+// stands at (one with the same value there gives it once for both).
+double LabelLayout::over_others(std::size_t n, Pt a, Pt b) {
+    const Pending& q = pending[n];
+    const double ordinate = std::fabs(q.label->value) * amp;
+    const Pt foot{q.end.x - q.out_dir.x * ordinate, q.end.y - q.out_dir.y * ordinate};
+    double most = 0.0;
+    fill_boxes.visit(box_grid::span(a, b), [&](std::uint32_t k) {
+        const BandShape& band = bands[k];
+        if (band.member == q.member->member || band.fill.size() < 3) return false;
+        if (const auto it = values_of.find(band.member); it != values_of.end())
+            for (const auto& [text, end, at] : it->second)
+                if (text == q.label->text && std::hypot(at.x - foot.x, at.y - foot.y) < 1.0) return false;
+        most = std::max(most, length_inside(a, b, band.fill));
+        return false;
+    });
+    return most;
+}
+
+// Where each label's leader starts: where its place was found from (its
+// ordinate's end, or inside its own band where that is cut at its joint);
+// but where the leader the figure draws from there to its text would run
+// over another member's fill, and so tie it to that band, the point of
+// its own band's outline, as filled, nearest its ordinate's end from
+// which a leader the figure draws reaches it over no other fill, label,
+// leader or mark, nor along a member line (nor starts by another band).
+// (Where there is none, it keeps its start.)  `beside`: which labels
+// stand beside their own bands, with no leader.
+std::vector<Pt> LabelLayout::clear_leads(const std::vector<bool>& beside) {
+    std::vector<Pt> leads;
+    for (const Pending& q : pending) leads.push_back(q.source);
+    const double over = 1.0 * std::max(1.0, s);
+    const auto background = [&](std::size_t n) {
+        return grow(place_text(pending[n].whole[chosen[n].size], chosen[n].centre, "mm").box, 3.0, 2.0);
+    };
+    const auto drawn_from = [&](std::size_t n, Pt from) -> std::optional<std::pair<Pt, Pt>> {
+        if (chosen[n].reach == FAR_OFF || beside[n]) return std::nullopt;
+        const Box bg = background(n);
+        const Pt to{std::clamp(from.x, bg.x0, bg.x1), std::clamp(from.y, bg.y0, bg.y1)};
+        if (std::hypot(to.x - from.x, to.y - from.y) <= 14.0 * s) return std::nullopt;
+        return std::pair{from, to};
+    };
+    for (std::size_t n = 0; n < pending.size(); ++n) {
+        const auto drawn = drawn_from(n, leads[n]);
+        if (!drawn || !owner[n].band || over_others(n, drawn->first, drawn->second) <= over) continue;
+        const std::vector<Pt>& own = bands[*owner[n].band].fill;
+        if (own.size() < 3) continue;
+        const Box bg = background(n);
+        const Pending& q = pending[n];
+        // (Its outline's points a pixel (times s) apart, nearest its
+        // ordinate's end first.)
+        std::vector<std::pair<double, Pt>> starts;
+        for (std::size_t k = 0, j = own.size() - 1; k < own.size(); j = k++) {
+            const Pt a = own[j], b = own[k];
+            const int steps = std::max(1, static_cast<int>(std::ceil(std::hypot(b.x - a.x, b.y - a.y) / s)));
+            for (int i = 0; i < steps; ++i) {
+                const Pt p{a.x + (b.x - a.x) * i / steps, a.y + (b.y - a.y) * i / steps};
+                starts.push_back({std::hypot(p.x - q.end.x, p.y - q.end.y), p});
+            }
+        }
+        std::stable_sort(starts.begin(), starts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        const double by = 2.0 * std::max(1.0, s);
+        for (const auto& [away, p] : starts) {
+            const Pt to{std::clamp(p.x, bg.x0, bg.x1), std::clamp(p.y, bg.y0, bg.y1)};
+            // (One the figure draws: with none, the value would be told by
+            // its text alone, which stands by the other band.)
+            const double length = std::hypot(to.x - p.x, to.y - p.y);
+            if (length <= 14.0 * s || length > 74.0 * s) continue;
+            // (Off the other bands at its start, and over none of them.)
+            if (over_others(n, p, to) > 0.0 ||
+                fill_boxes.visit({p.x - by, p.y - by, p.x + by, p.y + by}, [&](std::uint32_t k) {
+                    const BandShape& band = bands[k];
+                    return band.member != q.member->member && band.fill.size() >= 3 &&
+                           (point_in_polygon(p, band.fill) || !beyond_band(p, band.fill, band.fill_runs, by));
+                }))
+                continue;
+            // (Nor along a member line, through a glyph or over a mark.)
+            if (leader_on_member(p, to) || (leaves_glyph[n] ? out_of_glyph(p, to) : through_glyph(p, to)) ||
+                taken_grid.visit(box_grid::span(p, to), [&](std::uint32_t k) {
+                    return (k < letters_from || k >= letters_to) && detail::seg_hits_box(p, to, taken[k]);
+                }))
+                continue;
+            bool clear = true;
+            for (std::size_t o = 0; o < pending.size() && clear; ++o) {
+                if (o == n || chosen[o].reach == FAR_OFF) continue;
+                if (detail::seg_hits_box(p, to, grow(background(o), 1.0, 1.0))) clear = false;
+                const auto other = drawn_from(o, leads[o]);
+                if (other && draw::placement::segments_cross(p, to, other->first, other->second)) clear = false;
+            }
+            if (!clear) continue;
+            leads[n] = p;
+            break;
+        }
+    }
+    return leads;
+}
+
 std::vector<DiagramLabelRecord> LabelLayout::place(std::vector<bool>* room, const NoteBox* note, bool* noted) {
     std::vector<DiagramLabelRecord> out;
     const Palette palette;
@@ -794,6 +924,9 @@ std::vector<DiagramLabelRecord> LabelLayout::place(std::vector<bool>* room, cons
         has_room[n] = room_of(n);
         settle(n, has_room[n] ? choose(n) : chosen[n]);
     }
+    std::vector<bool> beside(pending.size());
+    for (std::size_t n = 0; n < pending.size(); ++n) beside[n] = beside_own(n);
+    const std::vector<Pt> leads = clear_leads(beside);
     for (std::size_t n = 0; n < pending.size(); ++n) {
         const Pending& q = pending[n];
         const double v = q.label->value;
@@ -809,10 +942,9 @@ std::vector<DiagramLabelRecord> LabelLayout::place(std::vector<bool>* room, cons
                        chosen[n].centre.x, chosen[n].centre.y, q.label->text, v, q.end.x, q.end.y,
                        v >= 0.0 ? positive : neg, LABEL_SIZES[chosen[n].size], chosen[n].reach == ON_LEADER,
                        chosen[n].reach == FAR_OFF});
-        out.back().lead_x = q.source.x, out.back().lead_y = q.source.y;
+        out.back().lead_x = leads[n].x, out.back().lead_y = leads[n].y;
         // (Beside its own band where it took such a place.)
-        out.back().beside_own_band = knee_beside[n] && chosen[n].reach == BY_ORDINATE && owner[n].band &&
-                                     reads_as_own(band_shapes, *owner[n].band, q, chosen[n].centre, chosen[n].size, amp, s);
+        out.back().beside_own_band = beside[n];
         // Over a fill as the figure draws it: the text at its whole pixels
         // on its white background, against the bands' edges exactly.
         out.back().over_fill = chosen[n].reach != FAR_OFF && drawn_over_fill(q, chosen[n].centre, chosen[n].size);

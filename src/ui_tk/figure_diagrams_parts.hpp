@@ -524,6 +524,9 @@ private:
     void add_fine_places(std::size_t n);
     bool fill_at(std::size_t n, std::size_t i, std::size_t size = 0);
     bool lead_at(std::size_t n, std::size_t i, std::size_t size, bool& reaches);
+    bool beside_own(std::size_t n);
+    double over_others(std::size_t n, Pt a, Pt b);
+    std::vector<Pt> clear_leads(const std::vector<bool>& beside);
     bool along_at(std::size_t n, std::size_t i);
     bool drawn_over_fill(const Pending& q, Pt c, std::size_t size);
     bool any_fill(const Pending& q, Pt c, std::size_t size);

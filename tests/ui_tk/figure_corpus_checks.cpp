@@ -670,6 +670,7 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
     out << diagram_value_faults(scene, view, s, layout);
     out << support_under_diagram_faults(scene, view, ops, s);
     out << diagram_leader_and_fill_faults(scene, view, ops, s, layout);
+    out << leader_over_fill_faults(scene, view, ops, s, layout);
     out << jump_side_faults(scene, view, ops, s, layout);
     out << end_value_owner_faults(scene, view, ops, s, layout);
     out << joint_faults(scene, view, ops, s, layout, false);

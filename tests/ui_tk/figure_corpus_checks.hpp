@@ -183,6 +183,22 @@ MethodsGiven least_used_methods(
 Case by_method(std::string name, ms::StructuralModel model, bool us, const std::string& method,
                const std::string& deflection);
 
+// Whether the checks of a figure look at every diagram value's leader
+// over the other members' fills (leader_over_fill_faults): in the tests
+// of the frames' joints, and everywhere with QV_CORPUS_LEADER_FILLS=1.
+// (The values a document figure gives on longer leaders, where no place
+// by their ordinates is free, still run over a neighbour's fill at some
+// joints of the generated frames.)
+bool leaders_over_fills_checked();
+// Turns that check on while it lives.
+struct CheckLeadersOverFills {
+    CheckLeadersOverFills();
+    ~CheckLeadersOverFills();
+    CheckLeadersOverFills(const CheckLeadersOverFills&) = delete;
+    CheckLeadersOverFills& operator=(const CheckLeadersOverFills&) = delete;
+    bool was;
+};
+
 // Every fault of one drawn figure, one per line.
 // `layout`: the places the render gave the force diagram's values.
 std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, int height, double s, bool cable,

@@ -146,6 +146,9 @@ std::string support_under_diagram_faults(const Scene& scene, const View& view, c
                                          double s);
 std::string diagram_leader_and_fill_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s,
                                            const std::vector<DiagramLabelRecord>& layout);
+// A diagram value's leader runs over no other member's fill as drawn.
+std::string leader_over_fill_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s,
+                                    const std::vector<DiagramLabelRecord>& layout);
 std::string jump_side_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s,
                              const std::vector<DiagramLabelRecord>& layout);
 // An end value of a diagram, at a joint where members meet as anywhere,

@@ -657,6 +657,126 @@ std::string diagram_leader_and_fill_faults(const Scene& scene, const View& view,
     return out.str();
 }
 
+namespace {
+
+// How much of segment p–q lies inside the polygon (even-odd).
+double length_inside(Pt p, Pt q, const std::vector<Pt>& poly) {
+    std::vector<double> at{0.0, 1.0};
+    const Pt d{q.x - p.x, q.y - p.y};
+    for (std::size_t a = 0, b = poly.size() - 1; a < poly.size(); b = a++) {
+        const Pt u = poly[b], e{poly[a].x - u.x, poly[a].y - u.y};
+        const double den = d.x * e.y - d.y * e.x;
+        if (std::fabs(den) < 1e-12) continue;
+        const double t = ((u.x - p.x) * e.y - (u.y - p.y) * e.x) / den;
+        const double w = ((u.x - p.x) * d.y - (u.y - p.y) * d.x) / den;
+        if (t > 0.0 && t < 1.0 && w >= 0.0 && w <= 1.0) at.push_back(t);
+    }
+    std::sort(at.begin(), at.end());
+    double inside = 0.0;
+    for (std::size_t k = 1; k < at.size(); ++k) {
+        const double m = 0.5 * (at[k - 1] + at[k]);
+        if (to_polygon({p.x + m * d.x, p.y + m * d.y}, poly) == 0.0) inside += (at[k] - at[k - 1]);
+    }
+    return inside * std::hypot(d.x, d.y);
+}
+
+}  // namespace
+
+namespace {
+
+bool leaders_over_fills = false;
+
+}  // namespace
+
+bool leaders_over_fills_checked() {
+    const char* all = std::getenv("QV_CORPUS_LEADER_FILLS");
+    return leaders_over_fills || (all != nullptr && *all == '1');
+}
+
+CheckLeadersOverFills::CheckLeadersOverFills() : was(leaders_over_fills) { leaders_over_fills = true; }
+
+CheckLeadersOverFills::~CheckLeadersOverFills() { leaders_over_fills = was; }
+
+// A diagram value's leader runs over no other member's fill, as drawn: it
+// would tie the value to that member's band.  (Its start on its own
+// band's edge, at a cut, may touch the cut.  A value the same for a
+// member meeting its own at the joint its ordinate stands at, given once
+// for both, is that member's too.)
+std::string leader_over_fill_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s,
+                                    const std::vector<DiagramLabelRecord>& layout) {
+    if (!scene.diagram || !leaders_over_fills_checked()) return "";
+    std::ostringstream out;
+    const std::vector<const DiagramMember*> members = drawn_members(*scene.diagram, view);
+    std::vector<std::pair<Pt, Pt>> axes;
+    for (const DiagramMember* m : members) axes.push_back({view.p(view.at_node(m->i)), view.p(view.at_node(m->j))});
+    // The washes, each with its run (a figure drawn again on the same
+    // canvas washes its bands again) and its member: the one whose axis
+    // holds most of its corners that lie on one axis only.
+    struct Wash {
+        const std::vector<Pt>* poly;
+        std::size_t run;
+        const DiagramMember* m;
+    };
+    std::vector<Wash> washes;
+    std::vector<std::size_t> run_starts;
+    bool in_run = false;
+    for (std::size_t k = 0; k < ops.size(); ++k) {
+        const Op& op = ops[k];
+        const bool wash = op.kind == "polygon" && op.alpha < 1.0 && op.pts.size() >= 3 && op.fill;
+        if (wash && !in_run) run_starts.push_back(k);
+        in_run = wash;
+        if (!wash) continue;
+        std::vector<int> on(members.size(), 0);
+        for (const Pt& c : op.pts) {
+            std::size_t hits = 0, last = 0;
+            for (std::size_t a = 0; a < axes.size(); ++a)
+                if (to_segment(c, axes[a].first, axes[a].second) <= 0.5 * std::max(1.0, s)) ++hits, last = a;
+            if (hits == 1) ++on[last];
+        }
+        const auto best = std::max_element(on.begin(), on.end());
+        if (best == on.end() || *best == 0 || std::count(on.begin(), on.end(), *best) > 1) continue;
+        washes.push_back({&op.pts, run_starts.size(), members[static_cast<std::size_t>(best - on.begin())]});
+    }
+    // Whether member o gives the same value as record r at the joint r's
+    // ordinate stands at.
+    const auto shared_with = [&](const DiagramLabelRecord& r, const DiagramMember& o) {
+        const DiagramMember* own = nullptr;
+        for (const DiagramMember* m : members)
+            if (m->member == r.member) own = m;
+        if (own == nullptr) return false;
+        const Pt a = view.p(view.at_node(own->i)), b = view.p(view.at_node(own->j));
+        const double L = std::hypot(b.x - a.x, b.y - a.y);
+        const double foot = ((r.source_x - a.x) * (b.x - a.x) + (r.source_y - a.y) * (b.y - a.y)) / L;
+        const std::string joint = foot <= 2.0 * s ? own->i : foot >= L - 2.0 * s ? own->j : std::string();
+        if (joint.empty() || (o.i != joint && o.j != joint)) return false;
+        const Pt A = view.at_node(o.i), B = view.at_node(o.j);
+        const double Lo = std::hypot(B.x - A.x, B.y - A.y);
+        return std::any_of(o.labels.begin(), o.labels.end(), [&](const DiagramLabel& l) {
+            return l.text == r.text && std::fabs(l.x - (joint == o.i ? 0.0 : Lo)) <= 1e-6 * std::max(1.0, Lo);
+        });
+    };
+    const std::vector<Leader> leaders = leaders_of(ops, s);
+    for (const DiagramLabelRecord& r : layout) {
+        if (r.left_out || !r.leader) continue;
+        for (const Leader& l : leaders) {
+            const Pt c = centre_of(l.label->box);
+            if (l.label->text != r.text || std::hypot(c.x - r.x, c.y - r.y) > 3.0 * s) continue;
+            const std::size_t at = static_cast<std::size_t>(l.label - ops.data());
+            const std::size_t run = static_cast<std::size_t>(
+                std::upper_bound(run_starts.begin(), run_starts.end(), at) - run_starts.begin());
+            std::map<const DiagramMember*, double> over;
+            for (const Wash& w : washes)
+                if (w.run == run && w.m->member != r.member) over[w.m] += length_inside(l.from, l.to, *w.poly);
+            for (const auto& [m, length] : over)
+                if (length > 1.0 * std::max(1.0, s) && !shared_with(r, *m))
+                    out << "  the leader of " << show(*l.label) << " (" << r.key << ") runs " << std::lround(length / s)
+                        << " px (over s) over the fill of " << m->member << "\n";
+            break;
+        }
+    }
+    return out.str();
+}
+
 // A value at a jump inside a member (a couple's) reads as its own side's:
 // its white box lies over none of the band across the jump line, nor over
 // the line, nor beyond the other side's ordinate end, where the eye would

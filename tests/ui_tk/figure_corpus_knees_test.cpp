@@ -116,6 +116,18 @@ ms::StructuralModel two_hinged_arch() {
     return ms::StructuralModel(nodes, members, {Support(1, "pin"), Support(9, "pin")}, loads);
 }
 
+// A tee: a column fixed at its foot carries a 5 m beam to a roller on one
+// side and a 3 m cantilever on the other, 20 kN down at the cantilever's
+// tip, 10 kN/m on the beam and 8 kN sideways at the column's top.  The
+// cantilever's and the column's bands share the corner under the
+// cantilever.
+ms::StructuralModel tee_frame() {
+    return ms::StructuralModel({Node(1, 0, 0), Node(2, 0, 4), Node(3, 5, 4), Node(5, -3, 4)},
+                               {ts::beam_member(1, 1, 2), ts::beam_member(2, 5, 2), ts::beam_member(3, 2, 3)},
+                               {Support(1, "fixed"), Support(3, "roller")},
+                               {NodalLoad(1, 5, 0.0, -20.0), NodalLoad(2, 2, 8.0, 0.0)}, {ts::udl(1, 3, 5.0, 10.0)});
+}
+
 }  // namespace joints
 
 struct JointFrame {
@@ -129,6 +141,7 @@ const JointFrame JOINT_FRAMES[] = {
     {"two-storey frame", joints::two_storey_frame},
     {"portal with a hinged beam", joints::portal_with_a_hinged_beam},
     {"two-hinged arch of eight members", joints::two_hinged_arch},
+    {"tee frame with a cantilever", joints::tee_frame},
 };
 
 class JointFrames : public ::testing::TestWithParam<JointFrame> {};
@@ -139,6 +152,7 @@ class JointFrames : public ::testing::TestWithParam<JointFrame> {};
 // and as the PDF draws it.
 TEST_P(JointFrames, EndValuesStandByTheirOwnOrdinates) {
     const JointFrame& jf = GetParam();
+    const CheckLeadersOverFills leaders_over_fills;
     const ms::StructuralModel model = jf.model();
     const auto [methods, deflections] = offered_methods(model);
     ASSERT_FALSE(methods.empty()) << jf.name;
