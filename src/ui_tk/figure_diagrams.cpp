@@ -216,8 +216,15 @@ bool pieces_meet(const std::vector<Convex>& a, const std::vector<Convex>& b, dou
                 if (detail::seg_distance(p.pt[i], q.pt[k], q.pt[(k + 1) % q.n]) <= margin) return true;
         return false;
     };
+    // (The extent of all of a, widened by the margin: a piece of b beyond
+    // it meets none.)
+    Box all{1e300, 1e300, -1e300, -1e300};
+    for (const Convex& p : a) all = hull(all, p.extent());
+    all = {all.x0 - margin, all.y0 - margin, all.x1 + margin, all.y1 + margin};
     for (const Convex& q : b) {
         if (q.n < 3) continue;
+        const Box e = q.extent();
+        if (e.x0 > all.x1 || e.x1 < all.x0 || e.y0 > all.y1 || e.y1 < all.y0) continue;
         double twice = 0.0;
         for (std::size_t i = 0, j = q.n - 1; i < q.n; j = i++) twice += q.pt[j].x * q.pt[i].y - q.pt[i].x * q.pt[j].y;
         if (std::fabs(twice) < 1e-12) continue;
@@ -230,7 +237,7 @@ bool pieces_meet(const std::vector<Convex>& a, const std::vector<Convex>& b, dou
             const double el = std::hypot(r.x - p.x, r.y - p.y);
             if (el > 0.0) edges[ne++] = KneeSide{p, {(r.x - p.x) / el, (r.y - p.y) / el}, keep};
         }
-        Box qb = q.extent();
+        Box qb = e;
         qb = {qb.x0 - margin, qb.y0 - margin, qb.x1 + margin, qb.y1 + margin};
         for (const Convex& p : a) {
             if (p.n < 3) continue;
@@ -415,6 +422,8 @@ KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double str
                 // that line, the neighbour's member between the two.)
                 std::vector<Convex> facing;
                 for (const Convex& q : band_pieces(k)) {
+                    const Box f = q.extent();
+                    if (f.x0 > reach.x1 || f.x1 < reach.x0 || f.y0 > reach.y1 || f.y1 < reach.y0) continue;
                     Convex c;
                     if (cut(q, beside, c) && c.area() > 1e-6) facing.push_back(c);
                 }
