@@ -650,9 +650,10 @@ ms::StructuralModel seeded_storey_frame(unsigned seed) {
 // its outline reaches its full ordinate's end at the joint.  So too where the band turns to its
 // member's other side (a loaded beam's shear, through zero) in the half of
 // it nearer the joint but far from the joint beside the neighbour's band:
-// its turned part cannot reach that band.  Checked on the two-bay frame
-// above, the leaning-leg portal and seeded frames, every diagram, at the
-// viewer's size and the PDF's.
+// its turned part cannot reach that band, at a knee of two members as at
+// a T-joint or a cross.  Checked on the two-bay frame above, the
+// leaning-leg portal, seeded frames and seeded storey frames, every
+// diagram, at the viewer's size and the PDF's.
 class UnsharedCorners : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(UnsharedCorners, KeepTheWholeBandToItsOrdinatesEnd) {
