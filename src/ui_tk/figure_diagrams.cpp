@@ -207,28 +207,40 @@ std::vector<Convex> pieces_on_side(const View& view, const DiagramMember& m, dou
 }
 
 // Whether any of the pieces `a` and `b` (convex) overlap, or come within
-// `margin` pixels of each other.
+// `margin` pixels of each other: one cut to the other's sides keeps some
+// area, or a corner of one lies within the margin of a side of the other.
 bool pieces_meet(const std::vector<Convex>& a, const std::vector<Convex>& b, double margin) {
+    const auto near_sides = [&](const Convex& p, const Convex& q) {
+        for (std::size_t i = 0; i < p.n; ++i)
+            for (std::size_t k = 0; k < q.n; ++k)
+                if (detail::seg_distance(p.pt[i], q.pt[k], q.pt[(k + 1) % q.n]) <= margin) return true;
+        return false;
+    };
+    // (The extent of all of a, widened by the margin: a piece of b beyond
+    // it meets none.)
+    Box all{1e300, 1e300, -1e300, -1e300};
+    for (const Convex& p : a) all = hull(all, p.extent());
+    all = {all.x0 - margin, all.y0 - margin, all.x1 + margin, all.y1 + margin};
     for (const Convex& q : b) {
         if (q.n < 3) continue;
+        const Box e = q.extent();
+        if (e.x0 > all.x1 || e.x1 < all.x0 || e.y0 > all.y1 || e.y1 < all.y0) continue;
         double twice = 0.0;
         for (std::size_t i = 0, j = q.n - 1; i < q.n; j = i++) twice += q.pt[j].x * q.pt[i].y - q.pt[i].x * q.pt[j].y;
         if (std::fabs(twice) < 1e-12) continue;
-        // (Its sides, each moved out by the margin.)
+        // (Its sides.)
         const double keep = twice > 0.0 ? 1.0 : -1.0;
         std::array<KneeSide, Convex::MOST> edges{};
         std::size_t ne = 0;
         for (std::size_t i = 0; i < q.n; ++i) {
             const Pt p = q.pt[i], r = q.pt[(i + 1) % q.n];
             const double el = std::hypot(r.x - p.x, r.y - p.y);
-            if (el <= 0.0) continue;
-            const Pt bdir{(r.x - p.x) / el, (r.y - p.y) / el};
-            const Pt nrm{-bdir.y, bdir.x};
-            edges[ne++] = KneeSide{{p.x - keep * margin * nrm.x, p.y - keep * margin * nrm.y}, bdir, keep};
+            if (el > 0.0) edges[ne++] = KneeSide{p, {(r.x - p.x) / el, (r.y - p.y) / el}, keep};
         }
-        Box qb = q.extent();
+        Box qb = e;
         qb = {qb.x0 - margin, qb.y0 - margin, qb.x1 + margin, qb.y1 + margin};
         for (const Convex& p : a) {
+            if (p.n < 3) continue;
             const Box pb = p.extent();
             if (pb.x0 > qb.x1 || pb.x1 < qb.x0 || pb.y0 > qb.y1 || pb.y1 < qb.y0) continue;
             Convex c = p, next;
@@ -237,7 +249,7 @@ bool pieces_meet(const std::vector<Convex>& a, const std::vector<Convex>& b, dou
                 held = cut(c, edges[e], next);
                 c = next;
             }
-            if (held && c.area() > 1e-6) return true;
+            if ((held && c.area() > 1e-6) || near_sides(p, q) || near_sides(q, p)) return true;
         }
     }
     return false;
@@ -280,6 +292,40 @@ KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double str
         at[m->i].push_back(m);
         at[m->j].push_back(m);
     }
+    // Each member's band: the extent of its member's ends widened by its
+    // depth, and its pieces on both sides as drawn; found where a band
+    // turning near a joint asks for them.
+    std::vector<std::optional<Box>> extents;
+    std::vector<std::optional<std::vector<Convex>>> wholes;
+    const auto band_extent = [&](std::size_t k) {
+        if (extents.empty()) extents.resize(members.size());
+        if (!extents[k]) {
+            const DiagramMember& m = *members[k];
+            const Pt A = view.p(view.at_node(m.i)), B = view.p(view.at_node(m.j));
+            double depth = 0.0;
+            for (const auto& [x, v] : m.points) depth = std::max(depth, std::fabs(v) * amp);
+            extents[k] = Box{std::min(A.x, B.x) - depth, std::min(A.y, B.y) - depth, std::max(A.x, B.x) + depth,
+                             std::max(A.y, B.y) + depth};
+        }
+        return *extents[k];
+    };
+    const auto band_pieces = [&](std::size_t k) -> const std::vector<Convex>& {
+        if (wholes.empty()) wholes.resize(members.size());
+        if (!wholes[k]) {
+            const DiagramMember& m = *members[k];
+            const Pt A = view.p(view.at_node(m.i)), B = view.p(view.at_node(m.j));
+            const double l = std::hypot(B.x - A.x, B.y - A.y);
+            std::vector<Convex> all;
+            if (l > 0.0) {
+                const Pt u{(B.x - A.x) / l, (B.y - A.y) / l};
+                all = pieces_on_side(view, m, amp, u, 1);
+                const std::vector<Convex> other = pieces_on_side(view, m, amp, u, -1);
+                all.insert(all.end(), other.begin(), other.end());
+            }
+            wholes[k] = std::move(all);
+        }
+        return *wholes[k];
+    };
     KneeSides out;
     for (const auto& [joint, ms] : at) {
         if (ms.size() < 2) continue;
@@ -337,28 +383,71 @@ KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double str
         const std::size_t n = arms.size();
         // Each arm's band pieces on each side of its member (index 0 for
         // -1, 1 for +1), drawn as the figure draws them; found where a
-        // band turning near a knee of two members asks for them.
-        std::array<std::array<std::optional<std::vector<Convex>>, 2>, 2> pieces{};
+        // band turning near the joint asks for them.
+        std::array<std::array<std::optional<std::vector<Convex>>, 2>, 4> held{};
+        std::vector<std::array<std::optional<std::vector<Convex>>, 2>> more(n > held.size() ? n : 0);
         const auto pieces_of = [&](std::size_t a, int side) -> const std::vector<Convex>& {
-            auto& slot = pieces[a][side > 0 ? 1 : 0];
+            auto& slot = (n > held.size() ? more[a] : held[a])[side > 0 ? 1 : 0];
             if (!slot) slot = pieces_on_side(view, *arms[a].m, amp, arms[a].u, side);
             return *slot;
+        };
+        // Whether the part of arm a's band on its `side` of its member
+        // that a cut at the bisector of its corner with arm b would take
+        // off reaches, within `margin`, the band of a member meeting
+        // neither at this joint where it stands in that corner, on its
+        // side of b's member (a deep band reaching along a short
+        // neighbour to the bands at its far joint).
+        const auto reaches_past = [&](std::size_t a, std::size_t b, int side, double margin) {
+            const Pt v = arms[b].u, w{arms[a].u.x + v.x, arms[a].u.y + v.y};
+            const double bl = std::hypot(w.x, w.y);
+            if (bl <= 0.0) return false;
+            KneeSide off{J, {w.x / bl, w.y / bl}, 1.0};
+            off.keep = off.of({J.x + v.x, J.y + v.y}) > 0.0 ? 1.0 : -1.0;
+            std::vector<Convex> taken;
+            Box reach{1e300, 1e300, -1e300, -1e300};
+            for (const Convex& q : pieces_of(a, side)) {
+                Convex c;
+                if (cut(q, off, c) && c.area() > 1e-6) taken.push_back(c), reach = hull(reach, c.extent());
+            }
+            if (taken.empty()) return false;
+            const KneeSide beside{J, v, -static_cast<double>(side)};
+            reach = {reach.x0 - margin, reach.y0 - margin, reach.x1 + margin, reach.y1 + margin};
+            for (std::size_t k = 0; k < members.size(); ++k) {
+                const DiagramMember& m = *members[k];
+                if (m.i == joint || m.j == joint || m.i == m.j) continue;
+                const Box e = band_extent(k);
+                if (e.x0 > reach.x1 || e.x1 < reach.x0 || e.y0 > reach.y1 || e.y1 < reach.y0) continue;
+                // (Its pieces on the corner's side of the neighbour's
+                // line: a band on the far side meets this one only along
+                // that line, the neighbour's member between the two.)
+                std::vector<Convex> facing;
+                for (const Convex& q : band_pieces(k)) {
+                    const Box f = q.extent();
+                    if (f.x0 > reach.x1 || f.x1 < reach.x0 || f.y0 > reach.y1 || f.y1 < reach.y0) continue;
+                    Convex c;
+                    if (cut(q, beside, c) && c.area() > 1e-6) facing.push_back(c);
+                }
+                if (pieces_meet(taken, facing, margin)) return true;
+            }
+            return false;
         };
         // Whether two bands share the corner after arm a (`way` +1) or
         // before it (-1) with arm b: where a band stands in it at the
         // joint, as shared_corner tells; and where one of them turns to
-        // its other side near the joint, at a knee of two members, where
-        // the two bands as drawn, uncut, overlap in it (each one's part on
-        // its side of its member facing the corner) or come within 2 px
-        // (times the scale) of it: the turned part of a band turning near
-        // its middle stands far along its member from the joint, clear of
-        // the neighbour's band there.  (At a joint of more members, such a
-        // band shares each of its corners.)
+        // its other side near the joint, where the two bands as drawn,
+        // uncut, overlap in it (each one's part on its side of its member
+        // facing the corner) or come within 2 px (times the scale) of it
+        // (the turned part of a band turning near its middle stands far
+        // along its member from the joint, clear of the neighbour's band
+        // there), or where the part of the turning band that the cut would
+        // take off reaches a band at another joint so.
         const auto shared = [&](std::size_t a, std::size_t b, int way) {
             if (shared_corner(arms[a].side, arms[b].side, way, arms[a].angle, arms[b].angle)) return true;
             if (!arms[a].turns && !arms[b].turns) return false;
-            if (amp <= 0.0 || n != 2) return true;
-            return pieces_meet(pieces_of(a, way), pieces_of(b, -way), 2.0 * scale);
+            if (amp <= 0.0) return true;
+            const double margin = 2.0 * scale;
+            return pieces_meet(pieces_of(a, way), pieces_of(b, -way), margin) ||
+                   (arms[a].turns && reaches_past(a, b, way, margin)) || (arms[b].turns && reaches_past(b, a, -way, margin));
         };
         for (std::size_t k = 0; k < n; ++k) {
             const Arm& own = arms[k];

@@ -113,7 +113,9 @@ std::vector<Band> washed_bands(const SceneDiagram& diag, const View& view, doubl
         const Pt ord_b{b.poly[half].x - b.poly[half - 1].x, b.poly[half].y - b.poly[half - 1].y};
         cut.push_back({b.a, b.b, b.poly, depth, ord_a, ord_b});
     }
-    cut = figure_test::cut_at_joints(std::move(cut));
+    // (Within 2 px times the figure's scale, its largest value 46 px times
+    // it off its member.)
+    cut = figure_test::cut_at_joints(std::move(cut), 2.0 * amp * diagram_peak(diag) / 46.0);
     for (std::size_t k = 0; k < bands.size(); ++k) bands[k].poly = std::move(cut[k].poly);
     return bands;
 }

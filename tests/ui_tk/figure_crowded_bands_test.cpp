@@ -101,7 +101,7 @@ TEST(CrowdedBands, OutlineStaysWithinAPixelOfTheDiagramThroughFewerStations) {
                     cut.push_back({view.p(A), view.p(B), std::move(poly), depth, ord_a, ord_b});
                     names.push_back(m.member);
                 }
-                cut = figure_test::cut_at_joints(std::move(cut));
+                cut = figure_test::cut_at_joints(std::move(cut), 2.0 * z.s);
                 for (std::size_t k = 0; k < cut.size(); ++k) washed[names[k]] = std::move(cut[k].poly);
             }
             for (const DiagramMember& m : scene.diagram->members) {

@@ -520,7 +520,7 @@ TEST_P(DiagramFills, ShareNoAreaAndCoverEveryBand) {
                 }
                 // Each cut at its joints, where it meets another at an angle.
                 std::vector<std::vector<Pt>> bands;
-                for (figure_test::JointBand& b : figure_test::cut_at_joints(std::move(cut))) bands.push_back(std::move(b.poly));
+                for (figure_test::JointBand& b : figure_test::cut_at_joints(std::move(cut), 2.0 * s)) bands.push_back(std::move(b.poly));
                 // Every point inside a band is washed, and no other (a
                 // grid a pixel apart, off the whole pixels).
                 const auto extent = [](const std::vector<Pt>& poly) {
@@ -629,21 +629,39 @@ ms::StructuralModel leaning_leg_portal() {
                                {ms::MemberLoad(1, 2, "linear", 0.0, 6.0, 0.0, -1.0, 0.0, 12.0, 12.0)});
 }
 
+// A seeded frame of two or three storeys and bays on fixed feet, every beam
+// under a uniform load (its shear through zero near its middle), sideways
+// loads at the floors' left joints and, or not, loads down at the joints:
+// its inner joints are T-joints and crosses.
+ms::StructuralModel seeded_storey_frame(unsigned seed) {
+    std::mt19937 rng(seed);
+    const auto pick = [&](std::initializer_list<double> from) {
+        return *(from.begin() + std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(rng));
+    };
+    const int storeys = static_cast<int>(pick({2.0, 3.0})), bays = static_cast<int>(pick({2.0, 3.0}));
+    const double h = pick({3.0, 3.5, 4.0}), b = pick({5.0, 6.0, 8.0});
+    const double lateral = pick({4.0, 10.0, 20.0}), udl = pick({8.0, 12.0, 20.0});
+    return test_support::storey_frame(storeys, bays, h, b, lateral, udl, pick({0.0, 20.0}));
+}
+
 // Where a member's band at a joint shares its corner with no other band
 // there (the neighbour round the joint on its band's side carries its own
 // band on its far side, or meets it straight on), nothing can overlap it:
 // its outline reaches its full ordinate's end at the joint.  So too where the band turns to its
 // member's other side (a loaded beam's shear, through zero) in the half of
 // it nearer the joint but far from the joint beside the neighbour's band:
-// its turned part cannot reach that band.  Checked on the two-bay frame
-// above, the leaning-leg portal and seeded frames, every diagram, at the
-// viewer's size and the PDF's.
+// its turned part cannot reach that band, at a knee of two members as at
+// a T-joint or a cross.  Checked on the two-bay frame above, the
+// leaning-leg portal, seeded frames and seeded storey frames, every
+// diagram, at the viewer's size and the PDF's.
 class UnsharedCorners : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(UnsharedCorners, KeepTheWholeBandToItsOrdinatesEnd) {
     const unsigned seed = GetParam();
-    const ms::StructuralModel model =
-        seed == 0 ? two_bay_pinned_frame() : seed == 100 ? leaning_leg_portal() : seeded_frame(seed);
+    const ms::StructuralModel model = seed == 0     ? two_bay_pinned_frame()
+                                      : seed == 100 ? leaning_leg_portal()
+                                      : seed >= 200 ? seeded_storey_frame(seed)
+                                                    : seeded_frame(seed);
     const auto cls = ac::classify(model);
     const auto run = ac::run_analysis(model, seed == 100 ? "slope_deflection" : "direct_stiffness", std::nullopt,
                                       std::nullopt, cls);
@@ -744,11 +762,10 @@ TEST_P(UnsharedCorners, KeepTheWholeBandToItsOrdinatesEnd) {
                     // along its member than the two bands' depths reach
                     // across the corner between them, and some pixels
                     // more.)
-                    // (At a joint of more than two members, a turning
-                    // band counts as in every corner.)
+                    // (So at a joint of more members too, against each
+                    // other member's band there.)
                     const auto clear = [&](const Arm& p, const Arm& q) {
                         if (!p.turn) return true;
-                        if (arms.size() > 2) return false;
                         const double opening = std::acos(std::clamp(p.u.x * q.u.x + p.u.y * q.u.y, -1.0, 1.0));
                         const double across = std::sin(std::min(opening, std::numbers::pi / 2.0));
                         return across > 0.1 && *p.turn > (p.depth + q.depth) / across + 8.0 * s;
@@ -780,6 +797,7 @@ TEST_P(UnsharedCorners, KeepTheWholeBandToItsOrdinatesEnd) {
 INSTANTIATE_TEST_SUITE_P(TwoBayAndSeededFrames, UnsharedCorners, ::testing::Range<unsigned>(0, 10));
 INSTANTIATE_TEST_SUITE_P(LeaningLegPortal, UnsharedCorners, ::testing::Values(100u));
 INSTANTIATE_TEST_SUITE_P(MoreSeededFrames, UnsharedCorners, ::testing::Range<unsigned>(10, 24));
+INSTANTIATE_TEST_SUITE_P(SeededStoreyFrames, UnsharedCorners, ::testing::Range<unsigned>(200, 212));
 
 // At a frame's knee, an end value is drawn as a textbook draws it, beside
 // its own ordinate's end and on its own member's side of the corner: at
@@ -880,7 +898,7 @@ TEST_P(KneeEndValues, ReadAsTheirOwnMembers) {
                 axis.insert(axis.end(), ends.rbegin(), ends.rend());
                 cut.push_back({view.p(A), view.p(B), axis, depth, ord_a, ord_b});
             }
-            cut = figure_test::cut_at_joints(std::move(cut));
+            cut = figure_test::cut_at_joints(std::move(cut), 2.0 * s);
             {
                 std::size_t k = 0;
                 for (const auto& [key, m] : last) bands[key] = std::move(cut[k++].poly);

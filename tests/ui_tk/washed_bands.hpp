@@ -11,6 +11,9 @@
 #include "ui_tk/figure_render.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <map>
 #include <utility>
@@ -53,13 +56,43 @@ inline bool crowded(const JointBand& p, const JointBand& q, ui_tk::figure_render
     return p.depth > lp && q.depth > lq && u.x * v.x + u.y * v.y > -std::sqrt(0.5);
 }
 
-// Whether band p, on the side `way` of its member running from J the way
-// u (+1 turning from u the way the angles grow), reaches within `near`
-// pixels of band q on its side -way of its member running the way v (a
-// pixel grid over both, off the whole pixels; each polygon even-odd).
-inline bool bands_meet(const JointBand& p, const JointBand& q, ui_tk::figure_render::Pt J, ui_tk::figure_render::Pt u,
-                       ui_tk::figure_render::Pt v, int way, double near) {
+// The parts of band b (its polygon along the axis and back out along the
+// ordinates' ends) on the side `way` of its member running from J the way
+// u (+1 turning from u the way the angles grow): between each two
+// stations, split where its ordinate turns to the other side.
+inline std::vector<std::vector<ui_tk::figure_render::Pt>> band_parts(const JointBand& b, ui_tk::figure_render::Pt u,
+                                                                     int way) {
     using ui_tk::figure_render::Pt;
+    std::vector<std::vector<Pt>> out;
+    const std::size_t n = b.poly.size() / 2;
+    if (n < 2 || b.poly.size() != 2 * n) return out;
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+        const Pt b0 = b.poly[k], b1 = b.poly[k + 1], e0 = b.poly[2 * n - 1 - k], e1 = b.poly[2 * n - 2 - k];
+        const double s0 = way * (u.x * (e0.y - b0.y) - u.y * (e0.x - b0.x));
+        const double s1 = way * (u.x * (e1.y - b1.y) - u.y * (e1.x - b1.x));
+        if ((s0 > 0.0 && s1 < 0.0) || (s0 < 0.0 && s1 > 0.0)) {
+            const double t = s0 / (s0 - s1);
+            const Pt z{b0.x + t * (b1.x - b0.x), b0.y + t * (b1.y - b0.y)};
+            out.push_back(s0 > 0.0 ? std::vector<Pt>{b0, e0, z} : std::vector<Pt>{z, e1, b1});
+        } else if (s0 + s1 > 0.0) {
+            out.push_back({b0, e0, e1, b1});
+        }
+    }
+    return out;
+}
+
+// Whether any of the parts `ps` and `qs` overlap (a corner of one inside
+// the other, or two sides crossing) or a side of one passes within `near`
+// pixels of a corner of the other.
+inline bool parts_meet(const std::vector<std::vector<ui_tk::figure_render::Pt>>& ps,
+                       const std::vector<std::vector<ui_tk::figure_render::Pt>>& qs, double near) {
+    using ui_tk::figure_render::Pt;
+    const auto cross = [](Pt o, Pt a, Pt b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+    const auto to_side = [](Pt c, Pt a, Pt b) {
+        const double dx = b.x - a.x, dy = b.y - a.y, l2 = dx * dx + dy * dy;
+        const double t = l2 > 0.0 ? std::clamp(((c.x - a.x) * dx + (c.y - a.y) * dy) / l2, 0.0, 1.0) : 0.0;
+        return std::hypot(c.x - a.x - t * dx, c.y - a.y - t * dy);
+    };
     const auto inside = [](const std::vector<Pt>& poly, Pt c) {
         bool in = false;
         for (std::size_t a = 0, b = poly.size() - 1; a < poly.size(); b = a++) {
@@ -68,36 +101,46 @@ inline bool bands_meet(const JointBand& p, const JointBand& q, ui_tk::figure_ren
         }
         return in;
     };
-    const auto side = [&](Pt w, Pt c) { return w.x * (c.y - J.y) - w.y * (c.x - J.x); };
-    if (p.poly.size() < 3 || q.poly.size() < 3) return false;
-    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300, qx0 = 1e300, qy0 = 1e300, qx1 = -1e300, qy1 = -1e300;
-    for (const Pt& c : p.poly) x0 = std::min(x0, c.x), y0 = std::min(y0, c.y), x1 = std::max(x1, c.x), y1 = std::max(y1, c.y);
-    for (const Pt& c : q.poly) qx0 = std::min(qx0, c.x), qy0 = std::min(qy0, c.y), qx1 = std::max(qx1, c.x), qy1 = std::max(qy1, c.y);
-    const int r = static_cast<int>(std::ceil(near)) + 1;
-    x0 = std::floor(std::max(x0, qx0 - r)), y0 = std::floor(std::max(y0, qy0 - r));
-    x1 = std::min(x1, qx1 + r), y1 = std::min(y1, qy1 + r);
-    if (x1 < x0 || y1 < y0) return false;
-    const int nx = static_cast<int>(x1 - x0) + 1, ny = static_cast<int>(y1 - y0) + 1;
-    // (The grid's points in each band's part facing the corner.)
-    std::vector<unsigned char> in_p(static_cast<std::size_t>(nx) * ny, 0), in_q(in_p.size(), 0);
-    for (int iy = 0; iy < ny; ++iy)
-        for (int ix = 0; ix < nx; ++ix) {
-            const Pt c{x0 + ix + 0.5137, y0 + iy + 0.5291};
-            const std::size_t at = static_cast<std::size_t>(iy) * nx + ix;
-            in_p[at] = way * side(u, c) > 0.0 && inside(p.poly, c);
-            in_q[at] = -way * side(v, c) > 0.0 && inside(q.poly, c);
+    const auto meet = [&](const std::vector<Pt>& a, const std::vector<Pt>& b) {
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (inside(b, a[i])) return true;
+            const Pt a0 = a[i], a1 = a[(i + 1) % a.size()];
+            for (std::size_t k = 0; k < b.size(); ++k) {
+                const Pt b0 = b[k], b1 = b[(k + 1) % b.size()];
+                const double c0 = cross(a0, a1, b0), c1 = cross(a0, a1, b1), c2 = cross(b0, b1, a0), c3 = cross(b0, b1, a1);
+                if (((c0 > 0.0 && c1 < 0.0) || (c0 < 0.0 && c1 > 0.0)) && ((c2 > 0.0 && c3 < 0.0) || (c2 < 0.0 && c3 > 0.0)))
+                    return true;
+                if (to_side(a0, b0, b1) <= near || to_side(b0, a0, a1) <= near) return true;
+            }
         }
-    for (int iy = 0; iy < ny; ++iy)
-        for (int ix = 0; ix < nx; ++ix) {
-            if (!in_p[static_cast<std::size_t>(iy) * nx + ix]) continue;
-            for (int dy = -r; dy <= r; ++dy)
-                for (int dx = -r; dx <= r; ++dx) {
-                    const int jx = ix + dx, jy = iy + dy;
-                    if (jx < 0 || jy < 0 || jx >= nx || jy >= ny || std::hypot(dx, dy) > near + 1.0) continue;
-                    if (in_q[static_cast<std::size_t>(jy) * nx + jx]) return true;
-                }
+        return false;
+    };
+    // (Each part's extent, widened by `near`.)
+    const auto extent = [&](const std::vector<Pt>& a) {
+        std::array<double, 4> e{1e300, 1e300, -1e300, -1e300};
+        for (const Pt& c : a) e = {std::min(e[0], c.x - near), std::min(e[1], c.y - near), std::max(e[2], c.x + near), std::max(e[3], c.y + near)};
+        return e;
+    };
+    for (const auto& a : ps) {
+        if (a.size() < 3) continue;
+        const auto ea = extent(a);
+        for (const auto& b : qs) {
+            if (b.size() < 3) continue;
+            const auto eb = extent(b);
+            if (ea[0] > eb[2] || eb[0] > ea[2] || ea[1] > eb[3] || eb[1] > ea[3]) continue;
+            if (meet(a, b) || meet(b, a)) return true;
         }
+    }
     return false;
+}
+
+// Whether band p, on the side `way` of its member running from its joint
+// the way u (+1 turning from u the way the angles grow), reaches within
+// `near` pixels of band q on its side -way of its member running the way
+// v.
+inline bool bands_meet(const JointBand& p, const JointBand& q, ui_tk::figure_render::Pt u, ui_tk::figure_render::Pt v,
+                       int way, double near) {
+    return parts_meet(band_parts(p, u, way), band_parts(q, v, -way), near);
 }
 
 // `bands` with each polygon cut at its joints (`near`: how near, in
@@ -116,9 +159,9 @@ inline std::vector<JointBand> cut_at_joints(std::vector<JointBand> bands, double
     };
     std::map<std::pair<double, double>, std::vector<Arm>> arms;  // by joint
     // (A band turning to its member's other side within the half of it
-    // nearer an end stands on both sides there: at a knee of two members
-    // it shares the corner its turned part stands in where that part
-    // reaches the neighbour's band; at a joint of more, every corner.
+    // nearer an end stands on both sides there: it shares the corner its
+    // turned part stands in where that part reaches the neighbour's band,
+    // at a knee of two members and at a joint of more alike.
     // It turns at an ordinate of that half, or between two, where the
     // ordinate at the member's middle tells.  Its polygon runs along the
     // axis and back out along the ordinates' ends.)
@@ -150,14 +193,73 @@ inline std::vector<JointBand> cut_at_joints(std::vector<JointBand> bands, double
         arms[{bands[k].b.x, bands[k].b.y}].push_back(
             {k, unit(bands[k].b, bands[k].a), bands[k].ord_b, near_end(bands[k], bands[k].b, bands[k].ord_b)});
     }
+    // (The bands uncut at any joint, for those turning near one.)
+    const std::vector<JointBand> uncut = bands;
+    std::vector<std::array<double, 4>> extents;  // (each one's, found when first asked)
+    const auto extent_of = [](const std::vector<Pt>& poly) {
+        std::array<double, 4> e{1e300, 1e300, -1e300, -1e300};
+        for (const Pt& c : poly) e = {std::min(e[0], c.x), std::min(e[1], c.y), std::max(e[2], c.x), std::max(e[3], c.y)};
+        return e;
+    };
+    // (Whether the part of band b, on its side `way` of its member running
+    // from J the way u, that a cut at the bisector of its corner with the
+    // member running the way v takes off reaches within `near` of the band
+    // of a member meeting neither at J, on the corner's side of v's.)
+    const auto reaches_past = [&](Pt J, std::size_t b, Pt u, Pt v, int way) {
+        const Pt sum{u.x + v.x, u.y + v.y};
+        const auto side = [&](Pt p) { return sum.x * (p.y - J.y) - sum.y * (p.x - J.x); };
+        const double off = side({J.x + v.x, J.y + v.y}) > 0.0 ? 1.0 : -1.0;
+        // (Parts cut to the side of a line through J that `of` tells, where
+        // they keep some area.)
+        const auto clip = [](const std::vector<std::vector<Pt>>& parts, const auto& of) {
+            std::vector<std::vector<Pt>> out;
+            for (const std::vector<Pt>& part : parts) {
+                std::vector<Pt> kept;
+                for (std::size_t a = 0; a < part.size(); ++a) {
+                    const Pt p = part[a], q = part[(a + 1) % part.size()];
+                    const double sp = of(p), sq = of(q);
+                    if (sp >= 0.0) kept.push_back(p);
+                    if ((sp >= 0.0) != (sq >= 0.0))
+                        kept.push_back({p.x + sp / (sp - sq) * (q.x - p.x), p.y + sp / (sp - sq) * (q.y - p.y)});
+                }
+                double twice = 0.0;
+                for (std::size_t a = 0, z = kept.size() - 1; a < kept.size(); z = a++)
+                    twice += kept[z].x * kept[a].y - kept[a].x * kept[z].y;
+                if (kept.size() >= 3 && std::fabs(twice) > 2e-6) out.push_back(std::move(kept));
+            }
+            return out;
+        };
+        const std::vector<std::vector<Pt>> taken = clip(band_parts(uncut[b], u, way), [&](Pt p) { return off * side(p); });
+        // (The other bands' parts on the corner's side of v's member: one
+        // on its far side meets this one only along it.)
+        const auto facing = [&](Pt p) { return -way * (v.x * (p.y - J.y) - v.y * (p.x - J.x)); };
+        if (taken.empty()) return false;
+        std::array<double, 4> reach{1e300, 1e300, -1e300, -1e300};
+        for (const std::vector<Pt>& part : taken) {
+            const auto e = extent_of(part);
+            reach = {std::min(reach[0], e[0] - near), std::min(reach[1], e[1] - near), std::max(reach[2], e[2] + near),
+                     std::max(reach[3], e[3] + near)};
+        }
+        if (extents.empty())
+            for (const JointBand& o : uncut) extents.push_back(extent_of(o.poly));
+        for (std::size_t k = 0; k < uncut.size(); ++k) {
+            const JointBand& o = uncut[k];
+            if ((o.a.x == J.x && o.a.y == J.y) || (o.b.x == J.x && o.b.y == J.y)) continue;
+            const auto& e = extents[k];
+            if (e[0] > reach[2] || e[2] < reach[0] || e[1] > reach[3] || e[3] < reach[1]) continue;
+            const Pt w = unit(o.a, o.b);
+            std::vector<std::vector<Pt>> all = band_parts(o, w, 1), other = band_parts(o, w, -1);
+            all.insert(all.end(), other.begin(), other.end());
+            if (parts_meet(taken, clip(all, facing), near)) return true;
+        }
+        return false;
+    };
     for (auto& [at, list] : arms) {
         if (list.size() < 2) continue;
         const Pt J{at.first, at.second};
         std::sort(list.begin(), list.end(),
                   [](const Arm& p, const Arm& q) { return std::atan2(p.u.y, p.u.x) < std::atan2(q.u.y, q.u.x); });
         const std::size_t n = list.size();
-        // (The uncut bands, for those turning near the joint.)
-        const std::vector<JointBand> uncut = bands;
         for (std::size_t k = 0; k < n; ++k) {
             const Pt u = list[k].u;
             for (const auto& [nb, way] : {std::pair{(k + n - 1) % n, -1}, std::pair{(k + 1) % n, 1}}) {
@@ -165,7 +267,9 @@ inline std::vector<JointBand> cut_at_joints(std::vector<JointBand> bands, double
                 if (nb == k || crowded(bands[list[k].band], bands[list[nb].band], u, v)) continue;
                 if (!corner_shared(u, list[k].ord, v, list[nb].ord) &&
                     !((list[k].turns || list[nb].turns) &&
-                      (n > 2 || bands_meet(uncut[list[k].band], uncut[list[nb].band], J, u, v, way, near))))
+                      (bands_meet(uncut[list[k].band], uncut[list[nb].band], u, v, way, near) ||
+                       (list[k].turns && reaches_past(J, list[k].band, u, v, way)) ||
+                       (list[nb].turns && reaches_past(J, list[nb].band, v, u, -way)))))
                     continue;
                 const Pt sum{u.x + v.x, u.y + v.y};
                 if (std::hypot(sum.x, sum.y) < 1e-6) continue;  // straight on
