@@ -189,6 +189,31 @@ private:
     mutable std::uint32_t query_ = 0;
 };
 
+// The whole pixels inside `b`, [x0, x1) × [y0, y1), within a w × h figure;
+// false when there are none.
+inline bool whole_pixels(const Box& b, int w, int h, int& x0, int& y0, int& x1, int& y1) {
+    if (!std::isfinite(b.x0) || !std::isfinite(b.y0) || !std::isfinite(b.x1) || !std::isfinite(b.y1)) return false;
+    // ceil(v) and floor(v) held to [0, hi], for a finite v: past either
+    // end the end, else the whole part (a step up for ceil where v has a
+    // fraction).  (The large frames' labels ask millions of times.)
+    const auto ceil_in = [](double v, int hi) {
+        if (!(v > 0.0)) return 0;
+        if (v >= static_cast<double>(hi)) return hi;
+        const int t = static_cast<int>(v);
+        return static_cast<double>(t) < v ? t + 1 : t;
+    };
+    const auto floor_in = [](double v, int hi) {
+        if (!(v > 0.0)) return 0;
+        if (v >= static_cast<double>(hi)) return hi;
+        return static_cast<int>(v);
+    };
+    x0 = ceil_in(b.x0, w);
+    y0 = ceil_in(b.y0, h);
+    x1 = floor_in(b.x1, w);
+    y1 = floor_in(b.y1, h);
+    return x0 < x1 && y0 < y1;
+}
+
 // Which whole pixels of a w × h figure are certainly covered: those lying
 // inside a box put in (with area), and those holding a point put in.  A
 // box that holds a covered pixel whole therefore meets a box put in, or
@@ -269,29 +294,9 @@ public:
     }
 
 private:
-    // The whole pixels inside `b`, [x0, x1) × [y0, y1), within the figure;
-    // false when there are none.
+    // The whole pixels inside `b` within the figure (whole_pixels).
     bool whole(const Box& b, int& x0, int& y0, int& x1, int& y1) const {
-        if (!std::isfinite(b.x0) || !std::isfinite(b.y0) || !std::isfinite(b.x1) || !std::isfinite(b.y1)) return false;
-        // ceil(v) and floor(v) held to [0, hi], for a finite v: past either
-        // end the end, else the whole part (a step up for ceil where v has a
-        // fraction).  (The large frames' labels ask millions of times.)
-        const auto ceil_in = [](double v, int hi) {
-            if (!(v > 0.0)) return 0;
-            if (v >= static_cast<double>(hi)) return hi;
-            const int t = static_cast<int>(v);
-            return static_cast<double>(t) < v ? t + 1 : t;
-        };
-        const auto floor_in = [](double v, int hi) {
-            if (!(v > 0.0)) return 0;
-            if (v >= static_cast<double>(hi)) return hi;
-            return static_cast<int>(v);
-        };
-        x0 = ceil_in(b.x0, w_);
-        y0 = ceil_in(b.y0, h_);
-        x1 = floor_in(b.x1, w_);
-        y1 = floor_in(b.y1, h_);
-        return x0 < x1 && y0 < y1;
+        return whole_pixels(b, w_, h_, x0, y0, x1, y1);
     }
 
     // The side of a block of pixels, in pixels.
@@ -303,6 +308,26 @@ private:
     // it holds a covered pixel).
     int bw_ = 0, bh_ = 0;
     std::vector<std::uint32_t> block_sums_;
+};
+
+// What a CoverMask of a w × h figure holding one box alone answers (the
+// box's whole pixels within the figure), without its tables: whether a box
+// holds one of those pixels whole is whether the two boxes' pixels meet.
+class OneBoxMask {
+public:
+    OneBoxMask(int w, int h, const Box& b) : w_(std::max(0, w)), h_(std::max(0, h)) {
+        some_ = whole_pixels(b, w_, h_, x0_, y0_, x1_, y1_);
+    }
+    bool covers(const Box& b) const {
+        int x0, y0, x1, y1;
+        if (!some_ || !whole_pixels(b, w_, h_, x0, y0, x1, y1)) return false;
+        return std::max(x0, x0_) < std::min(x1, x1_) && std::max(y0, y0_) < std::min(y1, y1_);
+    }
+
+private:
+    int w_, h_;
+    bool some_ = false;
+    int x0_ = 0, y0_ = 0, x1_ = 0, y1_ = 0;
 };
 
 // A polygon that many boxes are tested against (a diagram's band): whether

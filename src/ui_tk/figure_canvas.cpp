@@ -66,7 +66,14 @@ double Canvas::advance(std::string_view text, const FontSpec& font) const {
 // ---------------------------------------------------------------------------
 
 CairoCanvas::CairoCanvas(int width, int height)
-    : image_(std::make_unique<platform::gfx::RgbImage>(width, height)) {
+    : image_(std::make_unique<platform::gfx::RgbImage>(width, height)), height_(image_->height()) {
+    open();
+}
+
+CairoCanvas::CairoCanvas(int width, int height, int room_height)
+    // (A side out of range throws as the plain canvas's does.)
+    : image_(std::make_unique<platform::gfx::RgbImage>(width, height < 0 ? height : std::max(height, room_height))),
+      height_(height) {
     open();
 }
 
@@ -74,7 +81,7 @@ CairoCanvas::~CairoCanvas() { close(); }
 
 void CairoCanvas::open() {
     surface_ = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(image_->words()),
-                                                   CAIRO_FORMAT_RGB24, image_->width(), image_->height(),
+                                                   CAIRO_FORMAT_RGB24, image_->width(), height_,
                                                    image_->width() * 4);
     cr_ = cairo_create(surface_);
     cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
@@ -93,7 +100,7 @@ void CairoCanvas::close() {
 }
 
 int CairoCanvas::width() const { return image_->width(); }
-int CairoCanvas::height() const { return image_->height(); }
+int CairoCanvas::height() const { return height_; }
 
 void CairoCanvas::source(Rgb c) { cairo_set_source_rgb(cr_, c.r / 255.0, c.g / 255.0, c.b / 255.0); }
 
@@ -248,11 +255,23 @@ void CairoCanvas::text_turned(Pt middle, std::string_view text, const FontSpec& 
 }
 
 void CairoCanvas::grow_height(int new_height) {
-    if (new_height <= image_->height()) return;
+    if (new_height <= height_) return;
     close();
-    auto grown = std::make_unique<platform::gfx::RgbImage>(image_->width(), new_height);
-    platform::gfx::paste(*grown, *image_, 0, 0);
-    image_ = std::move(grown);
+    if (new_height > image_->height()) {
+        auto grown = std::make_unique<platform::gfx::RgbImage>(image_->width(), new_height);
+        platform::gfx::paste(*grown, *image_, 0, 0);
+        image_ = std::move(grown);
+    }
+    height_ = new_height;
+    open();
+}
+
+void CairoCanvas::fit_image() {
+    if (height_ == image_->height()) return;
+    auto fitted = std::make_unique<platform::gfx::RgbImage>(image_->width(), height_);
+    platform::gfx::paste(*fitted, *image_, 0, 0);
+    close();
+    image_ = std::move(fitted);
     open();
 }
 
@@ -268,11 +287,13 @@ void CairoCanvas::check() const {
 
 platform::gfx::RgbImage CairoCanvas::take_image() {
     check();
+    fit_image();
     return *image_;
 }
 
 platform::gfx::RgbImage CairoCanvas::release_image() {
     check();
+    fit_image();
     close();
     platform::gfx::RgbImage out = std::move(*image_);
     image_ = std::make_unique<platform::gfx::RgbImage>(0, 0);
@@ -331,7 +352,9 @@ void RecordedCanvas::grow_height(int new_height) {
 }
 
 platform::gfx::RgbImage RecordedCanvas::draw() const {
-    CairoCanvas canvas(w_, first_h_);
+    // (Its image as tall as the figure grows: a legend's band below is
+    // drawn without the rows above copied.)
+    CairoCanvas canvas(w_, first_h_, h_);
     for (const auto& op : ops_) op(canvas);
     return canvas.release_image();
 }

@@ -173,6 +173,10 @@ public:
 class CairoCanvas : public Canvas {
 public:
     CairoCanvas(int width, int height);
+    // One whose image has room below for growing to `room_height`: a
+    // grow_height within it only opens the surface over more of the rows,
+    // all white till then, where one beyond its image copies the image.
+    CairoCanvas(int width, int height, int room_height);
     ~CairoCanvas() override;
     CairoCanvas(const CairoCanvas&) = delete;
     CairoCanvas& operator=(const CairoCanvas&) = delete;
@@ -207,8 +211,11 @@ private:
     void close();
     void check() const;
     void source(Rgb c);
+    // The image cut to the surface's rows, where it has room below.
+    void fit_image();
 
     std::unique_ptr<platform::gfx::RgbImage> image_;
+    int height_ = 0;  // the surface's rows: the image's first ones
     cairo_surface_t* surface_ = nullptr;
     cairo_t* cr_ = nullptr;
     FontMeasurer measurer_;

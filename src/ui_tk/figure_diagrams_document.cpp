@@ -346,10 +346,12 @@ std::optional<LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, P
     // of its own band and member, past where it may leave a glyph or a
     // knee's other band, crosses no covered cell.
     const double skip = 40.0 * s, pad = 3.0 * s;
+    std::vector<std::pair<double, double>> in;  // the pieces inside, by their parameters (one list for every place)
+    in.reserve(own_boxes.size());
     const auto outside_free = [&](Pt to) {
         const double L = std::hypot(to.x - from.x, to.y - from.y);
         if (L <= skip) return true;
-        std::vector<std::pair<double, double>> in;  // the pieces inside, by their parameters
+        in.clear();
         for (const Box& b : own_boxes)
             if (const auto [u0, u1] = inside(from, to, grow(b, pad, pad)); u0 < u1) in.push_back({u0, u1});
         std::sort(in.begin(), in.end());

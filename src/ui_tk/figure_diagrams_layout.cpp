@@ -497,9 +497,7 @@ std::vector<DiagramLabelRecord> LabelLayout::place(std::vector<bool>* room, cons
             taken.push_back(*box);
             taken_grid.insert(static_cast<std::uint32_t>(taken.size() - 1), *box);
             note_covered.emplace(static_cast<int>(std::ceil(std::max(0.0, static_cast<double>(view.width)))),
-                                 static_cast<int>(std::ceil(std::max(0.0, static_cast<double>(view.height)))));
-            note_covered->box(*box);
-            note_covered->finish();
+                                 static_cast<int>(std::ceil(std::max(0.0, static_cast<double>(view.height)))), *box);
             // (What a place meets but for the marks, the note among them,
             // stays known: its bands, its side, its leader along a member.)
             constexpr auto unmoved = static_cast<std::uint16_t>(FILL_KNOWN | FILL | SIDED_KNOWN | SIDED | ALONG_KNOWN |

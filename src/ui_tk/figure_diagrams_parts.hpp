@@ -612,7 +612,7 @@ private:
     std::vector<Pt> joints;  // the supported joints
     box_grid::BoxGrid joint_grid;
     box_grid::CoverMask covered;
-    std::optional<box_grid::CoverMask> note_covered;
+    std::optional<box_grid::OneBoxMask> note_covered;
     std::optional<RenderContext> own_marks;
     std::size_t probes = 0;
     std::vector<std::pair<std::string, std::pair<Pt, Pt>>> diagram_lines;

@@ -132,6 +132,8 @@ void CoverGrid::update(const draw::placement::Stores& st, double W, double H) {
         fresh_.clear();
         fresh_rows_ = 0;
         middles_.clear();
+        log_.clear();
+        log_from_ = log_sealed_ = 0;
         covered_ = 0;
         parts_.clear();
         extents_.clear();
@@ -143,7 +145,7 @@ void CoverGrid::update(const draw::placement::Stores& st, double W, double H) {
 }
 
 void CoverGrid::cover_cell(std::int64_t cx, std::int64_t cy) {
-    if (set_cell(cx, cy)) note_fresh({cx, cy, cx, cy});
+    if (set_cell(cx, cy)) note_fresh({cx, cy, cx, cy}), log_covered({cx, cy, cx, cy});
 }
 
 bool CoverGrid::set_cell(std::int64_t cx, std::int64_t cy) {
@@ -306,7 +308,12 @@ std::shared_ptr<const CoverGrid::Middles> CoverGrid::middles(double hw, double h
         const Middles& m = **it;
         if (!(m.lo_x_ == lo_x && m.hi_x_ == hi_x && m.lo_y_ == lo_y && m.hi_y_ == hi_y)) continue;
         if (covered_ - m.made_at_ <= std::max<std::size_t>(64, m.made_at_ / 8)) return *it;
+        std::shared_ptr<const Middles> up = brought_up(*it);
         middles_.erase(it);
+        if (up) {
+            middles_.push_back(up);
+            return up;
+        }
         break;
     }
     if (middles_.size() >= MIDDLES_KEPT) middles_.erase(middles_.begin());
@@ -314,6 +321,7 @@ std::shared_ptr<const CoverGrid::Middles> CoverGrid::middles(double hw, double h
     Middles& f = *made;
     f.lo_x_ = lo_x, f.hi_x_ = hi_x, f.lo_y_ = lo_y, f.hi_y_ = hi_y;
     f.made_at_ = covered_;
+    f.logged_at_ = log_sealed_ = log_from_ + log_.size();
     f.cell_ = cell_, f.W_ = W_, f.H_ = H_, f.cols_ = cols_, f.rows_ = rows_, f.words_ = words_;
     if (some) {
         const auto n = static_cast<std::size_t>(words_ * rows_);
@@ -364,6 +372,74 @@ std::shared_ptr<const CoverGrid::Middles> CoverGrid::middles(double hw, double h
     }
     middles_.push_back(made);
     return made;
+}
+
+std::shared_ptr<const CoverGrid::Middles> CoverGrid::brought_up(std::shared_ptr<const Middles> m) const {
+    if (m->logged_at_ < log_from_) return nullptr;
+    const std::size_t first = m->logged_at_ - log_from_;
+    // A covered cell marks the cells whose boxes reach it: those lo…hi
+    // cells before it each way, within the grid.
+    const std::int64_t lo_x = m->lo_x_, hi_x = m->hi_x_, lo_y = m->lo_y_, hi_y = m->hi_y_;
+    const auto reach = [&](const Logged& e) {
+        return Extent{std::max<std::int64_t>(0, e.x0 - hi_x), std::max<std::int64_t>(0, e.y0 - hi_y),
+                      std::min(cols_ - 1, e.x1 - lo_x), std::min(rows_ - 1, e.y1 - lo_y)};
+    };
+    if (!m->bits_.empty()) {
+        // (What the boxes cost, in words set, against what making it anew
+        // costs: every word of the grid, a few times over.)
+        std::size_t cost = 0;
+        for (std::size_t k = first; k < log_.size(); ++k) {
+            const Extent r = reach(log_[k]);
+            if (r.x0 > r.x1 || r.y0 > r.y1) continue;
+            cost += static_cast<std::size_t>((r.y1 - r.y0 + 1) * (r.x1 / 64 - r.x0 / 64 + 1));
+        }
+        if (cost > 2 * m->bits_.size()) return nullptr;
+    }
+    // (Changed in place where no other grid or search holds it.)
+    std::shared_ptr<Middles> up = m.use_count() == 2 ? std::const_pointer_cast<Middles>(m) : std::make_shared<Middles>(*m);
+    m.reset();
+    up->made_at_ = covered_;
+    up->logged_at_ = log_sealed_ = log_from_ + log_.size();
+    if (up->bits_.empty()) return up;
+    for (std::size_t k = first; k < log_.size(); ++k) {
+        const Extent r = reach(log_[k]);
+        if (r.x0 > r.x1 || r.y0 > r.y1) continue;
+        const std::int64_t w0 = r.x0 / 64, w1 = r.x1 / 64;
+        const std::uint64_t lead = ~std::uint64_t{0} << (r.x0 % 64);
+        const std::uint64_t tail = ~std::uint64_t{0} >> (63 - r.x1 % 64);
+        for (std::int64_t y = r.y0; y <= r.y1; ++y) {
+            std::uint64_t* row = up->bits_.data() + y * words_;
+            if (w0 == w1) {
+                row[w0] |= lead & tail;
+                continue;
+            }
+            row[w0] |= lead;
+            for (std::int64_t w = w0 + 1; w < w1; ++w) row[w] = ~std::uint64_t{0};
+            row[w1] |= tail;
+        }
+    }
+    return up;
+}
+
+void CoverGrid::log_covered(const Extent& cells) {
+    const Logged c{static_cast<std::int32_t>(cells.x0), static_cast<std::int32_t>(cells.y0),
+                   static_cast<std::int32_t>(cells.x1), static_cast<std::int32_t>(cells.y1)};
+    if (!log_.empty() && log_from_ + log_.size() > log_sealed_ && c.x0 == c.x1 && c.y0 == c.y1) {
+        Logged& last = log_.back();
+        if (last.y0 == last.y1 && last.y0 == c.y0 && (c.x0 == last.x1 + 1 || c.x0 == last.x0 - 1)) {
+            last.x0 = std::min(last.x0, c.x0), last.x1 = std::max(last.x1, c.x0);
+            return;
+        }
+        if (last.x0 == last.x1 && last.x0 == c.x0 && (c.y0 == last.y1 + 1 || c.y0 == last.y0 - 1)) {
+            last.y0 = std::min(last.y0, c.y0), last.y1 = std::max(last.y1, c.y0);
+            return;
+        }
+    }
+    if (log_.size() >= std::max(LOG_LEAST, bits_.size())) {
+        log_from_ += log_.size();
+        log_.clear();
+    }
+    log_.push_back(c);
 }
 
 void CoverGrid::make_near() const {
@@ -439,7 +515,7 @@ void CoverGrid::cover_box(const Box& b) {
     bool fresh = false;
     for (std::int64_t cy = cy0; cy <= cy1; ++cy)
         for (std::int64_t cx = cx0; cx <= cx1; ++cx) fresh = set_cell(cx, cy) || fresh;
-    if (fresh) note_fresh({cx0, cy0, cx1, cy1});
+    if (fresh) note_fresh({cx0, cy0, cx1, cy1}), log_covered({cx0, cy0, cx1, cy1});
 }
 
 void CoverGrid::cover_segment(Pt a, Pt b) {

@@ -17,7 +17,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -656,12 +659,66 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
     return {std::move(canvas), band};
 }
 
+// How a drawing kept was drawn, as letters_off_bands draws it again: its
+// canvas's size, scale, options and the size its rows were chosen at, its
+// letters' ways, and the letters over its bands and the labels it leaves
+// out.
+struct BandsAsked {
+    int w = 0, h = 0;
+    double s = 1.0;
+    RenderOptions options;
+    std::optional<std::pair<int, int>> rows_at;
+    bool letters_on_leaders = false;
+    std::set<std::string> letters_first;
+    std::vector<std::string> letters_on_bands;
+    std::int64_t left_out = 0;
+};
+
+// How many labels still left out are few enough for a figure to be drawn
+// again for (render_on's last tries).
+constexpr std::int64_t FEW_LEFT_OUT = 24;
+// How many letters over a diagram's bands are few enough to be drawn again
+// for (letters_off_bands).
+constexpr std::size_t FEW_ON_BANDS = 24;
+
+std::atomic<std::int64_t> rounds_begun{0};
+
+// A document figure's diagram whose letter took a place over a band (its
+// place off the bands by its joint taken by a value, placed before it),
+// drawn again as kept (`kept`) with those letters placed before the
+// values, which then keep off them: the drawing and its context where it
+// leaves no more out and puts fewer letters over the bands; where a value
+// moved so takes another letter's place, with that letter placed first
+// too, once more.  (Only for a few such letters, in a figure that leaves
+// few labels out: a large frame's would not all find room by their
+// joints, and its figure is not drawn again.)  None where neither drawing
+// is better.
+std::optional<std::pair<RenderContext, std::pair<std::unique_ptr<Canvas>, int>>> letters_off_bands(
+    const core::Value& scene_value, const std::vector<std::string>& highlights, const CanvasFactory& make,
+    const BandsAsked& kept) {
+    std::set<std::string> first = kept.letters_first;
+    first.insert(kept.letters_on_bands.begin(), kept.letters_on_bands.end());
+    for (int round = 0; round < 2; ++round) {
+        stop_point();
+        RenderContext again;
+        auto drawn_again = render_at(scene_value, kept.w, kept.h, kept.s, highlights, make, &again, kept.options,
+                                     kept.rows_at, kept.letters_on_leaders, first);
+        if (labels_left_out(again) <= kept.left_out && again.letters_on_bands.size() < kept.letters_on_bands.size())
+            return std::pair{std::move(again), std::move(drawn_again)};
+        const std::size_t had = first.size();
+        first.insert(again.letters_on_bands.begin(), again.letters_on_bands.end());
+        if (first.size() == had || first.size() > FEW_ON_BANDS) break;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value, int width, int height, double s,
                                                   const std::vector<std::string>& highlights,
                                                   const CanvasFactory& make, RenderContext* last_ctx,
-                                                  RenderOptions options) {
+                                                  RenderOptions options, LaterRounds* later) {
+    if (later != nullptr) later->rounds = nullptr;
     RenderContext ctx;
     auto drawn = render_at(scene_value, width, height, s, highlights, make, &ctx, options);
     ctx.drawn_width = width;
@@ -807,11 +864,10 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
         kept_asked = asked;
         return true;
     };
-    // How many labels still left out are few enough to be drawn again for:
-    // a crowded frame's two dozen values at its knees and a letter or two
+    // (Only where the labels still left out are few, FEW_LEFT_OUT: a
+    // crowded frame's two dozen values at its knees and a letter or two
     // find room on a larger canvas brought back; a large frame's hundreds
-    // would not, and are not drawn again.
-    constexpr std::int64_t FEW_LEFT_OUT = 24;
+    // would not, and are not drawn again.)
     const int fit_w = ctx.drawn_width, fit_h = ctx.drawn_height;
     if (options.document && missing(ctx) > 0 && missing(ctx) <= FEW_LEFT_OUT)
         for (const double k : {1.25, 1.5})
@@ -851,32 +907,32 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
     // A document figure's diagram whose letter took a place over a band
     // (its place off the bands by its joint taken by a value, placed
     // before it) is drawn again as kept with those letters placed before
-    // the values, which then keep off them, and kept where it leaves no
-    // more out and puts fewer letters over the bands; where a value moved
-    // so takes another letter's place, with that letter placed first too,
-    // once more.  (Only for a few such letters, in a figure that leaves
-    // few labels out: a large frame's would not all find room by their
-    // joints, and its figure is not drawn again.)
-    constexpr std::size_t FEW_ON_BANDS = 24;
+    // the values (letters_off_bands).  Where the drawing kept leaves
+    // nothing out, that changes neither its size nor what it leaves out,
+    // only where its labels stand: a caller that asks for it gets those
+    // rounds to run later.
     if (options.document && !ctx.letters_on_bands.empty() && ctx.letters_on_bands.size() <= FEW_ON_BANDS &&
         missing(ctx) <= FEW_LEFT_OUT) {
-        std::set<std::string> first = ctx.letters_first;
-        first.insert(ctx.letters_on_bands.begin(), ctx.letters_on_bands.end());
-        for (int round = 0; round < 2; ++round) {
-            stop_point();
-            RenderContext again;
-            auto drawn_again = render_at(scene_value, kept_w, kept_h, s, highlights, make, &again, kept_options,
-                                         kept_asked, ctx.letters_on_leaders, first);
-            if (missing(again) <= missing(ctx) && again.letters_on_bands.size() < ctx.letters_on_bands.size()) {
-                again.drawn_width = ctx.drawn_width;
-                again.drawn_height = ctx.drawn_height;
-                drawn = std::move(drawn_again);
-                ctx = std::move(again);
-                break;
-            }
-            const std::size_t had = first.size();
-            first.insert(again.letters_on_bands.begin(), again.letters_on_bands.end());
-            if (first.size() == had || first.size() > FEW_ON_BANDS) break;
+        BandsAsked asked{kept_w, kept_h, s, kept_options, kept_asked, ctx.letters_on_leaders, ctx.letters_first,
+                         ctx.letters_on_bands, missing(ctx)};
+        if (later != nullptr && later->scene && missing(ctx) == 0) {
+            // (Nothing after these rounds runs for a drawing that leaves
+            // nothing out.)
+            later->rounds = [scene = later->scene, highlights, make, asked = std::move(asked)]()
+                -> std::optional<std::pair<std::unique_ptr<Canvas>, int>> {
+                rounds_begun.fetch_add(1, std::memory_order_relaxed);
+                auto off = letters_off_bands(*scene, highlights, make, asked);
+                if (!off) return std::nullopt;
+                return std::move(off->second);
+            };
+            if (last_ctx != nullptr) *last_ctx = std::move(ctx);
+            return drawn;
+        }
+        if (auto off = letters_off_bands(scene_value, highlights, make, asked)) {
+            off->first.drawn_width = ctx.drawn_width;
+            off->first.drawn_height = ctx.drawn_height;
+            drawn = std::move(off->second);
+            ctx = std::move(off->first);
         }
     }
     // Where member forces are still left out even so (a bar closed in by
@@ -900,6 +956,8 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
     if (last_ctx != nullptr) *last_ctx = std::move(ctx);
     return drawn;
 }
+
+std::int64_t later_rounds_begun() { return rounds_begun.load(std::memory_order_relaxed); }
 
 }  // namespace detail
 
@@ -925,10 +983,13 @@ RenderContext document_layout(const core::Value& scene, int width, int height, d
                               const std::vector<std::string>& highlights, int max_width, int max_height) {
     const FontMeasurer fonts;
     RenderContext last;
+    // (The rounds that come once its size and what it leaves out are
+    // final are not run: they would change neither.)
+    detail::LaterRounds later{std::shared_ptr<const core::Value>(std::shared_ptr<void>(), &scene), {}};
     detail::render_on(
         scene, width, height, s, highlights,
         [&fonts](int w, int h) { return std::unique_ptr<Canvas>(new detail::MarkCollector(w, h, fonts)); }, &last,
-        {.document = true, .max_width = max_width, .max_height = max_height});
+        {.document = true, .max_width = max_width, .max_height = max_height}, &later);
     return last;
 }
 
@@ -992,47 +1053,116 @@ std::optional<std::pair<double, double>> drawn_rows_extent(const core::Value& sc
     return detail::rows_extent(detail::drawn_part(read_scene(scene), width, 1.0), width, 1.0);
 }
 
-GrownDrawing layout_grown(const core::Value& scene, int width, int height, double s,
-                          const std::vector<std::string>& highlights, RenderOptions options) {
+namespace {
+
+// A drawing laid out whose last rounds (LaterRounds) may be left: they run
+// once, on the first thread to ask; one that stops (LayoutCancelled)
+// leaves them to the next, and a thread that asks while another runs them
+// waits for it (its own stop asked meanwhile).
+class Finishing {
+public:
+    Finishing(std::unique_ptr<Canvas> drawn, LaterRounds::Rounds rounds)
+        : drawn_(std::move(drawn)), rounds_(std::move(rounds)), done_(!rounds_) {}
+    // The drawing as the rounds leave it.
+    const Canvas& finished() {
+        std::unique_lock hold(mutex_);
+        while (!done_) {
+            if (!running_) {
+                running_ = true;
+                const LaterRounds::Rounds rounds = rounds_;
+                hold.unlock();
+                std::optional<std::pair<std::unique_ptr<Canvas>, int>> better;
+                try {
+                    better = rounds();
+                } catch (...) {
+                    hold.lock();
+                    running_ = false;
+                    ran_.notify_all();
+                    throw;
+                }
+                hold.lock();
+                if (better) drawn_ = std::move(better->first);
+                rounds_ = nullptr;
+                running_ = false;
+                done_ = true;
+                ran_.notify_all();
+                break;
+            }
+            ran_.wait_for(hold, std::chrono::milliseconds(10));
+            if (!done_) stop_point();
+        }
+        return *drawn_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ran_;
+    std::unique_ptr<Canvas> drawn_;
+    LaterRounds::Rounds rounds_;
+    bool running_ = false;
+    bool done_ = false;
+};
+
+GrownDrawing lay_out_grown(std::shared_ptr<const core::Value> scene, int width, int height, double s,
+                           const std::vector<std::string>& highlights, RenderOptions options) {
     RenderContext last;
     // Every size tried is laid out without painting; the drawing kept is
-    // painted once, when it is asked for.
+    // painted once, when it is asked for, and the rounds that come once
+    // its size and what it leaves out are final run then (or when
+    // `finish` is asked).
+    LaterRounds later{scene, {}};
     auto [canvas, band] = detail::render_on(
-        scene, width, height, s, highlights,
-        [](int w, int h) { return std::unique_ptr<Canvas>(new RecordedCanvas(w, h)); }, &last, options);
+        *scene, width, height, s, highlights,
+        [](int w, int h) { return std::unique_ptr<Canvas>(new RecordedCanvas(w, h)); }, &last, options, &later);
     // The figure at the size asked (or at the size a document figure grew
     // to): a legend band below it, or a document figure drawn larger
     // still, brings the whole back into it, centred across and at the top.
     const int gw = std::max(width, last.drawn_width), gh = std::max(height, last.drawn_height);
     const int W = trunc_int(gw * s), H = trunc_int(gh * s);
-    std::shared_ptr<const Canvas> drawn = std::move(canvas);
+    const bool rounds_left = static_cast<bool>(later.rounds);
+    auto drawing = std::make_shared<Finishing>(std::move(canvas), std::move(later.rounds));
     const std::int64_t left_out = labels_left_out(last);
-    return {gw, gh, [drawn = std::move(drawn), W, H] {
-                platform::gfx::RgbImage img = static_cast<const RecordedCanvas&>(*drawn).draw();
-                if (img.width() == W && img.height() == H) return img;
-                // (A drawing as wide and no taller, its legend's band below
-                // it, stands at the top as it is.)
-                if (img.width() == W && img.height() < H) {
-                    platform::gfx::RgbImage out(W, H);
-                    platform::gfx::paste(out, img, 0, 0);
-                    return out;
-                }
-                stop_point();
-                const double by_height = static_cast<double>(H) / img.height(),
-                             by_width = static_cast<double>(W) / img.width();
-                const bool tall = by_height <= by_width;
-                const int sw = tall ? std::clamp(trunc_int(img.width() * by_height), 1, W) : W;
-                const int sh = tall ? H : std::clamp(trunc_int(img.height() * by_width), 1, H);
-                const platform::gfx::RgbImage small = platform::gfx::resize_lanczos3(img, sw, sh);
-                platform::gfx::RgbImage out(W, H);
-                platform::gfx::paste(out, small, static_cast<int>(std::floor((W - sw) / 2.0)), 0);
-                return out;
-            }, left_out};
+    GrownDrawing out{gw, gh, [drawing, W, H] {
+                         platform::gfx::RgbImage img =
+                             static_cast<const RecordedCanvas&>(drawing->finished()).draw();
+                         if (img.width() == W && img.height() == H) return img;
+                         // (A drawing as wide and no taller, its legend's band below
+                         // it, stands at the top as it is.)
+                         if (img.width() == W && img.height() < H) {
+                             platform::gfx::RgbImage out(W, H);
+                             platform::gfx::paste(out, img, 0, 0);
+                             return out;
+                         }
+                         stop_point();
+                         const double by_height = static_cast<double>(H) / img.height(),
+                                      by_width = static_cast<double>(W) / img.width();
+                         const bool tall = by_height <= by_width;
+                         const int sw = tall ? std::clamp(trunc_int(img.width() * by_height), 1, W) : W;
+                         const int sh = tall ? H : std::clamp(trunc_int(img.height() * by_width), 1, H);
+                         const platform::gfx::RgbImage small = platform::gfx::resize_lanczos3(img, sw, sh);
+                         platform::gfx::RgbImage out(W, H);
+                         platform::gfx::paste(out, small, static_cast<int>(std::floor((W - sw) / 2.0)), 0);
+                         return out;
+                     },
+                     left_out,
+                     {}};
+    if (rounds_left) out.finish = [drawing] { drawing->finished(); };
+    return out;
+}
+
+}  // namespace
+
+GrownDrawing layout_grown(core::Value scene, int width, int height, double s,
+                          const std::vector<std::string>& highlights, RenderOptions options) {
+    return lay_out_grown(std::make_shared<const core::Value>(std::move(scene)), width, height, s, highlights,
+                         options);
 }
 
 GrownImage render_grown(const core::Value& scene, int width, int height, double s,
                         const std::vector<std::string>& highlights, RenderOptions options) {
-    GrownDrawing laid = layout_grown(scene, width, height, s, highlights, options);
+    // (The scene outlives the drawing, painted here.)
+    GrownDrawing laid = lay_out_grown(std::shared_ptr<const core::Value>(std::shared_ptr<void>(), &scene), width,
+                                      height, s, highlights, options);
     stop_point();
     return {laid.paint(), laid.width, laid.height};
 }

@@ -104,7 +104,13 @@ GrownImage render_grown(const core::Value& scene, int width, int height, double 
 // The same figure laid out as render_grown lays it out, its size known,
 // its painting left for later: `paint` gives the image render_grown would
 // (on any thread, as often as asked).  What is kept meanwhile is what was
-// drawn, not its pixels.
+// drawn, not its pixels.  The size and the labels left out are returned as
+// soon as they are final: the rounds of the layout after that point, which
+// only move labels (a diagram's letters taken off its bands), are left to
+// `finish`, and run by the first of `finish` or `paint` asked, once, on
+// whichever thread asks (another asking meanwhile waits for that run; one
+// stopped, LayoutCancelled, leaves them to the next).  The scene is kept
+// by the drawing for them.
 struct GrownDrawing {
     int width = 0;
     int height = 0;
@@ -112,8 +118,10 @@ struct GrownDrawing {
     // How many labels the drawing still leaves out for room (as
     // document_labels_left_out counts them for the same figure).
     std::int64_t left_out = 0;
+    // Runs the rounds left (as above); empty where none were left.
+    std::function<void()> finish;
 };
-GrownDrawing layout_grown(const core::Value& scene, int width, int height, double s,
+GrownDrawing layout_grown(core::Value scene, int width, int height, double s,
                           const std::vector<std::string>& highlights = {}, RenderOptions options = {});
 
 // Whether a structure whose joints span `across` and `high` (in one unit)

@@ -53,10 +53,30 @@ int draw_pass(RenderContext& ctx, Canvas& canvas, const Scene& scene, double s,
 // The whole render onto canvases made by `make` (one per pass); returns
 // the canvas of the last pass and its legend band.
 using CanvasFactory = std::function<std::unique_ptr<Canvas>(int width, int height)>;
+// The rounds of a document figure's making that come once its size and the
+// labels it leaves out are final, and move only where its labels stand:
+// those that put the letters over a diagram's bands before its values.
+// Asked for (a LaterRounds given to render_on), they are left to the
+// caller: render_on returns the drawing as it stood before them, and
+// *last_ctx its size and what it leaves out, already those of the drawing
+// the rounds leave.  `scene` (in): the scene the rounds draw, owned or
+// outliving them; `rounds` (out): empty where none are left, else what
+// runs them on the drawing made so far, giving the drawing (and legend
+// band) that replaces it, or none where that one stands.  The rounds hold
+// what they need by value (the scene through `scene`), so they may run on
+// any thread, later, and again after a stop (LayoutCancelled).
+struct LaterRounds {
+    using Rounds = std::function<std::optional<std::pair<std::unique_ptr<Canvas>, int>>()>;
+    std::shared_ptr<const core::Value> scene;
+    Rounds rounds;
+};
 std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene, int width, int height, double s,
                                                   const std::vector<std::string>& highlights,
                                                   const CanvasFactory& make, RenderContext* last_ctx = nullptr,
-                                                  RenderOptions options = {});
+                                                  RenderOptions options = {}, LaterRounds* later = nullptr);
+// How many times rounds left for later (LaterRounds) have been begun, in
+// this process.  For tests.
+std::int64_t later_rounds_begun();
 
 // Line styles and symbols.
 void solid(Canvas& d, Pt a, Pt b, Rgb color, double width);

@@ -125,7 +125,8 @@ public:
     // places for one box refuses most of them by one bit each.  Made for
     // each size asked, and kept while the grid gains few covered cells
     // since (a cell covered then still is: those it marks stay true; a box
-    // by one covered since is refused by box_covered).
+    // by one covered since is refused by box_covered); then brought up to
+    // date by the cells covered since, not made anew.
     class Middles {
     public:
         // Whether the box round `c` certainly meets a covered cell (false:
@@ -136,6 +137,9 @@ public:
             if (cx >= cols_ || cy >= rows_) return false;
             return ((bits_[static_cast<std::size_t>(cy * words_ + cx / 64)] >> (cx % 64)) & 1U) != 0;
         }
+        // The grid's covered cells when it was made or last brought up to
+        // date: it marks every cell that those cells' boxes reach.
+        std::size_t made_at() const { return made_at_; }
 
     private:
         friend class CoverGrid;
@@ -144,6 +148,7 @@ public:
         double cell_ = 2.0, W_ = 0.0, H_ = 0.0;
         std::int64_t cols_ = 0, rows_ = 0, words_ = 0;
         std::size_t made_at_ = 0;  // the grid's covered cells when made
+        std::size_t logged_at_ = 0;  // the grid's log of covered cells then (see log_)
         std::vector<std::uint64_t> bits_;
     };
     std::shared_ptr<const Middles> middles(double hw, double hh) const;
@@ -201,6 +206,29 @@ private:
     bool set_cell(std::int64_t cx, std::int64_t cy);
     // Keeps a box of cells just covered for make_near.
     void note_fresh(const Extent& cells);
+    // The boxes of cells covered, in order (each covered cell in one),
+    // from the `log_from_`th on: a middles made before they were covered
+    // is brought up to date by them alone (their cells' reach set), where
+    // they are few.  A cell covered beside the last box's row or column
+    // of cells, in line with it (a leader's cells, one after another),
+    // lengthens that box.  (Past as many boxes as the grid has words, or
+    // LOG_LEAST, the log starts again, and an older middles is made anew:
+    // so many would mostly cost more than that.)
+    void log_covered(const Extent& cells);
+    // Middles `m` brought up to the grid as it stands (a copy where
+    // another holds it), or none where the log no longer holds the boxes
+    // covered since it was made, or they cost more than making it anew.
+    std::shared_ptr<const Middles> brought_up(std::shared_ptr<const Middles> m) const;
+    static constexpr std::size_t LOG_LEAST = 256;
+    // (Its boxes in 32-bit cells: the grid's sides are far fewer.)
+    struct Logged {
+        std::int32_t x0, y0, x1, y1;
+    };
+    std::vector<Logged> log_;
+    std::size_t log_from_ = 0;
+    // The boxes a middles was made or brought up after (by their place
+    // in the whole log): none of them is lengthened.
+    mutable std::size_t log_sealed_ = 0;
     bool ready_ = false;
     mutable bool near_made_ = false;
     // near_ holds the grown grid as it stood before the cells in fresh_

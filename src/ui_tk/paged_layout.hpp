@@ -257,7 +257,9 @@ struct LayoutOptions {
     // its stop points): a bar's measure that moves while a long figure is
     // drawn and no page is settled.  Called each time the work grows by a
     // five-thousandth of the whole or more, and with (total, total) once
-    // the pages are known.
+    // the pages are known.  A helper whose figure has ended waits for a
+    // call under way (each figure's end is shown before its thread draws
+    // another): the call should be short.
     std::function<void(std::int64_t done, std::int64_t total)> work{};
     // The page's height in page pixels at scale 1 (at least MIN_PAGE_H);
     // its width is always PAGE_W.  A page for a sheet of other proportions

@@ -834,6 +834,7 @@ detail::SettledFigure detail::settle_figure(const solution::schema::Figure& figu
         if (!paint_now) {
             SettledFigure out{laid.width, laid.height, std::nullopt};
             out.paint = std::move(laid.paint);
+            out.finish = std::move(laid.finish);
             return out;
         }
         if (PaintStop::requested()) throw LayoutCancelled();
@@ -858,7 +859,12 @@ void FigureBlock::settle(double s) const {
     std::optional<detail::SettledFigure> settled = detail::settled_ahead(*figure, *w_, *h_, s);
     // (A block that leaves its drawing's blank rows out needs its pixels
     // now; another's are painted with the page that shows it.)
-    if (!settled) settled = detail::settle_figure(*figure, *w_, *h_, s, trims_);
+    if (!settled) {
+        settled = detail::settle_figure(*figure, *w_, *h_, s, trims_);
+        // (Its drawing's last rounds, left for later, run on an idle
+        // helper of the layout, else with its painting.)
+        detail::finish_ahead(settled->finish);
+    }
     if (trims_ && !settled->image && settled->paint) {
         const platform::gfx::RgbImage image = settled->paint();
         std::tie(settled->blank_top, settled->blank_bottom) = detail::blank_rows(image);
@@ -912,9 +918,18 @@ void FigureBlock::draw(Page& page, double x, double y, double s, const DrawConte
         // settled size.
         if (kept_ && kept_->s == s && program_renderer_installed()) kept = std::move(kept_);
     }
-    Image img =
-        kept ? (kept->image ? kept->image->unpack() : kept->paint())
-             : figure_renderer()(figure->scene.value(), fw, fh, s, figure->highlights);
+    Image img = [&] {
+        try {
+            return kept ? (kept->image ? kept->image->unpack() : kept->paint())
+                        : figure_renderer()(figure->scene.value(), fw, fh, s, figure->highlights);
+        } catch (...) {
+            // (A painting stopped keeps the drawing for the next: what is
+            // left of its making runs then.)
+            const std::lock_guard hold(mutex_);
+            if (kept && !kept_ && *w_ == fw && *h_ == fh) kept_ = std::move(kept);
+            throw;
+        }
+    }();
     // A figure can take long to draw: a stop asked meanwhile is not kept
     // waiting for the caption.
     if (PaintStop::requested()) throw LayoutCancelled();

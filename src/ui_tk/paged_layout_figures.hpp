@@ -128,6 +128,11 @@ struct SettledFigure {
     // Settled with its painting left for later (settle_figure): what
     // paints the same drawing, with no `image` and no blank rows known.
     std::function<platform::gfx::RgbImage()> paint;
+    // What runs the rounds of the drawing's making that were left for
+    // later (figure_render::GrownDrawing::finish: they move labels, never
+    // the size), which `paint` runs too where they have not run; empty
+    // where none are left.
+    std::function<void()> finish;
 };
 // The rows of white at the top and at the foot of `image` (both its height
 // for an image all white).
@@ -159,6 +164,11 @@ void set_figure_drawing_hook(std::function<void(const solution::schema::Figure&,
 // document's figures ahead on helper threads); none where the block is to
 // settle itself.
 std::optional<SettledFigure> settled_ahead(const solution::schema::Figure& figure, int w, int h, double s);
+// Hands a settled figure's rounds left for later (SettledFigure::finish)
+// to the helpers of the layout running on this thread, which run them
+// when they have no figure to settle; the painting runs those still left.
+// Nothing where no layout runs here or `finish` is empty.
+void finish_ahead(std::function<void()> finish);
 
 }  // namespace detail
 

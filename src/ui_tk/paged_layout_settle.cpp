@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -41,37 +42,36 @@ public:
     // Before the layout begins.
     void add_total(std::int64_t n) { total_ += n; }
     void credit(std::int64_t n) { credited_.fetch_add(n, std::memory_order_relaxed); }
-    // On any of the layout's threads, one at a time: a report asked while
-    // another is being made is left out (the stop points of the drawings
-    // under way soon ask again), but for a figure's end, which that one's
-    // thread makes as soon as it is done, reading the work again: so each
-    // figure's end shows on the bar, in order, each report further than
-    // the last.  `figure_done`: a figure's drawing has ended, and the bar
-    // moves for it however little it adds.
+    // On any of the layout's threads.  The reports are made one at a time
+    // (under mutex_), each of the work as it is when made, so each further
+    // than the last.  A stop point's report is left out while another is
+    // being made (the stop points of the drawings under way soon ask
+    // again), but a figure's end waits its turn, and its thread draws no
+    // other figure meanwhile: however long the thread making a report is
+    // held up, the figures that end meanwhile are at most one a thread,
+    // and each figure's end shows on the bar, in order, in the first
+    // report made after it.  `figure_done`: a figure's drawing has ended,
+    // and the bar moves for it however little it adds.
     void report(bool figure_done = false) {
         if (!report_ || total_ <= 0) return;
-        if (figure_done)
-            figure_asked_.store(true);
-        else if (const std::int64_t shown = shown_.load(std::memory_order_relaxed);
-                 shown >= 0 && done_now() < std::min(total_, shown + step()))
-            return;  // (not grown by a step: asked of no one, most stop points' case)
-        // (A thread making the reports looks at figure_asked_ again after
-        // it clears busy_, and this one looks at busy_ after it sets
-        // figure_asked_: one of the two sees the other's.)
-        while (!busy_.load() && !busy_.exchange(true)) {
-            show(figure_asked_.exchange(false));
-            busy_.store(false);
-            if (!figure_asked_.load()) return;
+        if (figure_done) {
+            const std::lock_guard hold(mutex_);
+            show(true);
+            return;
         }
+        if (const std::int64_t shown = shown_.load(std::memory_order_relaxed);
+            shown >= 0 && done_now() < std::min(total_, shown + step()))
+            return;  // (not grown by a step: asked of no one, most stop points' case)
+        const std::unique_lock hold(mutex_, std::try_to_lock);
+        if (hold.owns_lock()) show(false);
     }
     // On the layout's thread, once its own drawing has ended.
     void finish() {
-        while (busy_.exchange(true)) std::this_thread::yield();
+        const std::lock_guard hold(mutex_);
         if (report_ && total_ > 0 && shown_.load(std::memory_order_relaxed) < total_) {
             shown_.store(total_, std::memory_order_relaxed);
             report_(total_, total_);
         }
-        busy_.store(false);
     }
 
 private:
@@ -80,7 +80,7 @@ private:
     }
     // The growth of the work that moves the bar: a five-thousandth.
     std::int64_t step() const { return std::max<std::int64_t>(1, total_ / 5000); }
-    // Makes a report, on the one thread that holds busy_.
+    // Makes a report, under mutex_.
     void show(bool figure_done) {
         const std::int64_t done = done_now();
         const std::int64_t shown = shown_.load(std::memory_order_relaxed);
@@ -96,9 +96,8 @@ private:
     std::function<std::int64_t()> read_;
     std::int64_t total_;
     std::atomic<std::int64_t> credited_{0};
-    std::atomic<bool> busy_{false};          // a thread is making the reports
-    std::atomic<bool> figure_asked_{false};  // a report asked for a figure's end
-    std::atomic<std::int64_t> shown_{-1};    // the last report's (written while busy_)
+    std::mutex mutex_;                     // held while a report is made
+    std::atomic<std::int64_t> shown_{-1};  // the last report's (written under mutex_)
 };
 
 // The figures of a document being laid out, settled ahead of the
@@ -248,6 +247,19 @@ public:
         // Settled here when the helper's drawing was not the one asked for.
         finish_work(work_[k]);
         return got;
+    }
+
+    // Rounds of a settled figure's making left for later (its painting
+    // runs them where they are still left), for a helper to run when it
+    // has no figure to settle.
+    void finish_later(std::function<void()> finish) {
+        if (!finish) return;
+        {
+            const std::lock_guard hold(mutex_);
+            if (stopping_.load()) return;
+            finishes_.push_back(std::move(finish));
+        }
+        window_moved_.notify_one();
     }
 
     // A stop point of the drawing on this thread (the layout's own): one
@@ -406,6 +418,7 @@ private:
                 if (state != Trial::parted) kept_whole_[t].store(true);
                 Slot& slot = slots_[trial.whole_slot];
                 if (state == Trial::whole && drawn && slot.state == Slot::waiting) {
+                    if (drawn->finish && !stopping_.load()) finishes_.push_back(drawn->finish);
                     slot.asked = asked;
                     slot.result = std::move(drawn);
                     slot.state = Slot::done;
@@ -560,9 +573,13 @@ private:
                 // trial is not made passed over, chosen as below.)
                 std::size_t pick = 0;
                 late = false;
-                window_moved_.wait(hold, [this, &pick, &late] {
+                bool finishing = false;
+                window_moved_.wait(hold, [this, &pick, &late, &finishing] {
                     while (next_ < slots_.size() && slots_[next_].state != Slot::waiting) ++next_;
-                    if (stopping_.load() || next_ >= slots_.size()) return true;
+                    if (stopping_.load()) return true;
+                    // (With every slot taken, a helper stays for the rounds
+                    // left of the drawings still being made.)
+                    if (next_ >= slots_.size()) return finishing = !finishes_.empty();
                     const auto may_take = [this](std::size_t j) {
                         return slots_[j].state == Slot::waiting &&
                                !(trial_of(j) != NO_TRIAL && trials_[trial_of(j)].state == Trial::pending &&
@@ -611,9 +628,23 @@ private:
                                     pick = j;
                                     return true;
                                 }
-                    return false;
+                    // (With nothing else to draw, the rounds left of a
+                    // figure settled, before its page paints them.)
+                    return finishing = !finishes_.empty();
                 });
-                if (stopping_ || next_ >= slots_.size()) return;
+                if (stopping_) return;
+                if (finishing) {
+                    std::function<void()> finish = std::move(finishes_.front());
+                    finishes_.pop_front();
+                    hold.unlock();
+                    // (A stop leaves them to the page's painting; an error
+                    // is the painting's to meet.)
+                    try {
+                        finish();
+                    } catch (...) {
+                    }
+                    continue;
+                }
                 k = pick;
                 // (A figure drawn whole once its trial parts it, and the
                 // parts of one it keeps whole, are not drawn.)
@@ -656,17 +687,23 @@ private:
             drawing = nullptr;
             given_up = nullptr;
             if (settled || empty) finish_work(work_[k]);
+            std::function<void()> finish = settled ? settled->finish : nullptr;
+            bool finish_queued = false;
             {
                 std::lock_guard hold(mutex_);
                 Slot& slot = slots_[k];
                 slot.asked = asked;
                 slot.result = std::move(settled);
+                if (finish && !stopping_.load()) finishes_.push_back(std::move(finish)), finish_queued = true;
                 slot.state = empty ? Slot::taken : slot.result ? Slot::done : Slot::failed;
                 if (late) --late_drawing_;
             }
             // (One more of find_late's slots may be taken: by any helper
             // waiting, whichever takes another slot first.)
-            if (late) window_moved_.notify_all();
+            if (late)
+                window_moved_.notify_all();
+            else if (finish_queued)
+                window_moved_.notify_one();
             // (Only the pagination waits for a slot drawn.)
             slot_done_.notify_one();
         }
@@ -704,6 +741,8 @@ private:
     std::condition_variable window_moved_;  // the helpers wait on it for the window to move
     std::condition_variable slot_done_;     // the pagination waits on it for a slot drawn
     std::atomic<bool> stopping_{false};
+    // The rounds left of figures settled (finish_later), for idle helpers.
+    std::deque<std::function<void()>> finishes_;
     std::vector<std::thread> helpers_;
 };
 
@@ -721,6 +760,10 @@ std::vector<std::shared_ptr<const sch::Figure>> page_parts(std::shared_ptr<const
 std::optional<SettledFigure> settled_ahead(const sch::Figure& figure, int w, int h, double s) {
     if (this_threads_settler == nullptr) return std::nullopt;
     return this_threads_settler->take(figure, w, h, s);
+}
+
+void finish_ahead(std::function<void()> finish) {
+    if (this_threads_settler != nullptr) this_threads_settler->finish_later(std::move(finish));
 }
 
 std::vector<Page> layout_streamed(const sch::DocumentPtr& doc, double scale, const LayoutOptions& options,

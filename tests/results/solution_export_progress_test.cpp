@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -80,7 +81,12 @@ public:
             // and the free-body diagram's may be alike) counts as it.
             const bool largest = &f == largest_ || pl::figure_work(f).share == largest_share_;
             if (largest) largest_drawing_.fetch_add(done ? -1 : 1);
-            if (done) drawn_.fetch_add(1);
+            if (!done) return;
+            {
+                const std::lock_guard hold(drawers_mutex_);
+                drawers_.insert(std::this_thread::get_id());
+            }
+            drawn_.fetch_add(1);
         });
     }
     ~WorkRecord() { pl::detail::set_figure_drawing_hook({}); }
@@ -106,6 +112,11 @@ public:
         return reports_;
     }
     int drawn() const { return drawn_.load(); }
+    // The threads that have ended a figure's drawing.
+    int drawers() const {
+        const std::lock_guard hold(drawers_mutex_);
+        return static_cast<int>(drawers_.size());
+    }
     std::int64_t largest_share() const { return largest_share_; }
 
 private:
@@ -114,6 +125,8 @@ private:
     std::int64_t largest_share_ = 0;
     std::atomic<int> drawn_{0};
     std::atomic<int> largest_drawing_{0};
+    mutable std::mutex drawers_mutex_;
+    std::set<std::thread::id> drawers_;
     mutable std::mutex mutex_;
     std::vector<Report> reports_;
 };
@@ -167,6 +180,43 @@ TEST(ExportProgress, APdfsBarMovesWhileItsPagesAreLaidOut) {
     EXPECT_GT(drawn_when_counted, 100);
     EXPECT_EQ(reports_when_counted, record.reports().size());
     expect_a_moving_bar(record.reports(), 12, 5);
+}
+
+// A helper held up as it reports (here by the bar itself, once it has
+// taken the report) while the other threads end figure after figure: the
+// bar cannot move meanwhile (it takes one report at a time), but the
+// others' figures wait at their ends to be shown, so it stands still for
+// at most one figure a drawing thread, however long the hold-up lasts,
+// and then moves on in small steps to the whole.
+TEST(ExportProgress, APdfsBarStandsStillForAtMostAFigureAThreadWhileAReportIsHeldUp) {
+    results_test::PrivateFolders folders;
+    const se::DocumentPtr& doc = frame_document();
+    ASSERT_TRUE(doc);
+    WorkRecord record(*doc, true);
+    // (The pages are laid out on this thread: its helpers report too.)
+    const std::thread::id layout_thread = std::this_thread::get_id();
+    // Held up with some figures drawn and many to come, until as many
+    // more as there could be drawing threads have ended, or a while.
+    constexpr int HELD_FOR = 40;
+    bool held = false;
+    int drawn_when_held = -1, drawn_when_let_go = -1;
+    se::PdfExportControl control;
+    control.work = [&](std::int64_t done, std::int64_t total) {
+        record.work(done, total);
+        if (held || std::this_thread::get_id() == layout_thread || record.drawn() < 10) return;
+        held = true;
+        drawn_when_held = record.drawn();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (record.drawn() < drawn_when_held + HELD_FOR && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        drawn_when_let_go = record.drawn();
+    };
+    se::export_pdf(doc, folders / "frame.pdf", std::nullopt, control);
+    ASSERT_TRUE(held) << "no helper reported";
+    ASSERT_GT(record.drawn(), drawn_when_held + HELD_FOR) << "figures still to draw once held up";
+    ASSERT_LT(record.drawers(), HELD_FOR);
+    EXPECT_LE(drawn_when_let_go - drawn_when_held, record.drawers()) << "figures ended while a report was held up";
+    expect_a_moving_bar(record.reports(), record.drawers(), 0);
 }
 
 TEST(ExportProgress, AWordDocumentsBarMovesWhileItsPicturesAreDrawn) {

@@ -230,6 +230,41 @@ TEST(CoverMask, AnswersAsEveryWholePixelLookedAt) {
     }
 }
 
+// A mask of one box answers as a CoverMask holding that box alone, on
+// figures whose sides are and are not whole, for boxes inside the figure,
+// across its edges, beyond it, of no whole pixel and not finite.
+TEST(OneBoxMask, AnswersAsACoverMaskOfThatBoxAlone) {
+    std::mt19937 rng(6011);
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const auto& [w, h] : {std::pair{1, 1}, std::pair{9, 7}, std::pair{64, 23}, std::pair{131, 97}}) {
+        std::uniform_real_distribution<double> x(-5.0, w + 5.0), y(-5.0, h + 5.0), size(0.0, 0.4 * (w + h));
+        std::vector<Box> held;
+        for (int k = 0; k < 40; ++k) {
+            const double bx = x(rng), by = y(rng);
+            held.push_back({bx, by, bx + (k % 4 == 0 ? 0.6 : 1.0) * size(rng), by + size(rng)});
+        }
+        held.push_back({std::floor(x(rng)), std::floor(y(rng)), std::floor(x(rng)) + 3.0, std::floor(y(rng)) + 2.0});
+        held.push_back({-inf, 0.0, 2.0, 2.0});
+        for (const Box& b : held) {
+            CoverMask plain(w, h);
+            plain.box(b);
+            plain.finish();
+            const ui_tk::box_grid::OneBoxMask one(w, h, b);
+            for (int k = 0; k < 600; ++k) {
+                const double qx = x(rng), qy = y(rng);
+                // (Some queries' sides on whole pixels, as a box's edge on a
+                // pixel's border keeps it.)
+                const Box q = k % 5 == 0 ? Box{std::round(qx), std::round(qy), std::round(qx + size(rng)),
+                                                std::round(qy + size(rng))}
+                                          : Box{qx, qy, qx + size(rng), qy + size(rng)};
+                ASSERT_EQ(one.covers(q), plain.covers(q)) << w << "x" << h << " box " << b.x0 << " " << b.y0 << " "
+                                                          << b.x1 << " " << b.y1 << ": " << q.x0 << " " << q.y0
+                                                          << " " << q.x1 << " " << q.y1;
+            }
+        }
+    }
+}
+
 // A member's band as a diagram draws it: the stations along the member
 // from a to b, then the ordinates back, `v(t)` pixels across.
 template <class F>
@@ -547,6 +582,102 @@ TEST(CoverGrid, ClosedRoomsLeadersAndMiddlesAnswerAsThePlainLook) {
     EXPECT_GT(parted, 3000);
     EXPECT_GT(middles, 1000);
     EXPECT_GT(bounded, 100);
+}
+
+// The middles of a grid that gains covered cells in steps, each size asked
+// after each step (made, kept a while, then brought up to date by the
+// cells covered since), mark every cell that those of a grid given the
+// same stores at once mark, and only cells from every point of which the
+// box reaches a covered cell (the plain look), whenever they were made at
+// its count of covered cells; and a copy of the grid taken between steps
+// keeps answering so for its own stores, though it shares what it held
+// with the grid gone on.
+TEST(CoverGrid, MiddlesBroughtUpAnswerAsMadeAnew) {
+    namespace fr = ui_tk::figure_render;
+    using P = draw::placement::Pt;
+    std::mt19937 rng(20270103);
+    const auto in = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    int compared = 0;
+    for (int round = 0; round < 6; ++round) {
+        const double s = round % 2 ? 1.5 : 1.0, cell = 2.0 * s;
+        const double W = in(300.0, 700.0), H = in(200.0, 500.0);
+        const int cols = static_cast<int>(std::ceil(W / cell)), rows = static_cast<int>(std::ceil(H / cell));
+        draw::placement::Stores st;
+        st.s = s;
+        std::vector<std::pair<double, double>> sizes;
+        for (int k = 0; k < 5; ++k) sizes.push_back({in(0.4 * cell, 40.0), in(0.4 * cell, 14.0)});
+        // The covered cells of a grid, counted.
+        const auto covered_cells = [&](const fr::CoverGrid& g) {
+            std::size_t n = 0;
+            for (int cy = 0; cy < rows; ++cy)
+                for (int cx = 0; cx < cols; ++cx)
+                    n += g.box_covered({cx * cell + 0.25 * cell, cy * cell + 0.25 * cell, cx * cell + 0.75 * cell,
+                                        cy * cell + 0.75 * cell});
+            return n;
+        };
+        // Whether g's middles for each size (those made at the count of
+        // covered cells of a grid made at once from `stores`) mark every
+        // cell that grid's mark, and only cells from whose every point (its
+        // corners, a hair inside, and its middle) the box meets a covered
+        // cell.
+        const auto answers_as_anew = [&](const fr::CoverGrid& g, const draw::placement::Stores& stores) {
+            fr::CoverGrid anew;
+            anew.update(stores, W, H);
+            const std::size_t count = covered_cells(anew);
+            for (const auto& [hw, hh] : sizes) {
+                const auto mids = g.middles(hw, hh);
+                if (mids->made_at() != count) continue;
+                ++compared;
+                const auto fresh = anew.middles(hw, hh);
+                for (int cy = 0; cy < rows; ++cy)
+                    for (int cx = 0; cx < cols; ++cx) {
+                        const P c{(cx + 0.5) * cell, (cy + 0.5) * cell};
+                        if (fresh->covered(c) && !mids->covered(c)) return false;
+                        if (!mids->covered(c)) continue;
+                        for (const double fx : {0.001, 0.5, 0.999})
+                            for (const double fy : {0.001, 0.5, 0.999}) {
+                                const P p{(cx + fx) * cell, (cy + fy) * cell};
+                                if (!anew.box_covered({p.x - hw, p.y - hh, p.x + hw, p.y + hh})) return false;
+                            }
+                    }
+            }
+            return true;
+        };
+        fr::CoverGrid grid;
+        std::optional<fr::CoverGrid> copy;
+        draw::placement::Stores copied;
+        for (int step = 0; step < 12; ++step) {
+            // (Labels' boxes and leaders, and now and then a long mark: a
+            // few at a time, as a search's tries draw them.)
+            // (Now and then a leader drawn on from where the last ended,
+            // after the grid was asked.)
+            if (step % 3 == 2) {
+                const P a = st.marks.back().second;
+                st.marks.push_back({a, P{a.x + in(-40.0, 40.0), a.y + in(-3.0, 3.0)}});
+                st.marks.push_back({st.marks.back().second, P{a.x + in(-3.0, 3.0), a.y + in(-40.0, 40.0)}});
+                grid.update(st, W, H);
+                ASSERT_TRUE(answers_as_anew(grid, st)) << "round " << round << " step " << step << ", led on";
+                const P b = st.marks.back().second;
+                st.marks.push_back({b, P{b.x + in(-40.0, 40.0), b.y + in(-3.0, 3.0)}});
+            }
+            for (int k = 0; k < (step == 0 ? 30 : 8); ++k) {
+                const double x = in(-10.0, W), y = in(-10.0, H);
+                st.placed.push_back({x, y, x + in(4.0, 45.0), y + in(4.0, 16.0)});
+                if (k % 4 == 0) {
+                    const P a{in(0.0, W), in(0.0, H)};
+                    st.marks.push_back({a, P{a.x + in(-40.0, 40.0), a.y + in(-40.0, 40.0)}});
+                }
+            }
+            if (step % 5 == 4) st.segments.push_back({P{in(0.0, W), 0.0}, P{in(0.0, W), H}});
+            grid.update(st, W, H);
+            ASSERT_TRUE(answers_as_anew(grid, st)) << "round " << round << " step " << step;
+            if (copy) {
+                ASSERT_TRUE(answers_as_anew(*copy, copied)) << "copy, round " << round << " step " << step;
+            }
+            if (step == 4) copy = grid, copied = st;
+        }
+    }
+    EXPECT_GT(compared, 100);
 }
 
 }  // namespace

@@ -37,6 +37,9 @@ void draw_all(Canvas& c) {
     c.arc({15, 30, 55, 70}, 30.0, 250.0, RED, 2.0);
     c.text({60, 40}, "mm", "R = 12.5 kN", FontSpec{13, "sans", "bold"}, INK);
     c.text_turned({110, 40}, "N = \u22123.25", FontSpec{11, "serif", "italic"}, BLUE);
+    // (Across the first rows' end before the surface grows: cut there.)
+    c.line({10, 0}, {30, c.height() + 30.0}, RED, 3.0);
+    c.rectangle({95, c.height() - 4.0, 105, c.height() + 20.0}, INK);
     c.grow_height(c.height() + 40);
     c.line({0, 70}, {120, 115}, INK, 1.0);
     c.text({5, 100}, "lb", "w1\u2013w5 = 10.00 kN/m", FontSpec{12}, INK);
@@ -70,6 +73,35 @@ TEST(RecordedCanvas, DrawsTheImageACairoCanvasHolds) {
         EXPECT_GT(drawn, 0);
         // Drawn again, the same.
         EXPECT_TRUE(std::equal(got.words(), got.words() + got.width() * got.height(), recorded.draw().words()));
+    }
+}
+
+// A canvas with room below grows as a plain one does: within its room,
+// in steps, and beyond it; the image taken half-way and at the end is the
+// plain canvas's.
+TEST(CairoCanvas, WithRoomBelowDrawsAsAPlainOne) {
+    const auto same = [](const platform::gfx::RgbImage& a, const platform::gfx::RgbImage& b) {
+        if (a.width() != b.width() || a.height() != b.height()) return false;
+        for (int k = 0; k < a.width() * a.height(); ++k)
+            if ((a.words()[k] & 0xFFFFFFu) != (b.words()[k] & 0xFFFFFFu)) return false;
+        return true;
+    };
+    for (const int room : {80, 100, 150, 400}) {
+        CairoCanvas plain(120, 80), roomy(120, 80, room);
+        for (Canvas* c : {static_cast<Canvas*>(&plain), static_cast<Canvas*>(&roomy)}) {
+            draw_all(*c);  // grown to 120
+            c->line({0, 110}, {120, 160}, BLUE, 2.0);
+        }
+        EXPECT_EQ(roomy.height(), plain.height());
+        EXPECT_TRUE(same(roomy.take_image(), plain.take_image())) << room;
+        for (Canvas* c : {static_cast<Canvas*>(&plain), static_cast<Canvas*>(&roomy)}) {
+            c->grow_height(150);
+            c->line({0, 110}, {120, 160}, INK, 2.0);
+            c->grow_height(160);
+            c->rectangle({10, 140, 50, 170}, RED);
+        }
+        EXPECT_EQ(roomy.height(), 160);
+        EXPECT_TRUE(same(roomy.release_image(), plain.release_image())) << room;
     }
 }
 
