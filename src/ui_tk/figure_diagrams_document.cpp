@@ -971,7 +971,11 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                                       f});
             return f;
         };
-        const auto attempt = [&](const std::vector<std::size_t>& order) {
+        // (With `whole`, a try that is of use only where it places every
+        // value: it stops at the first value that finds no place from its
+        // ordinate's end nor from any of its other starts with the values
+        // taken so far, which the rest of it would only add to.)
+        const auto attempt = [&](const std::vector<std::size_t>& order, bool whole = false) {
             Attempt a{ctx, std::make_unique<DrawnAside>(d), std::vector<std::optional<LeaderFit>>(layout.size()),
                       std::vector<Pt>(layout.size()), {}};
             led = given;
@@ -1000,8 +1004,19 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 took.push_back(std::move(t));
                 return true;
             };
+            const auto placed_later = [&](std::size_t n) {
+                fine = finer[n] ? 3 : 1;
+                bool any = false;
+                for (std::size_t k = 0; k < alternatives[n].size() && k < 7 && !any; ++k)
+                    any = find_again(a.c, n, alternatives[n][k]).has_value();
+                fine = 1;
+                return any;
+            };
             for (const std::size_t n : order)
-                if (!take(n, {layout[n].lead_x, layout[n].lead_y})) a.missed.push_back(n);
+                if (!take(n, {layout[n].lead_x, layout[n].lead_y})) {
+                    a.missed.push_back(n);
+                    if (whole && !placed_later(n)) return a;
+                }
             for (std::size_t round = 1; round <= 7 && !a.missed.empty(); ++round)
                 std::erase_if(a.missed, [&](std::size_t n) {
                     return alternatives[n].size() >= round && take(n, alternatives[n][round - 1]);
@@ -1013,6 +1028,27 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         for (std::size_t n = 0; n < layout.size(); ++n)
             if (layout[n].left_out) order.push_back(n);
         Attempt best = attempt(order);
+        // The tries below take the values in other orders, or among finer
+        // places: each helps only a value that some try can place.  One
+        // that finds no place from any of its starts with none of the
+        // others taken, among the usual places nor the finer, finds none
+        // in any order: a try that takes others first only adds their
+        // labels and leaders to what the search refuses, and a search
+        // finds no place among more marks that it missed among fewer.
+        // Where every value the first try left out is so, no try leaves
+        // fewer out than it did, and none is made.
+        const auto without_room = [&](std::size_t n) {
+            const bool was = finer[n];
+            bool none = true;
+            for (const bool fine_places : {false, true}) {
+                finer[n] = fine_places;
+                none = none && !attempt({n}).missed.empty();
+            }
+            finer[n] = was;
+            return none;
+        };
+        const bool may_help = best.missed.empty() || best.missed.size() > RETRIED_LEFT_OUT ||
+                              !std::all_of(best.missed.begin(), best.missed.end(), without_room);
         // Where a value finds no place because those given before it took
         // the room its leader reaches (an arch's crown, its neighbours'
         // values placed first), they are taken again with it first, then
@@ -1036,7 +1072,8 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         };
         std::vector<std::size_t> first;
         std::optional<Attempt> last;
-        for (int round = 0; round < 4 && !best.missed.empty() && best.missed.size() <= RETRIED_LEFT_OUT; ++round) {
+        for (int round = 0; may_help && round < 4 && !best.missed.empty() && best.missed.size() <= RETRIED_LEFT_OUT;
+             ++round) {
             const Attempt& from = last ? *last : best;
             std::vector<std::size_t> now;
             for (const std::size_t n : from.missed)
@@ -1060,7 +1097,8 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         // the neighbours' texts and the member to the room beyond lies
         // between the usual places.
         first = best.missed;
-        for (int round = 0; round < 2 && !best.missed.empty() && best.missed.size() <= RETRIED_LEFT_OUT; ++round) {
+        for (int round = 0; may_help && round < 2 && !best.missed.empty() && best.missed.size() <= RETRIED_LEFT_OUT;
+             ++round) {
             for (const std::size_t n : first) finer[n] = true;
             std::vector<std::size_t> again = first;
             for (const std::size_t n : order)
@@ -1082,7 +1120,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         // neighbour is taken first and gives up the place it took, and
         // then the next, a few times, each time with the value after it:
         // a place a little farther off may leave the way free.
-        if (best.missed.size() == 1) {
+        if (may_help && best.missed.size() == 1) {
             const std::size_t n = best.missed.front();
             const Pt at{layout[n].lead_x, layout[n].lead_y};
             std::optional<std::size_t> neighbour;
@@ -1097,7 +1135,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                     for (const std::size_t o : *list)
                         if (std::find(again.begin(), again.end(), o) == again.end()) again.push_back(o);
                 for (int tries = 0; tries < 8; ++tries) {
-                    Attempt a = attempt(again);
+                    Attempt a = attempt(again, true);
                     if (a.missed.empty()) {
                         best = std::move(a);
                         break;
