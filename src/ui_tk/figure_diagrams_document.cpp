@@ -59,11 +59,16 @@ struct LeaderAnswers {
     // The stores each try began with (each item a kind and a box, sorted).
     std::vector<std::vector<std::array<double, 5>>> bases;
     std::vector<Asked> asked;
+    // A drawing is of use only where it leaves out fewer values than this
+    // (answers_of_use_below).
+    std::int64_t of_use_below = std::numeric_limits<std::int64_t>::max();
 };
 
 namespace diagram_parts {
 
 std::shared_ptr<LeaderAnswers> new_leader_answers() { return std::make_shared<LeaderAnswers>(); }
+
+void answers_of_use_below(LeaderAnswers& answers, std::int64_t fewer_than) { answers.of_use_below = fewer_than; }
 
 using namespace detail;
 using pass::DrawnAside;
@@ -1036,7 +1041,9 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         // labels and leaders to what the search refuses, and a search
         // finds no place among more marks that it missed among fewer.
         // Where every value the first try left out is so, no try leaves
-        // fewer out than it did, and none is made.
+        // fewer out than it did, and none is made; nor where so many are
+        // that the drawing leaves out as many as make it of no use
+        // (answers_of_use_below).
         const auto without_room = [&](std::size_t n) {
             const bool was = finer[n];
             bool none = true;
@@ -1047,8 +1054,17 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             finer[n] = was;
             return none;
         };
-        const bool may_help = best.missed.empty() || best.missed.size() > RETRIED_LEFT_OUT ||
-                              !std::all_of(best.missed.begin(), best.missed.end(), without_room);
+        const std::int64_t of_use_below =
+            ctx.leader_answers ? ctx.leader_answers->of_use_below : std::numeric_limits<std::int64_t>::max();
+        bool may_help = true;
+        if (!best.missed.empty() && best.missed.size() <= RETRIED_LEFT_OUT) {
+            const auto missed = static_cast<std::int64_t>(best.missed.size());
+            const std::int64_t enough = std::min(missed, of_use_below);
+            std::int64_t none_alone = 0;
+            for (std::int64_t k = 0; k < missed && none_alone < enough && none_alone + (missed - k) >= enough; ++k)
+                if (without_room(best.missed[static_cast<std::size_t>(k)])) ++none_alone;
+            may_help = none_alone < enough;
+        }
         // Where a value finds no place because those given before it took
         // the room its leader reaches (an arch's crown, its neighbours'
         // values placed first), they are taken again with it first, then
