@@ -872,7 +872,11 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         // nothing beyond it.)  So a search asked again (the same value from
         // the same start, as finely, with the same places given up) where
         // every value taken in one and not the other lies farther off than
-        // that finds what it found then, and is not made again.
+        // that finds what it found then, and is not made again.  Nor is one
+        // that found no place, where every value taken then (but those so
+        // far off) is taken now as well: the values taken since only add
+        // labels and leaders to what it refuses, and a search finds no
+        // place among more marks that it missed among fewer.
         using Took = LeaderAnswers::Took;
         const auto same_took = [](const Took& a, const Took& b) {
             const auto same_box = [](const Box& p, const Box& q) {
@@ -967,7 +971,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                     continue;
                 const std::vector<Box>& moved = differing(e.base);
                 if (std::all_of(moved.begin(), moved.end(), [&](const Box& b) { return far_from(b, at, e.apart); }) &&
-                    only_far(e.before, took, at, e.apart) && only_far(took, e.before, at, e.apart))
+                    only_far(e.before, took, at, e.apart) && (!e.found || only_far(took, e.before, at, e.apart)))
                     return e.found;
             }
             std::optional<LeaderFit> f = find(c, r, at);
