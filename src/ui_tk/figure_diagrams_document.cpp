@@ -62,13 +62,18 @@ struct LeaderAnswers {
     // A drawing is of use only where it leaves out fewer values than this
     // (answers_of_use_below).
     std::int64_t of_use_below = std::numeric_limits<std::int64_t>::max();
+    // The keys of the values that drawing left out.
+    std::vector<std::string> missed_before;
 };
 
 namespace diagram_parts {
 
 std::shared_ptr<LeaderAnswers> new_leader_answers() { return std::make_shared<LeaderAnswers>(); }
 
-void answers_of_use_below(LeaderAnswers& answers, std::int64_t fewer_than) { answers.of_use_below = fewer_than; }
+void answers_of_use_below(LeaderAnswers& answers, std::int64_t fewer_than, std::vector<std::string> missed) {
+    answers.of_use_below = fewer_than;
+    answers.missed_before = std::move(missed);
+}
 
 using namespace detail;
 using pass::DrawnAside;
@@ -1036,7 +1041,6 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         std::vector<std::size_t> order;
         for (std::size_t n = 0; n < layout.size(); ++n)
             if (layout[n].left_out) order.push_back(n);
-        Attempt best = attempt(order);
         // The tries below take the values in other orders, or among finer
         // places: each helps only a value that some try can place.  One
         // that finds no place from any of its starts with none of the
@@ -1060,6 +1064,23 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         };
         const std::int64_t of_use_below =
             ctx.leader_answers ? ctx.leader_answers->of_use_below : std::numeric_limits<std::int64_t>::max();
+        // (A try with a neighbour freed leaves out again first the values
+        // the best drawing so far left out: where as many of them as make
+        // it of no use find no place alone, it is not drawn, and counts
+        // every value it would give as left out.)
+        if (ctx.leader_answers && of_use_below <= static_cast<std::int64_t>(order.size())) {
+            const std::vector<std::string>& before = ctx.leader_answers->missed_before;
+            std::int64_t none_alone = 0;
+            for (std::size_t k = 0; k < order.size() && none_alone < of_use_below; ++k)
+                if (std::find(before.begin(), before.end(), layout[order[k]].key) != before.end() &&
+                    without_room(order[k]))
+                    ++none_alone;
+            if (none_alone >= of_use_below) {
+                ctx.values_left_out += static_cast<std::int64_t>(order.size());
+                return;
+            }
+        }
+        Attempt best = attempt(order);
         bool may_help = true;
         if (!best.missed.empty() && best.missed.size() <= RETRIED_LEFT_OUT) {
             const auto missed = static_cast<std::int64_t>(best.missed.size());
