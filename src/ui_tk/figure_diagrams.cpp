@@ -1106,6 +1106,12 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
                 ++tries;
                 std::vector<DiagramLabelRecord> lay = base;
                 lay[k].left_out = true;
+                // (Of use only where it leaves out fewer than the best.)
+                std::vector<std::string> missed;
+                for (const DiagramLabelRecord& r : best.lay)
+                    if (r.left_out) missed.push_back(r.key);
+                diagram_parts::answers_of_use_below(*ctx.leader_answers, best.c.values_left_out - ctx.values_left_out,
+                                                    std::move(missed));
                 Drawn t = drawn_with(lay);
                 if (t.c.values_left_out < best.c.values_left_out) {
                     best = std::move(t);

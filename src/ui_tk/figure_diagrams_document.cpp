@@ -59,11 +59,21 @@ struct LeaderAnswers {
     // The stores each try began with (each item a kind and a box, sorted).
     std::vector<std::vector<std::array<double, 5>>> bases;
     std::vector<Asked> asked;
+    // A drawing is of use only where it leaves out fewer values than this
+    // (answers_of_use_below).
+    std::int64_t of_use_below = std::numeric_limits<std::int64_t>::max();
+    // The keys of the values that drawing left out.
+    std::vector<std::string> missed_before;
 };
 
 namespace diagram_parts {
 
 std::shared_ptr<LeaderAnswers> new_leader_answers() { return std::make_shared<LeaderAnswers>(); }
+
+void answers_of_use_below(LeaderAnswers& answers, std::int64_t fewer_than, std::vector<std::string> missed) {
+    answers.of_use_below = fewer_than;
+    answers.missed_before = std::move(missed);
+}
 
 using namespace detail;
 using pass::DrawnAside;
@@ -867,7 +877,11 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         // nothing beyond it.)  So a search asked again (the same value from
         // the same start, as finely, with the same places given up) where
         // every value taken in one and not the other lies farther off than
-        // that finds what it found then, and is not made again.
+        // that finds what it found then, and is not made again.  Nor is one
+        // that found no place, where every value taken then (but those so
+        // far off) is taken now as well: the values taken since only add
+        // labels and leaders to what it refuses, and a search finds no
+        // place among more marks that it missed among fewer.
         using Took = LeaderAnswers::Took;
         const auto same_took = [](const Took& a, const Took& b) {
             const auto same_box = [](const Box& p, const Box& q) {
@@ -962,7 +976,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                     continue;
                 const std::vector<Box>& moved = differing(e.base);
                 if (std::all_of(moved.begin(), moved.end(), [&](const Box& b) { return far_from(b, at, e.apart); }) &&
-                    only_far(e.before, took, at, e.apart) && only_far(took, e.before, at, e.apart))
+                    only_far(e.before, took, at, e.apart) && (!e.found || only_far(took, e.before, at, e.apart)))
                     return e.found;
             }
             std::optional<LeaderFit> f = find(c, r, at);
@@ -971,7 +985,11 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                                       f});
             return f;
         };
-        const auto attempt = [&](const std::vector<std::size_t>& order) {
+        // (With `whole`, a try that is of use only where it places every
+        // value: it stops at the first value that finds no place from its
+        // ordinate's end nor from any of its other starts with the values
+        // taken so far, which the rest of it would only add to.)
+        const auto attempt = [&](const std::vector<std::size_t>& order, bool whole = false) {
             Attempt a{ctx, std::make_unique<DrawnAside>(d), std::vector<std::optional<LeaderFit>>(layout.size()),
                       std::vector<Pt>(layout.size()), {}};
             led = given;
@@ -1000,8 +1018,19 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 took.push_back(std::move(t));
                 return true;
             };
+            const auto placed_later = [&](std::size_t n) {
+                fine = finer[n] ? 3 : 1;
+                bool any = false;
+                for (std::size_t k = 0; k < alternatives[n].size() && k < 7 && !any; ++k)
+                    any = find_again(a.c, n, alternatives[n][k]).has_value();
+                fine = 1;
+                return any;
+            };
             for (const std::size_t n : order)
-                if (!take(n, {layout[n].lead_x, layout[n].lead_y})) a.missed.push_back(n);
+                if (!take(n, {layout[n].lead_x, layout[n].lead_y})) {
+                    a.missed.push_back(n);
+                    if (whole && !placed_later(n)) return a;
+                }
             for (std::size_t round = 1; round <= 7 && !a.missed.empty(); ++round)
                 std::erase_if(a.missed, [&](std::size_t n) {
                     return alternatives[n].size() >= round && take(n, alternatives[n][round - 1]);
@@ -1012,7 +1041,55 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         std::vector<std::size_t> order;
         for (std::size_t n = 0; n < layout.size(); ++n)
             if (layout[n].left_out) order.push_back(n);
+        // The tries below take the values in other orders, or among finer
+        // places: each helps only a value that some try can place.  One
+        // that finds no place from any of its starts with none of the
+        // others taken, among the usual places nor the finer, finds none
+        // in any order: a try that takes others first only adds their
+        // labels and leaders to what the search refuses, and a search
+        // finds no place among more marks that it missed among fewer.
+        // Where every value the first try left out is so, no try leaves
+        // fewer out than it did, and none is made; nor where so many are
+        // that the drawing leaves out as many as make it of no use
+        // (answers_of_use_below).
+        const auto without_room = [&](std::size_t n) {
+            const bool was = finer[n];
+            bool none = true;
+            for (const bool fine_places : {false, true}) {
+                finer[n] = fine_places;
+                none = none && !attempt({n}).missed.empty();
+            }
+            finer[n] = was;
+            return none;
+        };
+        const std::int64_t of_use_below =
+            ctx.leader_answers ? ctx.leader_answers->of_use_below : std::numeric_limits<std::int64_t>::max();
+        // (A try with a neighbour freed leaves out again first the values
+        // the best drawing so far left out: where as many of them as make
+        // it of no use find no place alone, it is not drawn, and counts
+        // every value it would give as left out.)
+        if (ctx.leader_answers && of_use_below <= static_cast<std::int64_t>(order.size())) {
+            const std::vector<std::string>& before = ctx.leader_answers->missed_before;
+            std::int64_t none_alone = 0;
+            for (std::size_t k = 0; k < order.size() && none_alone < of_use_below; ++k)
+                if (std::find(before.begin(), before.end(), layout[order[k]].key) != before.end() &&
+                    without_room(order[k]))
+                    ++none_alone;
+            if (none_alone >= of_use_below) {
+                ctx.values_left_out += static_cast<std::int64_t>(order.size());
+                return;
+            }
+        }
         Attempt best = attempt(order);
+        bool may_help = true;
+        if (!best.missed.empty() && best.missed.size() <= RETRIED_LEFT_OUT) {
+            const auto missed = static_cast<std::int64_t>(best.missed.size());
+            const std::int64_t enough = std::min(missed, of_use_below);
+            std::int64_t none_alone = 0;
+            for (std::int64_t k = 0; k < missed && none_alone < enough && none_alone + (missed - k) >= enough; ++k)
+                if (without_room(best.missed[static_cast<std::size_t>(k)])) ++none_alone;
+            may_help = none_alone < enough;
+        }
         // Where a value finds no place because those given before it took
         // the room its leader reaches (an arch's crown, its neighbours'
         // values placed first), they are taken again with it first, then
@@ -1036,7 +1113,8 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         };
         std::vector<std::size_t> first;
         std::optional<Attempt> last;
-        for (int round = 0; round < 4 && !best.missed.empty() && best.missed.size() <= RETRIED_LEFT_OUT; ++round) {
+        for (int round = 0; may_help && round < 4 && !best.missed.empty() && best.missed.size() <= RETRIED_LEFT_OUT;
+             ++round) {
             const Attempt& from = last ? *last : best;
             std::vector<std::size_t> now;
             for (const std::size_t n : from.missed)
@@ -1060,7 +1138,8 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         // the neighbours' texts and the member to the room beyond lies
         // between the usual places.
         first = best.missed;
-        for (int round = 0; round < 2 && !best.missed.empty() && best.missed.size() <= RETRIED_LEFT_OUT; ++round) {
+        for (int round = 0; may_help && round < 2 && !best.missed.empty() && best.missed.size() <= RETRIED_LEFT_OUT;
+             ++round) {
             for (const std::size_t n : first) finer[n] = true;
             std::vector<std::size_t> again = first;
             for (const std::size_t n : order)
@@ -1082,7 +1161,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         // neighbour is taken first and gives up the place it took, and
         // then the next, a few times, each time with the value after it:
         // a place a little farther off may leave the way free.
-        if (best.missed.size() == 1) {
+        if (may_help && best.missed.size() == 1) {
             const std::size_t n = best.missed.front();
             const Pt at{layout[n].lead_x, layout[n].lead_y};
             std::optional<std::size_t> neighbour;
@@ -1097,7 +1176,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                     for (const std::size_t o : *list)
                         if (std::find(again.begin(), again.end(), o) == again.end()) again.push_back(o);
                 for (int tries = 0; tries < 8; ++tries) {
-                    Attempt a = attempt(again);
+                    Attempt a = attempt(again, true);
                     if (a.missed.empty()) {
                         best = std::move(a);
                         break;

@@ -434,6 +434,12 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
 // A fresh store of what the leader searches of one diagram's drawing find
 // (RenderContext::leader_answers), for its tries to share.
 std::shared_ptr<LeaderAnswers> new_leader_answers();
+// Tells the tries drawn with `answers` that a drawing is of use only where
+// it leaves out fewer than `fewer_than` values on its leaders (a try with
+// a neighbour freed, beside the best drawing so far, which left out the
+// values keyed `missed`): one that leaves out that many values finding no
+// place alone tries no other order, or is not drawn.
+void answers_of_use_below(LeaderAnswers& answers, std::int64_t fewer_than, std::vector<std::string> missed);
 // The longest leader such a value takes (px, times s).
 constexpr double LEADER_REACH = 120.0;
 // A document figure that leaves out more values than this on its leaders
