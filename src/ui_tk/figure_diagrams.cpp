@@ -169,7 +169,8 @@ double corner_opening(int way, double own_angle, double other_angle) {
 // (each band's `side` of its member the one facing the corner), or where
 // the corner is sharper than a right angle and either does (a band
 // standing square to its member reaches past the other member there).
-// A band with no ordinate at the joint (side 0) counts as sharing it.
+// A band with no ordinate at the joint (side 0) counts as sharing it (a
+// member with no band at all is left out of its joint before).
 bool shared_corner(int own, int other, int way, double own_angle, double other_angle) {
     if (own == 0 || other == 0) return true;
     const bool own_in = own == way, other_in = other == -way;
@@ -376,6 +377,10 @@ KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double str
                     }
                 }
             }
+            // (A member with no band at all, a beam carrying no axial
+            // force, a brace no moment, has nothing to cut: the bands
+            // round it meet as if it were not there.)
+            if (depth <= 1e-9 * peak * amp) continue;
             arms.push_back({m, u, std::atan2(u.y, u.x), L, depth, side, turns});
         }
         if (arms.size() < 2) continue;

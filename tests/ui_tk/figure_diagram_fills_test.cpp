@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <memory>
 #include <numbers>
+#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -101,8 +102,9 @@ ms::StructuralModel strut_bracket() {
 
 // Each member's axial band stays on its own member: where members meet at
 // an angle, no part of one's wash crosses the bisector of the corner into
-// the other's (the strut's end ordinate at B lay over the column's band
-// under it, where the two read as one).
+// the other's band's side (the strut's end ordinate at B lay over the
+// column's band under it, where the two read as one); beside the arm
+// beyond D, which carries no axial force, the strut's band is whole.
 TEST(DiagramFills, AnAxialBandStaysOnItsOwnMemberAtAKnee) {
     const ms::StructuralModel model = strut_bracket();
     const auto cls = ac::classify(model);
@@ -130,6 +132,15 @@ TEST(DiagramFills, AnAxialBandStaysOnItsOwnMemberAtAKnee) {
             std::vector<Axis> axes;
             for (const SceneMember& m : scene.members)
                 axes.push_back({m.i, m.j, view.p(view.at_node(m.i)), view.p(view.at_node(m.j))});
+            // (A member with no band at all, the unloaded arm beyond the
+            // strut, has no side to keep: a band beside it is whole.)
+            double peak = 0.0;
+            for (const DiagramMember& m : scene.diagram->members)
+                for (const auto& [x, v] : m.points) peak = std::max(peak, std::fabs(v));
+            std::set<std::pair<std::string, std::string>> banded;
+            for (const DiagramMember& m : scene.diagram->members)
+                for (const auto& [x, v] : m.points)
+                    if (std::fabs(v) > 1e-9 * peak) banded.insert({m.i, m.j}), banded.insert({m.j, m.i});
             for (const figure_test::Op& op : static_cast<const FontRecordingCanvas&>(*canvas).ops) {
                 if (op.kind != "polygon" || op.alpha >= 1.0 || op.pts.size() < 3) continue;
                 ++looked;
@@ -139,7 +150,7 @@ TEST(DiagramFills, AnAxialBandStaysOnItsOwnMemberAtAKnee) {
                     return figure_test::to_segment(c, x.a, x.b) < figure_test::to_segment(c, y.a, y.b);
                 });
                 for (const Axis& other : axes) {
-                    if (&other == &*own) continue;
+                    if (&other == &*own || banded.count({other.i, other.j}) == 0) continue;
                     for (const auto& end : {std::tuple{own->i, own->a, own->b}, std::tuple{own->j, own->b, own->a}}) {
                         const auto& key = std::get<0>(end);
                         const auto& J = std::get<1>(end);

@@ -629,6 +629,19 @@ ms::StructuralModel leaning_leg_portal() {
                                {ms::MemberLoad(1, 2, "linear", 0.0, 6.0, 0.0, -1.0, 0.0, 12.0, 12.0)});
 }
 
+// A tee: a column AD fixed at A, a 3 m cantilever CD to D's left carrying
+// 20 kN down at C, a 5 m beam DB on a roller at B under 10 kN/m, 8 kN to
+// the right at D.  Neither beam carries an axial force: the column's axial
+// band stands alone at D, beside two members with no band at all.
+ms::StructuralModel tee_frame() {
+    const auto member = [](int id, int i, int j) { return ms::Member(id, i, j, "auto", false, false, 200e6, 0.01, 100e-6); };
+    return ms::StructuralModel({ms::Node(1, 0, 0), ms::Node(2, 0, 4), ms::Node(3, 5, 4), ms::Node(4, -3, 4)},
+                               {member(1, 1, 2), member(2, 4, 2), member(3, 2, 3)},
+                               {ms::Support(1, "fixed"), ms::Support(3, "roller")},
+                               {ms::NodalLoad(1, 4, 0.0, -20.0), ms::NodalLoad(2, 2, 8.0, 0.0)},
+                               {ms::MemberLoad(1, 3, "linear", 0.0, 5.0, 0.0, -1.0, 0.0, 10.0, 10.0)});
+}
+
 // A seeded frame of two or three storeys and bays on fixed feet, every beam
 // under a uniform load (its shear through zero near its middle), sideways
 // loads at the floors' left joints and, or not, loads down at the joints:
@@ -660,6 +673,7 @@ TEST_P(UnsharedCorners, KeepTheWholeBandToItsOrdinatesEnd) {
     const unsigned seed = GetParam();
     const ms::StructuralModel model = seed == 0     ? two_bay_pinned_frame()
                                       : seed == 100 ? leaning_leg_portal()
+                                      : seed == 101 ? tee_frame()
                                       : seed >= 200 ? seeded_storey_frame(seed)
                                                     : seeded_frame(seed);
     const auto cls = ac::classify(model);
@@ -709,7 +723,7 @@ TEST_P(UnsharedCorners, KeepTheWholeBandToItsOrdinatesEnd) {
             for (const auto& [key, m] : last) {
                 const Pt A = view.at_node(m->i), B = view.at_node(m->j);
                 const double L = std::hypot(B.x - A.x, B.y - A.y);
-                if (L <= 0.0 || m->points.empty()) continue;
+                if (L <= 0.0) continue;
                 const Pt a = view.p(A), b = view.p(B);
                 const double l = std::hypot(b.x - a.x, b.y - a.y);
                 const auto ord = [&](double v) { return Pt{-(B.y - A.y) / L * v * amp, -(B.x - A.x) / L * v * amp}; };
@@ -740,12 +754,25 @@ TEST_P(UnsharedCorners, KeepTheWholeBandToItsOrdinatesEnd) {
                 };
                 double depth = 0.0;
                 for (const auto& [x, v] : m->points) depth = std::max(depth, std::fabs(v) * amp);
-                const double vi = m->points.front().second, vj = m->points.back().second;
-                if (std::fabs(m->points.front().first) <= 1e-9 * L)
+                // (A member of the diagram with no values has no band, but
+                // stands at its joints all the same.)
+                const bool none = m->points.empty();
+                const double vi = none ? 0.0 : m->points.front().second, vj = none ? 0.0 : m->points.back().second;
+                if (none || std::fabs(m->points.front().first) <= 1e-9 * L)
                     at[m->i].push_back({m, {(b.x - a.x) / l, (b.y - a.y) / l}, ord(vi), l, turns(true, vi), depth, vi});
-                if (std::fabs(m->points.back().first - L) <= 1e-9 * L)
+                if (none || std::fabs(m->points.back().first - L) <= 1e-9 * L)
                     at[m->j].push_back({m, {(a.x - b.x) / l, (a.y - b.y) / l}, ord(vj), l, turns(false, vj), depth, vj});
             }
+            // (The outline of a member with no band runs along its axis:
+            // it reaches nobody's ordinate.)
+            const auto flat = [&](const std::vector<Pt>& pts) {
+                for (const auto& [key, m] : last) {
+                    const Pt a = view.p(view.at_node(m->i)), b = view.p(view.at_node(m->j));
+                    if (std::all_of(pts.begin(), pts.end(), [&](Pt q) { return detail::seg_distance(q, a, b) < 0.5; }))
+                        return true;
+                }
+                return false;
+            };
             for (const auto& [joint, arms] : at) {
                 if (arms.size() < 2) continue;
                 const Pt J = view.p(view.at_node(joint));
@@ -770,16 +797,18 @@ TEST_P(UnsharedCorners, KeepTheWholeBandToItsOrdinatesEnd) {
                         const double across = std::sin(std::min(opening, std::numbers::pi / 2.0));
                         return across > 0.1 && *p.turn > (p.depth + q.depth) / across + 8.0 * s;
                     };
+                    // (A member with no band at all shares no corner.)
                     bool shared = false;
                     for (std::size_t o = 0; o < arms.size(); ++o)
-                        shared = shared || (o != k && (!clear(own, arms[o]) || !clear(arms[o], own) ||
-                                                       figure_test::corner_shared(own.u, own.ord, arms[o].u, arms[o].ord)));
+                        shared = shared || (o != k && arms[o].depth > 46e-9 * s &&
+                                            (!clear(own, arms[o]) || !clear(arms[o], own) ||
+                                             figure_test::corner_shared(own.u, own.ord, arms[o].u, arms[o].ord)));
                     if (shared) continue;
                     ++checked;
                     const Pt end{J.x + own.ord.x, J.y + own.ord.y};
                     bool reached = false;
                     for (const figure_test::Op& op : ops)
-                        if (op.kind == "polyline" && op.color == outline)
+                        if (op.kind == "polyline" && op.color == outline && !flat(op.pts))
                             for (std::size_t p = 1; p < op.pts.size() && !reached; ++p)
                                 reached = detail::seg_distance(end, op.pts[p - 1], op.pts[p]) < 1.0;
                     if (!reached)
@@ -795,7 +824,7 @@ TEST_P(UnsharedCorners, KeepTheWholeBandToItsOrdinatesEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TwoBayAndSeededFrames, UnsharedCorners, ::testing::Range<unsigned>(0, 10));
-INSTANTIATE_TEST_SUITE_P(LeaningLegPortal, UnsharedCorners, ::testing::Values(100u));
+INSTANTIATE_TEST_SUITE_P(LeaningLegPortalAndTee, UnsharedCorners, ::testing::Values(100u, 101u));
 INSTANTIATE_TEST_SUITE_P(MoreSeededFrames, UnsharedCorners, ::testing::Range<unsigned>(10, 24));
 INSTANTIATE_TEST_SUITE_P(SeededStoreyFrames, UnsharedCorners, ::testing::Range<unsigned>(200, 212));
 

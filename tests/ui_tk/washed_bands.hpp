@@ -35,7 +35,8 @@ struct JointBand {
 // members, running from the joint the ways u and v with their ordinates
 // there d and e: a band stands in the quarter turn from its member toward
 // its ordinate, and the two share a corner where those quarters overlap.
-// A band with no ordinate there shares it.
+// A band with no ordinate there shares it (a member with no band at all
+// is left out of its joint before).
 inline bool corner_shared(ui_tk::figure_render::Pt u, ui_tk::figure_render::Pt d, ui_tk::figure_render::Pt v,
                           ui_tk::figure_render::Pt e) {
     const auto cross = [](ui_tk::figure_render::Pt p, ui_tk::figure_render::Pt q) { return p.x * q.y - p.y * q.x; };
@@ -158,6 +159,8 @@ inline std::vector<JointBand> cut_at_joints(std::vector<JointBand> bands, double
         bool turns = false;
     };
     std::map<std::pair<double, double>, std::vector<Arm>> arms;  // by joint
+    double deepest = 0.0;
+    for (const JointBand& b : bands) deepest = std::max(deepest, b.depth);
     // (A band turning to its member's other side within the half of it
     // nearer an end stands on both sides there: it shares the corner its
     // turned part stands in where that part reaches the neighbour's band,
@@ -188,6 +191,9 @@ inline std::vector<JointBand> cut_at_joints(std::vector<JointBand> bands, double
     };
     for (std::size_t k = 0; k < bands.size(); ++k) {
         if (std::hypot(bands[k].b.x - bands[k].a.x, bands[k].b.y - bands[k].a.y) <= 0.0) continue;
+        // (A member with no band at all has nothing to cut: the bands
+        // round it meet as if it were not there.)
+        if (bands[k].depth <= 1e-9 * deepest) continue;
         arms[{bands[k].a.x, bands[k].a.y}].push_back(
             {k, unit(bands[k].a, bands[k].b), bands[k].ord_a, near_end(bands[k], bands[k].a, bands[k].ord_a)});
         arms[{bands[k].b.x, bands[k].b.y}].push_back(
