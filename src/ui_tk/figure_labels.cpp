@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <numbers>
@@ -28,6 +29,21 @@ namespace {
 // they try (std::hypot's care with overflow is not needed at a figure's
 // sizes, and costs several times as much).
 inline double length(double dx, double dy) { return std::sqrt(dx * dx + dy * dy); }
+
+// Sets the bits of a grid row's cells x0 … x1: the words w0 = x0 / 64 to
+// w1 = x1 / 64, the first from bit x0 % 64 on, the last up to bit x1 % 64.
+inline void set_cells(std::uint64_t* row, std::int64_t x0, std::int64_t x1) {
+    const std::int64_t w0 = x0 / 64, w1 = x1 / 64;
+    const std::uint64_t first = ~std::uint64_t{0} << (x0 % 64);
+    const std::uint64_t last = ~std::uint64_t{0} >> (63 - x1 % 64);
+    if (w0 == w1) {
+        row[w0] |= first & last;
+        return;
+    }
+    row[w0] |= first;
+    for (std::int64_t w = w0 + 1; w < w1; ++w) row[w] = ~std::uint64_t{0};
+    row[w1] |= last;
+}
 
 // cos and sin of 2πk/count, k = 0 … count − 1, made once per count.
 const std::vector<std::pair<double, double>>& unit_circle(int count) {
@@ -404,19 +420,7 @@ std::shared_ptr<const CoverGrid::Middles> CoverGrid::brought_up(std::shared_ptr<
     for (std::size_t k = first; k < log_.size(); ++k) {
         const Extent r = reach(log_[k]);
         if (r.x0 > r.x1 || r.y0 > r.y1) continue;
-        const std::int64_t w0 = r.x0 / 64, w1 = r.x1 / 64;
-        const std::uint64_t lead = ~std::uint64_t{0} << (r.x0 % 64);
-        const std::uint64_t tail = ~std::uint64_t{0} >> (63 - r.x1 % 64);
-        for (std::int64_t y = r.y0; y <= r.y1; ++y) {
-            std::uint64_t* row = up->bits_.data() + y * words_;
-            if (w0 == w1) {
-                row[w0] |= lead & tail;
-                continue;
-            }
-            row[w0] |= lead;
-            for (std::int64_t w = w0 + 1; w < w1; ++w) row[w] = ~std::uint64_t{0};
-            row[w1] |= tail;
-        }
+        for (std::int64_t y = r.y0; y <= r.y1; ++y) set_cells(up->bits_.data() + y * words_, r.x0, r.x1);
     }
     return up;
 }
@@ -453,20 +457,8 @@ void CoverGrid::make_near() const {
                 const std::int64_t r = std::int64_t{1} << level;
                 const std::int64_t x0 = std::max<std::int64_t>(0, f.x0 - r), x1 = std::min(cols_ - 1, f.x1 + r);
                 const std::int64_t y0 = std::max<std::int64_t>(0, f.y0 - r), y1 = std::min(rows_ - 1, f.y1 + r);
-                const std::int64_t w0 = x0 / 64, w1 = x1 / 64;
-                const std::uint64_t first = ~std::uint64_t{0} << (x0 % 64);
-                const std::uint64_t last = ~std::uint64_t{0} >> (63 - x1 % 64);
                 std::uint64_t* grown = near_.data() + level * n;
-                for (std::int64_t y = y0; y <= y1; ++y) {
-                    std::uint64_t* row = grown + y * words_;
-                    if (w0 == w1) {
-                        row[w0] |= first & last;
-                        continue;
-                    }
-                    row[w0] |= first;
-                    for (std::int64_t w = w0 + 1; w < w1; ++w) row[w] = ~std::uint64_t{0};
-                    row[w1] |= last;
-                }
+                for (std::int64_t y = y0; y <= y1; ++y) set_cells(grown + y * words_, x0, x1);
             }
         fresh_.clear();
         fresh_rows_ = 0;
