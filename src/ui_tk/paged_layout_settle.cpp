@@ -105,8 +105,9 @@ private:
 // threads, in reading order and up to a window ahead of the last one the
 // pagination reached, so that the pagination, which needs each figure's
 // size in turn, mostly finds it settled; the figures that would end last
-// so are begun first (find_late), and helpers with nothing else to draw
-// draw the parts of a figure whose trial is under way.  A figure the pagination reaches
+// so are begun first (find_late: among them the parts of a figure whose
+// trial is under way, that of a small frame's crowded diagram), and
+// helpers with nothing else to draw draw the other such parts.  A figure the pagination reaches
 // before a helper took it the pagination settles itself; one a helper is
 // drawing it waits for (asking the layout's cancel meanwhile).  The helpers stop with the layout (its end, a
 // cancel or an error), at their drawings' next stop point.
@@ -452,9 +453,13 @@ private:
     // keeping ahead of the pagination.  A figure's work here is its
     // whole's share (figure_work) however it is drawn: a crowded figure's
     // parts each draw much of its whole's crowd, and one of them may take
-    // as long as the whole.  (Guessed before any drawing.  The parts of a
-    // figure tried whole are not among them: they are drawn once their
-    // trial parts it, or while the helpers have nothing else to draw.)
+    // as long as the whole.  (Guessed before any drawing.  A figure tried
+    // whole is one figure, its whole's slot and its parts': a small
+    // frame's moment diagram, whose parts' first, crowded at the supports,
+    // may take as long as the whole, is begun with the layout, while its
+    // trial is made, and not after every figure before it.  Its parts
+    // drawn before the trial is made are given up where it keeps the
+    // figure whole.)
     void find_late(std::size_t threads) {
         std::vector<std::pair<std::size_t, std::size_t>> figures;  // each figure's first slot and end
         for (std::size_t k = 0; k < slots_.size(); ++k) {
@@ -462,7 +467,7 @@ private:
             const bool tried_part = slots_[k].group != NO_GROUP && trial_of(k) != NO_TRIAL;
             if (first && !tried_part)
                 figures.emplace_back(k, k + 1);
-            else if (!tried_part && !figures.empty())
+            else if (!figures.empty())
                 figures.back().second = k + 1;
         }
         const auto work_of = [this](std::size_t k) {
@@ -603,12 +608,14 @@ private:
                             return true;
                         }
                     // (Then the slots that would end last, the longest
-                    // first, then the window in reading order.)
+                    // first, a part of a figure whose trial is not made
+                    // among them, then the window in reading order.)
                     while (late_next_ < late_.size() && slots_[late_[late_next_]].state != Slot::waiting)
                         ++late_next_;
                     for (std::size_t i = late_next_; i < late_.size() && late_drawing_ < late_most_; ++i)
-                        if (may_take(late_[i])) {
-                            pick = late_[i];
+                        if (const std::size_t j = late_[i];
+                            may_take(j) || (slots_[j].state == Slot::waiting && slots_[j].group != NO_GROUP)) {
+                            pick = j;
                             late = true;
                             return true;
                         }
