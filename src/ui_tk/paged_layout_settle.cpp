@@ -486,9 +486,16 @@ private:
         std::sort(late.begin(), late.end(), std::greater<>());
         // (No more of them than the window holds: their drawings wait
         // for the pagination, kept.)
-        for (const auto& [work, f] : late)
-            for (std::size_t k = figures[f].first; k < figures[f].second && late_.size() < window_; ++k)
+        // (A figure tried whole, its parts first: where its trial parts
+        // it, the case of a crowded one, they are what the layout waits
+        // for, and its whole is drawn beside its trial besides.)
+        for (const auto& [work, f] : late) {
+            const auto [first, end] = figures[f];
+            const bool tried = slots_[first].group == NO_GROUP && slots_[first].trial != NO_TRIAL;
+            for (std::size_t k = tried ? first + 1 : first; k < end && late_.size() < window_; ++k)
                 late_.push_back(k);
+            if (tried && late_.size() < window_) late_.push_back(first);
+        }
     }
 
     // The trial of slot `k`'s figure, or NO_TRIAL.

@@ -1,10 +1,13 @@
 // A layout lays out side by side, on helper threads, the wholes of the
 // figures it tries to learn whether each is drawn in parts; each figure is
 // then drawn in as many parts as when its whole is tried on its own, on one
-// thread.  (Under ThreadSanitizer this is the run of those helpers.)  A
+// thread.  (Under ThreadSanitizer this is the run of those helpers.)  The
+// parts of a tried figure long to draw are begun while its trial is made,
+// before the figures ahead of it.  A
 // member-force figure's width, asked for by each of those steps and kept
 // between them, is that of the figure as it is now.
 #include "ui_tk/paged_layout.hpp"
+#include "ui_tk/paged_layout_figures.hpp"
 #include "ui_tk/paged_layout_parts.hpp"
 
 #include "app/commands.hpp"
@@ -14,9 +17,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace pl = ui_tk::paged_layout;
@@ -68,6 +77,87 @@ TEST(FigureTrials, WholesTriedOnHelpersGiveThePartsEachGivesTriedAlone) {
                 << helped_figures[k]->caption;
             EXPECT_EQ(pl::figure_part_count(*helped_figures[k]), one_by_one[k]) << helped_figures[k]->caption;
         }
+    }
+}
+
+namespace {
+
+// The drawings begun, in order, and the first figure's drawing held until
+// the moment diagram's first part has begun (or a deadline has passed: the
+// layout then goes on as it would).
+struct BeginRecord {
+    std::mutex mutex;
+    std::condition_variable begun;
+    std::vector<std::string> captions;
+    bool part_begun = false, timed_out = false;
+};
+
+bool first_moment_part(const std::string& caption) {
+    return caption.find("Bending-moment diagram") != std::string::npos &&
+           caption.find("Part 1 of") != std::string::npos;
+}
+
+}  // namespace
+
+// The 5 × 5 frame's moment diagram, tried whole and drawn in parts, is the
+// longest of its document to draw (its first part's values crowd at the
+// fixed bases): its first part is begun beside the first page's figures,
+// before the member figures that come before it in the document, whose
+// drawings are short, and not after them.  (The first figure's drawing is
+// held until then: the pagination, waiting for it, asks for no other
+// figure meanwhile.)  Its pages are those of the same document laid out
+// again, the trials' answers known (no part drawn before them).
+TEST(FigureTrials, ALongTriedFiguresPartsBeginBeforeTheShortFiguresAheadOfThem) {
+    if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "the figures are drawn side by side on helpers";
+    const sch::DocumentPtr doc = document_of(test_support::storey_frame(5, 5, 3.5, 6.0, 8.0, 15.0));
+    ASSERT_TRUE(doc);
+    const auto figures = test_support::figures_of(*doc, doc->mode);
+    ASSERT_GT(figures.size(), 8u);
+    ASSERT_TRUE(std::any_of(figures.begin(), figures.end(), [](const sch::Figure* f) {
+        return f->caption.find("Bending-moment diagram") != std::string::npos &&
+               pl::detail::whole_trial_pending(*f, pl::detail::parts_wanted(*f));
+    }));
+    // (The member figures after the first four, the first page's: each
+    // about one member, short to draw.)
+    std::set<const sch::Figure*> later_members;
+    for (std::size_t k = 4; k < figures.size(); ++k)
+        if (figures[k]->caption.find("highlighted") != std::string::npos) later_members.insert(figures[k]);
+    ASSERT_GT(later_members.size(), 20u);
+
+    BeginRecord record;
+    pl::detail::set_figure_drawing_hook([&](const sch::Figure& f, bool done) {
+        if (done) return;
+        std::unique_lock hold(record.mutex);
+        record.captions.push_back(f.caption);
+        if (first_moment_part(f.caption)) record.part_begun = true;
+        record.begun.notify_all();
+        if (&f == figures.front())
+            record.timed_out = !record.begun.wait_for(hold, std::chrono::seconds(20),
+                                                      [&] { return record.part_begun; });
+    });
+    const std::vector<pl::Page> pages = pl::layout(doc, 1.5);
+    pl::detail::set_figure_drawing_hook({});
+    EXPECT_FALSE(record.timed_out);
+    const auto part = std::find_if(record.captions.begin(), record.captions.end(), first_moment_part);
+    ASSERT_NE(part, record.captions.end());
+    std::vector<std::string> members_before;
+    for (auto it = record.captions.begin(); it != part; ++it)
+        if (std::any_of(later_members.begin(), later_members.end(),
+                        [&](const sch::Figure* f) { return f->caption == *it; }))
+            members_before.push_back(*it);
+    EXPECT_TRUE(members_before.empty()) << members_before.size() << " member figures begun before the moment "
+                                        << "diagram's first part, the first: "
+                                        << (members_before.empty() ? std::string() : members_before.front());
+
+    const std::vector<pl::Page> known = pl::layout(doc, 1.5);
+    ASSERT_EQ(pages.size(), known.size());
+    for (std::size_t k = 0; k < pages.size(); ++k) {
+        const auto a = pages[k].painted()->image.decode(), b = known[k].painted()->image.decode();
+        ASSERT_EQ(a.width(), b.width()) << "page " << k + 1;
+        ASSERT_EQ(a.height(), b.height()) << "page " << k + 1;
+        EXPECT_TRUE(std::equal(a.words(), a.words() + static_cast<std::size_t>(a.width()) * a.height(), b.words()))
+            << "page " << k + 1;
+        pages[k].unpaint(), known[k].unpaint();
     }
 }
 
