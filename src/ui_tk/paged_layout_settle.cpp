@@ -455,11 +455,11 @@ private:
     // parts each draw much of its whole's crowd, and one of them may take
     // as long as the whole.  (Guessed before any drawing.  A figure tried
     // whole is one figure, its whole's slot and its parts': a small
-    // frame's moment diagram, whose parts' first, crowded at the supports,
-    // may take as long as the whole, is begun with the layout, while its
-    // trial is made, and not after every figure before it.  Its parts
-    // drawn before the trial is made are given up where it keeps the
-    // figure whole.)
+    // frame's moment diagram, the first of whose parts, crowded at the
+    // supports, takes about as long as the whole, is begun with the
+    // layout, while its trial is made, and not after every figure before
+    // it.  Its parts drawn before the trial is made are given up where the
+    // trial keeps the figure whole.)
     void find_late(std::size_t threads) {
         std::vector<std::pair<std::size_t, std::size_t>> figures;  // each figure's first slot and end
         for (std::size_t k = 0; k < slots_.size(); ++k) {
