@@ -309,7 +309,7 @@ std::optional<LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, P
         for (double t = t0; t < t1; t += 1.5 * s) {
             const Pt p{a.x + (b.x - a.x) * t / L, a.y + (b.y - a.y) * t / L};
             if (band.fill_grid.visit({p.x, p.y, p.x, p.y}, [&](std::uint32_t k) {
-                    return !is_own(k) && !(t < leave && is_around(k)) && pass::point_in_polygon(p, fills[k]) &&
+                    return !is_own(k) && !(t < leave && is_around(k)) && near_box(p, k, 0.0) && pass::point_in_polygon(p, fills[k]) &&
                            !in_own(p);
                 }))
                 return true;
@@ -771,8 +771,10 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 double mine = 0.0;
                 if (by_own) {
                     mine = std::numeric_limits<double>::infinity();
-                    for (const std::string& name : {member, r.member})
-                        if (const auto it = fills_of.find(name); it != fills_of.end())
+                    // (Its member's fills once where it gives that member's
+                    // value.)
+                    for (const std::string* name : {&member, r.member == member ? nullptr : &r.member})
+                        if (const auto it = name ? fills_of.find(*name) : fills_of.end(); it != fills_of.end())
                             for (const std::size_t k : it->second) mine = std::min(mine, box_to_fill(t, k, reach));
                     if (!std::isfinite(mine)) return false;
                     mine = std::min(mine, reach);
