@@ -67,6 +67,22 @@ private:
     std::uint32_t now_ = 0;
 };
 
+// What leader_place keeps from call to call on a thread: its lists of
+// places and its marks of the items each test met.
+struct LeaderScratch {
+    std::vector<std::pair<double, Pt>> beyond, unsorted;
+    std::vector<std::uint32_t> order;
+    std::vector<std::pair<double, double>> ends;
+    Met seen_members, seen_marks, seen_lines, seen_rooms, seen_crossed;
+    Met asked_on_member, asked_away;
+    std::vector<std::uint8_t> lies_on_member, lies_away;
+};
+
+LeaderScratch& leader_scratch() {
+    thread_local LeaderScratch held;
+    return held;
+}
+
 }  // namespace
 
 namespace detail {
@@ -86,19 +102,17 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
     // The places, nearest first: rings round `from` (each a little more
     // than a label's height beyond the last), then rows beyond each side
     // of the structure.
-    // (Kept from call to call on this thread: a crowded figure asks this
-    // for thousands of places, and the lists are as long each time.)
-    thread_local std::vector<std::pair<double, Pt>> rings, beyond, unsorted;
-    thread_local std::vector<std::uint32_t> order;
-    rings.clear(), beyond.clear(), unsorted.clear();
+    // (What the search keeps from call to call on this thread, asked for
+    // once: a crowded figure asks this for thousands of places, and the
+    // lists are as long each time.)
+    LeaderScratch& scratch = leader_scratch();
+    std::vector<std::pair<double, Pt>>&beyond = scratch.beyond, &unsorted = scratch.unsorted;
+    std::vector<std::uint32_t>& order = scratch.order;
+    beyond.clear(), unsorted.clear();
     // (With `fine`, the rings lie that many times closer, each with that
-    // many times the places.)
+    // many times the places: each ring's places are made as they are
+    // tried, ring by ring.)
     const int finer = std::max(1, fine);
-    for (double r = 20.0 * s; r <= 200.0 * s; r += std::max(h, 6.0 * s) / finer) {
-        const int count =
-            finer * std::clamp(static_cast<int>(std::ceil(2.0 * std::numbers::pi * r / std::max(0.5 * w, 16.0 * s))), 8, 48);
-        for (const auto& [cos_a, sin_a] : unit_circle(count)) rings.push_back({r, {from.x + r * cos_a, from.y - r * sin_a}});
-    }
     const double W = d.width(), H = d.height(), edge = 4.0 * s;
     // (The middles, the sets of clear cells and the bounds below are asked
     // once the search has tried a few dozen places, as a search that finds
@@ -131,7 +145,7 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
     // middle (its box's half diagonal, grown as open grows it), so that
     // the places whose distance from `from` keeps them that far off every
     // span of `ends` are not asked.
-    thread_local std::vector<std::pair<double, double>> ends;
+    std::vector<std::pair<double, double>>& ends = scratch.ends;
     bool bound_asked = false, bounded = false;
     const double reach_out = length(0.5 * w + 3.0, 0.5 * h + 2.0) + 0.05;
     double farthest = std::numeric_limits<double>::infinity();
@@ -188,7 +202,7 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
         // Nearest first, equals in the order made.
         order.resize(unsorted.size());
         for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = k;
-        std::sort(order.begin(), order.end(), [](std::uint32_t a, std::uint32_t b) {
+        std::sort(order.begin(), order.end(), [&unsorted](std::uint32_t a, std::uint32_t b) {
             return unsorted[a].first < unsorted[b].first || (unsorted[a].first == unsorted[b].first && a < b);
         });
         beyond.reserve(order.size());
@@ -246,11 +260,12 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
                                   });
     };
     // (Kept from call to call on this thread, as the places are.)
-    thread_local Met seen_members, seen_marks, seen_lines, seen_rooms, seen_crossed;
+    Met &seen_members = scratch.seen_members, &seen_marks = scratch.seen_marks, &seen_lines = scratch.seen_lines,
+        &seen_rooms = scratch.seen_rooms, &seen_crossed = scratch.seen_crossed;
     // Whether each mark lies on a member line, asked once in a search: the
     // stores do not change while it looks.
-    thread_local Met asked_on_member;
-    thread_local std::vector<std::uint8_t> lies_on_member;
+    Met& asked_on_member = scratch.asked_on_member;
+    std::vector<std::uint8_t>& lies_on_member = scratch.lies_on_member;
     if (across_members) {
         asked_on_member.begin(ctx.marks.size());
         if (lies_on_member.size() < ctx.marks.size()) lies_on_member.resize(ctx.marks.size());
@@ -258,8 +273,8 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
     // Whether each member line lies farther than 1.5 px (times s) from
     // `from`, where every leader of the search starts: asked once, of the
     // lines a leader crosses.
-    thread_local Met asked_away;
-    thread_local std::vector<std::uint8_t> lies_away;
+    Met& asked_away = scratch.asked_away;
+    std::vector<std::uint8_t>& lies_away = scratch.lies_away;
     asked_away.begin(ctx.segments.size());
     if (lies_away.size() < ctx.segments.size()) lies_away.resize(ctx.segments.size());
     const auto away_from_start = [&](Pt from_pt, std::uint32_t m) {
@@ -382,45 +397,63 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
             return false;
         }) && !over_two();
     };
-    for (const auto* list : {&rings, &beyond}) {
-        if (list == &beyond) make_beyond();
-        for (const auto& [dist, c] : *list) {
-            // (The covered cells first: a place over anything drawn, or
-            // whose leader passes over it past its first few pixels, is
-            // not free; a crowded figure's places mostly are.)
-            if (list == &rings) {
-                if (!may_open(dist)) {
-                    if (dist - reach_out - 1e-9 * dist > farthest) break;  // (the rings lie ever farther out)
-                    continue;
-                }
-                if (!open(c)) continue;
-            }
-            const Box b = place_text(m, c, "mm").box;
-            // (Off the placed labels first: the cheapest test, and the one
-            // most places of a crowded figure fail.)
-            if (draw::placement::overlap(ctx, b, 3.0 * s) > 0.0) continue;
-            // (Across members, the leader next: most places there are free
-            // but for it.  The place is taken only where it stays where it
-            // is, so its leader is this one.)
-            if (across_members) {
-                const Box bg = grow(b, 3.0, 2.0);
-                if (!leader_clear(from, {std::clamp(from.x, bg.x0, bg.x1), std::clamp(from.y, bg.y0, bg.y1)}))
-                    continue;
-            }
-            const draw::placement::Found found = draw::placement::fit_box(
-                ctx, W, H, {c}, [&](Pt xy) { return place_text(m, xy, "mm").box; }, 3.0 * s, true, true, edge,
-                gives_value(text));
-            const Fit f{found.point, found.box, found.free};
-            if (!f.free || !(f.point == c) || on_mark(ctx, grow(f.box, 2.0 * s, 2.0 * s))) continue;
-            if (refuse && refuse(f.box)) continue;
-            const Box bg = grow(f.box, 3.0, 2.0);
-            const Pt to{std::clamp(from.x, bg.x0, bg.x1), std::clamp(from.y, bg.y0, bg.y1)};
-            through_room = false;
-            if (!leader_clear(from, to) || (refuse_leader && refuse_leader(from, to))) continue;
-            if (through_room && along_held(to)) continue;
-            return LeaderFit{f, from, to, list == &rings ? dist : std::numeric_limits<double>::infinity()};
+    // The leader to a place that opens (see open), where the place and
+    // its leader are free: a ring's place `dist` from `from`, or (not
+    // `ring`) one beyond the structure.
+    const auto leads_to = [&](double dist, Pt c, bool ring) -> std::optional<LeaderFit> {
+        const Box b = place_text(m, c, "mm").box;
+        // (Off the placed labels first: the cheapest test, and the one
+        // most places of a crowded figure fail.)
+        if (draw::placement::overlap(ctx, b, 3.0 * s) > 0.0) return std::nullopt;
+        // (Across members, the leader next: most places there are free
+        // but for it.  The place is taken only where it stays where it
+        // is, so its leader is this one.)
+        if (across_members) {
+            const Box bg = grow(b, 3.0, 2.0);
+            if (!leader_clear(from, {std::clamp(from.x, bg.x0, bg.x1), std::clamp(from.y, bg.y0, bg.y1)}))
+                return std::nullopt;
         }
+        const draw::placement::Found found = draw::placement::fit_box(
+            ctx, W, H, {c}, [&](Pt xy) { return place_text(m, xy, "mm").box; }, 3.0 * s, true, true, edge,
+            gives_value(text));
+        const Fit f{found.point, found.box, found.free};
+        if (!f.free || !(f.point == c) || on_mark(ctx, grow(f.box, 2.0 * s, 2.0 * s))) return std::nullopt;
+        if (refuse && refuse(f.box)) return std::nullopt;
+        const Box bg = grow(f.box, 3.0, 2.0);
+        const Pt to{std::clamp(from.x, bg.x0, bg.x1), std::clamp(from.y, bg.y0, bg.y1)};
+        through_room = false;
+        if (!leader_clear(from, to) || (refuse_leader && refuse_leader(from, to))) return std::nullopt;
+        if (through_room && along_held(to)) return std::nullopt;
+        return LeaderFit{f, from, to, ring ? dist : std::numeric_limits<double>::infinity()};
+    };
+    // The rings' places, nearest first, each ring's in turn; then those
+    // beyond the structure.
+    // (The covered cells first: a place over anything drawn, or whose
+    // leader passes over it past its first few pixels, is not free; a
+    // crowded figure's places mostly are.)
+    for (double r = 20.0 * s; r <= 200.0 * s; r += std::max(h, 6.0 * s) / finer) {
+        const int count =
+            finer * std::clamp(static_cast<int>(std::ceil(2.0 * std::numbers::pi * r / std::max(0.5 * w, 16.0 * s))), 8, 48);
+        const double dist = r;
+        bool past = false;
+        for (const auto& [cos_a, sin_a] : unit_circle(count)) {
+            const Pt c{from.x + r * cos_a, from.y - r * sin_a};
+            if (!may_open(dist)) {
+                // (The rings lie ever farther out.)
+                if (dist - reach_out - 1e-9 * dist > farthest) {
+                    past = true;
+                    break;
+                }
+                continue;
+            }
+            if (!open(c)) continue;
+            if (std::optional<LeaderFit> found = leads_to(dist, c, true)) return found;
+        }
+        if (past) break;
     }
+    make_beyond();
+    for (const auto& [dist, c] : beyond)
+        if (std::optional<LeaderFit> found = leads_to(dist, c, false)) return found;
     return std::nullopt;
 }
 
