@@ -110,8 +110,8 @@ void reaction_layer(Pass& ps) {
         std::vector<std::pair<Pt, Pt>> around = obstacles;
         for (const Drawn& o : drawn)
             if (o.r->node != r.node && !o.zero && !o.shape.moment) around.push_back({o.shape.tail, o.shape.tip});
-        return reaction_shape(r, J, s, leaving, ps.scene.free_body, around, moment_here || couple_here,
-                              touch && !couple_here, glyph, arc, rings, member_lines);
+        return kept_reaction_shape(r, J, s, leaving, ps.scene.free_body, around, moment_here || couple_here,
+                                   touch && !couple_here, glyph, arc, rings, member_lines);
     };
     for (const SceneReaction& r : ps.scene.reactions) {
         const auto it = ps.view.node.find(r.node);

@@ -76,6 +76,15 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
                              const std::vector<Stroke>& arc = {}, const std::vector<Pt>& rings = {},
                              std::size_t member_lines = static_cast<std::size_t>(-1));
 
+// reaction_shape of the same numbers, kept from the last time it was
+// made of them, bit for bit, on this thread (the same shape: it hangs on
+// nothing else).
+ReactionShape kept_reaction_shape(const SceneReaction& r, Pt J, double s, const std::vector<Pt>& members,
+                                  bool free_body, const std::vector<std::pair<Pt, Pt>>& all_members,
+                                  bool moment_here, bool touch, const std::vector<Stroke>& glyph,
+                                  const std::vector<Stroke>& arc, const std::vector<Pt>& rings,
+                                  std::size_t member_lines);
+
 // The least y (pixels) that the arrows of the vertical reactions stood
 // over their joints reach, as reaction_shape stands them in `view` by the
 // members and the supports' symbols; +inf where none stands over its

@@ -464,6 +464,65 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
     return lay(side_at(drop, need), drop, 16.0 * s);
 }
 
+namespace {
+
+// Whether two lists hold the same numbers, bit for bit.
+template <class T>
+bool same_bits(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof(double)) == 0; }
+
+bool same_bits(const std::optional<double>& a, const std::optional<double>& b) {
+    return a.has_value() == b.has_value() && (!a || same_bits(*a, *b));
+}
+
+// A shape reaction_shape made, with all that it was made from.
+struct ShapeMade {
+    std::optional<std::string> type;
+    std::optional<double> value, dx, dy;
+    Pt J{};
+    double s = 0.0;
+    std::vector<Pt> members;
+    bool free_body = false;
+    std::vector<std::pair<Pt, Pt>> all_members;
+    bool moment_here = false, touch = false;
+    std::vector<Stroke> glyph, arc;
+    std::vector<Pt> rings;
+    std::size_t member_lines = 0;
+    ReactionShape shape;
+};
+
+}  // namespace
+
+ReactionShape kept_reaction_shape(const SceneReaction& r, Pt J, double s, const std::vector<Pt>& members,
+                                  bool free_body, const std::vector<std::pair<Pt, Pt>>& all_members,
+                                  bool moment_here, bool touch, const std::vector<Stroke>& glyph,
+                                  const std::vector<Stroke>& arc, const std::vector<Pt>& rings,
+                                  std::size_t member_lines) {
+    // (The shapes made last on this thread, up to a bound on what they
+    // hold: a figure's passes at one size ask the same shapes of the same
+    // numbers again and again.)
+    thread_local std::vector<ShapeMade> made;
+    thread_local std::size_t held = 0;
+    for (const ShapeMade& m : made)
+        if (same_bits(m.J.x, J.x) && same_bits(m.J.y, J.y) && same_bits(m.dx, r.dx) && same_bits(m.dy, r.dy) &&
+            same_bits(m.value, r.value) && same_bits(m.s, s) && m.free_body == free_body &&
+            m.moment_here == moment_here && m.touch == touch && m.member_lines == member_lines &&
+            m.type == r.type && same_bits(m.members, members) && same_bits(m.glyph, glyph) &&
+            same_bits(m.arc, arc) && same_bits(m.rings, rings) && same_bits(m.all_members, all_members))
+            return m.shape;
+    ReactionShape shape =
+        reaction_shape(r, J, s, members, free_body, all_members, moment_here, touch, glyph, arc, rings, member_lines);
+    const std::size_t size = 1 + members.size() + all_members.size() + glyph.size() + arc.size() + rings.size();
+    if (made.size() >= 512 || held + size > (std::size_t{1} << 18)) made.clear(), held = 0;
+    made.push_back({r.type, r.value, r.dx, r.dy, J, s, members, free_body, all_members, moment_here, touch, glyph, arc,
+                    rings, member_lines, shape});
+    held += size;
+    return shape;
+}
+
 Pt nearest_on(Pt c, Pt a, Pt b) {
     const double L2 = (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
     const double t = L2 > 0.0 ? std::clamp(((c.x - a.x) * (b.x - a.x) + (c.y - a.y) * (b.y - a.y)) / L2, 0.0, 1.0) : 0.0;
