@@ -516,7 +516,7 @@ ReactionShape kept_reaction_shape(const SceneReaction& r, Pt J, double s, const 
     ReactionShape shape =
         reaction_shape(r, J, s, members, free_body, all_members, moment_here, touch, glyph, arc, rings, member_lines);
     const std::size_t size = 1 + members.size() + all_members.size() + glyph.size() + arc.size() + rings.size();
-    if (made.size() >= 512 || held + size > (std::size_t{1} << 18)) made.clear(), held = 0;
+    if (made.size() >= 512 || held + size > (std::size_t{1} << 17)) made.clear(), held = 0;
     made.push_back({r.type, r.value, r.dx, r.dy, J, s, members, free_body, all_members, moment_here, touch, glyph, arc,
                     rings, member_lines, shape});
     held += size;
