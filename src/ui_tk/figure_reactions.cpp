@@ -710,8 +710,10 @@ void reaction_layer(Pass& ps) {
             }
             return g;
         };
-        std::vector<std::pair<double, Groups>> by_size;
-        for (double size = usual; size >= least; size -= 1.0) by_size.push_back({size, groups_at(size)});
+        // (Each size's groups made when first tried: most values take a
+        // place at their first size.)
+        std::vector<std::pair<double, std::optional<Groups>>> by_size;
+        for (double size = usual; size >= least; size -= 1.0) by_size.push_back({size, std::nullopt});
         const auto write = [&](const Fit& f, const FontSpec& font, std::string_view anchor) {
             write_value(own, f, font, anchor, label, color);
         };
@@ -723,7 +725,9 @@ void reaction_layer(Pass& ps) {
         // A label whose only places would run on from another's is left
         // out: the two would read as one text.
         for (int group = 0; group < 3; ++group)
-            for (const auto& [size, g] : by_size) {
+            for (auto& [size, made] : by_size) {
+                if (!made) made = groups_at(size);
+                const Groups& g = *made;
                 const FontSpec font{size, "serif", "bold"};
                 const TextMetrics m = ps.d.measurer().metrics(font, label);
                 for (const Cand& c : group == 0 ? g.lead : group == 1 ? g.rest : g.later) {
