@@ -667,7 +667,9 @@ void reaction_layer(Pass& ps) {
                 const double reach = std::hypot(std::max({b.x0 - J.x, 0.0, J.x - b.x1}), std::max({b.y0 - J.y, 0.0, J.y - b.y1}));
                 // Beside its own arrow, where it is read as that arrow's.
                 const bool far_off = !own.zero && !own.shape.moment && box_to_shaft(b, own.shape) > 24.0 * s;
-                if (spans || misread(own, b) || reach > 76.0 * s || far_off) continue;
+                // (The tests of its reach first: misread measures it
+                // against every symbol round it.)
+                if (spans || reach > 76.0 * s || far_off || misread(own, b)) continue;
                 if (runs_on_text(b)) continue;
                 // A moment's value more than 12 px off its arc reads as
                 // loose, as no joint's: such places come after every one
