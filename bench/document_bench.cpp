@@ -234,7 +234,7 @@ void BM_FrameDocumentFigureSettle(benchmark::State& state) {
     state.SetLabel(figure.caption.substr(0, 40));
 }
 BENCHMARK(BM_FrameDocumentFigureSettle)
-    ->ArgsProduct({{5}, {0, 3, 4, 5}})
+    ->ArgsProduct({{5}, {0, 1, 2, 3, 4, 5}})
     ->ArgsProduct({{10, 0}, {0, 1, 2, 3, 4, 5, 6}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

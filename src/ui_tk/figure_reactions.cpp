@@ -33,10 +33,13 @@ void reaction_layer(Pass& ps) {
     // Every reaction's symbol, for the labels to read as their own: a
     // label goes only where no symbol of another support is nearer it
     // than its own.
+    // (`points`: what the labels' tests measure of its symbol, made once
+    // its shape is final.)
     struct Drawn {
         const SceneReaction* r;
         ReactionShape shape;
         bool zero;
+        SymbolPoints points{};
     };
     std::vector<Drawn> drawn;
     std::vector<std::pair<Pt, Pt>> obstacles;  // the members' ends, and more (pixels)
@@ -107,8 +110,8 @@ void reaction_layer(Pass& ps) {
         std::vector<std::pair<Pt, Pt>> around = obstacles;
         for (const Drawn& o : drawn)
             if (o.r->node != r.node && !o.zero && !o.shape.moment) around.push_back({o.shape.tail, o.shape.tip});
-        return reaction_shape(r, J, s, leaving, ps.scene.free_body, around, moment_here || couple_here,
-                              touch && !couple_here, glyph, arc, rings, member_lines);
+        return kept_reaction_shape(r, J, s, leaving, ps.scene.free_body, around, moment_here || couple_here,
+                                   touch && !couple_here, glyph, arc, rings, member_lines);
     };
     for (const SceneReaction& r : ps.scene.reactions) {
         const auto it = ps.view.node.find(r.node);
@@ -133,7 +136,7 @@ void reaction_layer(Pass& ps) {
         const auto near_arc = [&] {
             std::vector<std::pair<Pt, Pt>> near;
             const auto keep = [&](Pt tail, Pt tip, double head) {
-                for (const auto& [p, q] : arrow_segments(tail, tip, head))
+                for (const auto& [p, q] : arrow_strokes(tail, tip, head))
                     if (seg_distance(J, p, q) <= reach) near.emplace_back(p, q);
             };
             const draw::placement::Box around{J.x - reach - 9.0 * s, J.y - reach - 9.0 * s, J.x + reach + 9.0 * s,
@@ -253,6 +256,7 @@ void reaction_layer(Pass& ps) {
         }
         dm.shape.ring = ring;
     }
+    for (Drawn& dr : drawn) dr.points = symbol_points(dr.shape, s);
     std::vector<Box> reaction_values;  // the values written so far
     // Whether a value at `b` stands on the line of another reaction's
     // value, a joint letter or a load's value, close enough to read as one
@@ -366,7 +370,7 @@ void reaction_layer(Pass& ps) {
         // Nor nearer a load's arrow than its own symbol, where it reads as
         // that load's name.
         if (!own.zero) {
-            const double mine = box_to_symbol(b, own.shape);
+            const double mine = box_to_symbol(b, own.shape, own.points);
             const draw::placement::Box around{b.x0 - mine, b.y0 - mine, b.x1 + mine, b.y1 + mine};
             const bool by_load = ps.forces.visit(around, [&](std::uint32_t q) {
                 ReactionShape load;
@@ -405,8 +409,8 @@ void reaction_layer(Pass& ps) {
             const Box& sym = e.first;
             const double off = std::max({sym.x0 - b.x1, b.x0 - sym.x1, sym.y0 - b.y1, b.y0 - sym.y1}) - 9.0 * s;
             if (off - 1e-6 * (1.0 + apart) >= std::max(apart, 6.0 * s)) return false;
-            if (box_to_symbol(b, o.shape) < apart) return true;
-            return !o.shape.moment && box_to_head(b, o.shape, s) < 6.0 * s;
+            if (box_to_symbol(b, o.shape, o.points) < apart) return true;
+            return !o.shape.moment && box_to_head(b, o.points) < 6.0 * s;
         };
         for (const auto& e : loose_symbols)
             if (crowds(e)) return true;
@@ -425,8 +429,8 @@ void reaction_layer(Pass& ps) {
             const Drawn& o = drawn[q];
             // (A reaction of zero is drawn as its label alone.)
             if (&o == &own || o.zero || own.zero) continue;
-            if (!mine_box) mine_box = box_to_symbol(b, own.shape);
-            if (box_to_symbol(b, o.shape) + 1.0 < *mine_box) return true;
+            if (!mine_box) mine_box = box_to_symbol(b, own.shape, own.points);
+            if (box_to_symbol(b, o.shape, o.points) + 1.0 < *mine_box) return true;
         }
         const auto nearer = [&](const std::pair<Box, std::size_t>& e) {
             const Drawn& o = drawn[e.second];
@@ -663,12 +667,14 @@ void reaction_layer(Pass& ps) {
                 const double reach = std::hypot(std::max({b.x0 - J.x, 0.0, J.x - b.x1}), std::max({b.y0 - J.y, 0.0, J.y - b.y1}));
                 // Beside its own arrow, where it is read as that arrow's.
                 const bool far_off = !own.zero && !own.shape.moment && box_to_shaft(b, own.shape) > 24.0 * s;
-                if (spans || misread(own, b) || reach > 76.0 * s || far_off) continue;
+                // (The tests of its reach first: misread measures it
+                // against every symbol round it.)
+                if (spans || reach > 76.0 * s || far_off || misread(own, b)) continue;
                 if (runs_on_text(b)) continue;
                 // A moment's value more than 12 px off its arc reads as
                 // loose, as no joint's: such places come after every one
                 // close by its arc.
-                if (!own.zero && own.shape.moment && box_to_symbol(b, own.shape) > 12.0 * s) {
+                if (!own.zero && own.shape.moment && box_to_symbol(b, own.shape, own.points) > 12.0 * s) {
                     g.later.push_back(c);
                     continue;
                 }
@@ -700,14 +706,16 @@ void reaction_layer(Pass& ps) {
             // (Those further off, nearest its arc first.)
             if (!own.zero && own.shape.moment) {
                 std::vector<std::pair<double, Cand>> by;
-                for (const Cand& c : g.later) by.push_back({box_to_symbol(place_text(m, c.at, c.anchor).box, own.shape), c});
+                for (const Cand& c : g.later) by.push_back({box_to_symbol(place_text(m, c.at, c.anchor).box, own.shape, own.points), c});
                 std::stable_sort(by.begin(), by.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
                 for (std::size_t q = 0; q < by.size(); ++q) g.later[q] = by[q].second;
             }
             return g;
         };
-        std::vector<std::pair<double, Groups>> by_size;
-        for (double size = usual; size >= least; size -= 1.0) by_size.push_back({size, groups_at(size)});
+        // (Each size's groups made when first tried: most values take a
+        // place at their first size.)
+        std::vector<std::pair<double, std::optional<Groups>>> by_size;
+        for (double size = usual; size >= least; size -= 1.0) by_size.push_back({size, std::nullopt});
         const auto write = [&](const Fit& f, const FontSpec& font, std::string_view anchor) {
             write_value(own, f, font, anchor, label, color);
         };
@@ -719,7 +727,9 @@ void reaction_layer(Pass& ps) {
         // A label whose only places would run on from another's is left
         // out: the two would read as one text.
         for (int group = 0; group < 3; ++group)
-            for (const auto& [size, g] : by_size) {
+            for (auto& [size, made] : by_size) {
+                if (!made) made = groups_at(size);
+                const Groups& g = *made;
                 const FontSpec font{size, "serif", "bold"};
                 const TextMetrics m = ps.d.measurer().metrics(font, label);
                 for (const Cand& c : group == 0 ? g.lead : group == 1 ? g.rest : g.later) {

@@ -6,6 +6,7 @@
 
 #include "ui_tk/figure_pass.hpp"
 
+#include <array>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -15,6 +16,11 @@ namespace ui_tk::figure_render::pass {
 // The segments of an arrow as arrow() draws it: its shaft, and its head,
 // `head` px long, its sides at 27 degrees to the shaft.
 std::vector<std::pair<Pt, Pt>> arrow_segments(Pt tail, Pt tip, double head);
+
+// The same four segments, the same numbers, held in place (for the tests
+// that ask them of many arrows in turn).
+using ArrowStrokes = std::array<std::pair<Pt, Pt>, 4>;
+ArrowStrokes arrow_strokes(Pt tail, Pt tip, double head);
 
 // Where a reaction's symbol is drawn, in pixels.  A force along an image
 // axis stands beside its joint: a vertical one below the joint, 28 to
@@ -70,6 +76,15 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
                              const std::vector<Stroke>& arc = {}, const std::vector<Pt>& rings = {},
                              std::size_t member_lines = static_cast<std::size_t>(-1));
 
+// reaction_shape of the same numbers, kept from the last time it was
+// made of them, bit for bit, on this thread (the same shape: it hangs on
+// nothing else).
+ReactionShape kept_reaction_shape(const SceneReaction& r, Pt J, double s, const std::vector<Pt>& members,
+                                  bool free_body, const std::vector<std::pair<Pt, Pt>>& all_members,
+                                  bool moment_here, bool touch, const std::vector<Stroke>& glyph,
+                                  const std::vector<Stroke>& arc, const std::vector<Pt>& rings,
+                                  std::size_t member_lines);
+
 // The least y (pixels) that the arrows of the vertical reactions stood
 // over their joints reach, as reaction_shape stands them in `view` by the
 // members and the supports' symbols; +inf where none stands over its
@@ -95,6 +110,21 @@ double box_to_head(const Box& b, const ReactionShape& sh, double s);
 // meets it).
 double box_to_symbol(const Box& b, const ReactionShape& sh);
 
+// What a label's tests measure of a reaction's symbol as drawn, made once
+// for its layer (each made as box_to_head and box_to_symbol make it, the
+// same numbers): a force's head's three strokes, a moment's arc's 25
+// points, and the box that holds them (and a force's shaft).
+struct SymbolPoints {
+    std::array<std::pair<Pt, Pt>, 3> head{};
+    std::array<Pt, 25> arc{};
+    Box reach{};
+};
+SymbolPoints symbol_points(const ReactionShape& sh, double s);
+
+// box_to_head and box_to_symbol of the symbol whose points are `pts`.
+double box_to_head(const Box& b, const SymbolPoints& pts);
+double box_to_symbol(const Box& b, const ReactionShape& sh, const SymbolPoints& pts);
+
 // How far a box lies from a couple's arc round `o` of radius r, open at
 // `gap` (degrees clockwise on the page from the right) over 360 − span.
 double box_to_couple_arc(const Box& b, Pt o, double gap, double r, double span);
@@ -102,17 +132,27 @@ double box_to_couple_arc(const Box& b, Pt o, double gap, double r, double span);
 // Whether a label at `b` lies as near another reaction's arrow (its shaft
 // or head) or arc as its own reaction's: the value by one support's arrow
 // head and another's arc reads as either's.  `Drawn`: each reaction's
-// symbol as drawn (`shape`), and whether it is a zero drawn as its label
-// alone (`zero`).
+// symbol as drawn (`shape`) and its points (`points`, symbol_points), and
+// whether it is a zero drawn as its label alone (`zero`).
 template <class Drawn>
 bool nearer_another(const std::vector<Drawn>& drawn, const Drawn& own, const Box& b, double s) {
+    (void)s;
     if (own.zero) return false;
     const auto to = [&](const Drawn& o) {
-        return o.shape.moment ? box_to_symbol(b, o.shape) : std::min(box_to_shaft(b, o.shape), box_to_head(b, o.shape, s));
+        return o.shape.moment ? box_to_symbol(b, o.shape, o.points)
+                              : std::min(box_to_shaft(b, o.shape), box_to_head(b, o.points));
     };
     const double mine = to(own);
-    for (const Drawn& o : drawn)
-        if (&o != &own && !o.zero && to(o) <= mine) return true;
+    for (const Drawn& o : drawn) {
+        if (&o == &own || o.zero) continue;
+        // (A symbol whose box lies farther off along either axis than
+        // `mine`, by more than the rounding of a distance, is no nearer:
+        // its strokes and points lie inside that box.)
+        const Box& r = o.points.reach;
+        const double off = std::max({r.x0 - b.x1, b.x0 - r.x1, r.y0 - b.y1, b.y0 - r.y1});
+        if (off - 1e-6 * (1.0 + std::fabs(mine)) > mine) continue;
+        if (to(o) <= mine) return true;
+    }
     return false;
 }
 

@@ -17,11 +17,57 @@ namespace ui_tk::figure_render::pass {
 namespace k = solution::scene_keys;
 using namespace detail;
 
-std::vector<std::pair<Pt, Pt>> arrow_segments(Pt tail, Pt tip, double head) {
+namespace {
+
+// The last few things a label's search measured its places against, each
+// kept with what it was made from: a crowded figure's places ask of the
+// same few arrows and arcs over and over, and each costs a handful of
+// sines and cosines to make.  Made from the same numbers, they are the
+// same numbers.  (Each is known by the bits of the numbers it was made
+// from.)
+template <class Key, class Value, std::size_t N = 8>
+class RecentlyMade {
+public:
+    template <class Make>
+    const Value& get(const Key& key, const Make& make) {
+        for (std::size_t k = 0; k < filled_; ++k)
+            if (std::memcmp(keys_[k].data(), key.data(), sizeof(Key)) == 0) return values_[k];
+        const std::size_t at = next_;
+        next_ = (next_ + 1) % N;
+        filled_ = std::max(filled_, at + 1);
+        keys_[at] = key;
+        make(values_[at]);
+        return values_[at];
+    }
+
+private:
+    std::array<Key, N> keys_{};
+    std::array<Value, N> values_{};
+    std::size_t next_ = 0, filled_ = 0;
+};
+
+}  // namespace
+
+ArrowStrokes arrow_strokes(Pt tail, Pt tip, double head) {
     const double ang = std::atan2(tip.y - tail.y, tip.x - tail.x);
-    const Pt l{tip.x + head * std::cos(ang + 0.85 * PI), tip.y + head * std::sin(ang + 0.85 * PI)};
-    const Pt r{tip.x + head * std::cos(ang - 0.85 * PI), tip.y + head * std::sin(ang - 0.85 * PI)};
-    return {{tail, tip}, {tip, l}, {l, r}, {r, tip}};
+    // (The head's sides as offsets from its tip, the products the points
+    // below were always made of: a shape's search lays many arrows the
+    // same way, and asks these of each.)
+    using Key = std::array<double, 2>;
+    using Sides = std::array<double, 4>;
+    thread_local RecentlyMade<Key, Sides, 4> made;
+    const Sides& o = made.get(Key{ang, head}, [&](Sides& out) {
+        out = {head * std::cos(ang + 0.85 * PI), head * std::sin(ang + 0.85 * PI), head * std::cos(ang - 0.85 * PI),
+               head * std::sin(ang - 0.85 * PI)};
+    });
+    const Pt l{tip.x + o[0], tip.y + o[1]};
+    const Pt r{tip.x + o[2], tip.y + o[3]};
+    return {{{tail, tip}, {tip, l}, {l, r}, {r, tip}}};
+}
+
+std::vector<std::pair<Pt, Pt>> arrow_segments(Pt tail, Pt tip, double head) {
+    const ArrowStrokes a = arrow_strokes(tail, tip, head);
+    return {a.begin(), a.end()};
 }
 
 ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::vector<Pt>& members,
@@ -49,8 +95,9 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
     // does it start outside the arc.
     const auto at_disc = [&](Pt tail, Pt tip) {
         if (!free_body || (moment_here && !touch)) return false;
+        const ArrowStrokes strokes = arrow_strokes(tail, tip, 9.0 * s);
         for (const Pt& v : members)
-            for (const auto& [p, q] : arrow_segments(tail, tip, 9.0 * s))
+            for (const auto& [p, q] : strokes)
                 if (gap_below(p, q, J, J + v, 2.5 * s)) return false;
         return true;
     };
@@ -90,6 +137,7 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
         // joint's own support.)
         const auto meets_other = [&](Pt tail, Pt tip) {
             const double lo = std::min({J.y, tail.y, tip.y}) - 9.0 * s, hi = std::max({J.y, tail.y, tip.y}) + 9.0 * s;
+            const ArrowStrokes strokes = arrow_strokes(tail, tip, 9.0 * s);
             for (std::size_t n = 0; n < all_members.size(); ++n) {
                 const auto& [p, q] = all_members[n];
                 const bool leaves = std::hypot(p.x - J.x, p.y - J.y) < 0.5 || std::hypot(q.x - J.x, q.y - J.y) < 0.5;
@@ -101,7 +149,7 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
                         if (std::fabs(e.x - J.x) < 12.0 * s && e.y > lo && e.y < hi &&
                             std::hypot(e.x - J.x, e.y - J.y) >= 0.5)
                             return true;
-                for (const auto& [u, v] : arrow_segments(tail, tip, 9.0 * s))
+                for (const auto& [u, v] : strokes)
                     if (gap_below(u, v, p, q, 3.0 * s)) return true;
             }
             return false;
@@ -200,8 +248,9 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
         const auto near_end = [&](double side) {
             if (!touch) return gap;
             const auto [tail, tip] = ends(side, 0.0, 3.0 * s);
+            const ArrowStrokes strokes = arrow_strokes(tail, tip, 9.0 * s);
             for (const Pt& v : members)
-                for (const auto& [p, q] : arrow_segments(tail, tip, 9.0 * s))
+                for (const auto& [p, q] : strokes)
                     if (gap_below(p, q, J, J + v, 2.5 * s)) return gap;
             return 3.0 * s;
         };
@@ -291,7 +340,7 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
         }
         const auto clear = [&](double side, Pt tail, Pt tip, double reach, bool off_arc) {
             if (room(side) < reach + 4.0 * s) return false;
-            const std::vector<std::pair<Pt, Pt>> segs = arrow_segments(tail, tip, 9.0 * s);
+            const ArrowStrokes segs = arrow_strokes(tail, tip, 9.0 * s);
             for (std::size_t q = 0; q < segs.size(); ++q) {
                 const auto& [p, e] = segs[q];
                 const double half = q == 0 ? shaft_half : 0.0;
@@ -377,8 +426,10 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
         // keep an arc clear of an arrow), where it would read as acting
         // there.
         const auto off_rings = [&](Pt tail, Pt tip) {
+            if (rings.empty()) return true;
+            const ArrowStrokes strokes = arrow_strokes(tail, tip, 9.0 * s);
             for (const Pt& o : rings)
-                for (const auto& [p, e] : arrow_segments(tail, tip, 9.0 * s))
+                for (const auto& [p, e] : strokes)
                     if (seg_distance(o, p, e) < 21.0 * s) return false;
             return true;
         };
@@ -411,6 +462,65 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
     shaft = L;
     const double drop = 18.0 * s;
     return lay(side_at(drop, need), drop, 16.0 * s);
+}
+
+namespace {
+
+// Whether two lists hold the same numbers, bit for bit.
+template <class T>
+bool same_bits(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof(double)) == 0; }
+
+bool same_bits(const std::optional<double>& a, const std::optional<double>& b) {
+    return a.has_value() == b.has_value() && (!a || same_bits(*a, *b));
+}
+
+// A shape reaction_shape made, with all that it was made from.
+struct ShapeMade {
+    std::optional<std::string> type;
+    std::optional<double> value, dx, dy;
+    Pt J{};
+    double s = 0.0;
+    std::vector<Pt> members;
+    bool free_body = false;
+    std::vector<std::pair<Pt, Pt>> all_members;
+    bool moment_here = false, touch = false;
+    std::vector<Stroke> glyph, arc;
+    std::vector<Pt> rings;
+    std::size_t member_lines = 0;
+    ReactionShape shape;
+};
+
+}  // namespace
+
+ReactionShape kept_reaction_shape(const SceneReaction& r, Pt J, double s, const std::vector<Pt>& members,
+                                  bool free_body, const std::vector<std::pair<Pt, Pt>>& all_members,
+                                  bool moment_here, bool touch, const std::vector<Stroke>& glyph,
+                                  const std::vector<Stroke>& arc, const std::vector<Pt>& rings,
+                                  std::size_t member_lines) {
+    // (The shapes made last on this thread, up to a bound on what they
+    // hold: a figure's passes at one size ask the same shapes of the same
+    // numbers again and again.)
+    thread_local std::vector<ShapeMade> made;
+    thread_local std::size_t held = 0;
+    for (const ShapeMade& m : made)
+        if (same_bits(m.J.x, J.x) && same_bits(m.J.y, J.y) && same_bits(m.dx, r.dx) && same_bits(m.dy, r.dy) &&
+            same_bits(m.value, r.value) && same_bits(m.s, s) && m.free_body == free_body &&
+            m.moment_here == moment_here && m.touch == touch && m.member_lines == member_lines &&
+            m.type == r.type && same_bits(m.members, members) && same_bits(m.glyph, glyph) &&
+            same_bits(m.arc, arc) && same_bits(m.rings, rings) && same_bits(m.all_members, all_members))
+            return m.shape;
+    ReactionShape shape =
+        reaction_shape(r, J, s, members, free_body, all_members, moment_here, touch, glyph, arc, rings, member_lines);
+    const std::size_t size = 1 + members.size() + all_members.size() + glyph.size() + arc.size() + rings.size();
+    if (made.size() >= 512 || held + size > (std::size_t{1} << 17)) made.clear(), held = 0;
+    made.push_back({r.type, r.value, r.dx, r.dy, J, s, members, free_body, all_members, moment_here, touch, glyph, arc,
+                    rings, member_lines, shape});
+    held += size;
+    return shape;
 }
 
 Pt nearest_on(Pt c, Pt a, Pt b) {
@@ -473,33 +583,6 @@ double box_to_shaft(const Box& b, const ReactionShape& sh) {
 
 namespace {
 
-// The last few things a label's search measured its places against, each
-// kept with what it was made from: a crowded figure's places ask of the
-// same few arrows and arcs over and over, and each costs a handful of
-// sines and cosines to make.  Made from the same numbers, they are the
-// same numbers.  (Each is known by the bits of the numbers it was made
-// from.)
-template <class Key, class Value, std::size_t N = 8>
-class RecentlyMade {
-public:
-    template <class Make>
-    const Value& get(const Key& key, const Make& make) {
-        for (std::size_t k = 0; k < filled_; ++k)
-            if (std::memcmp(keys_[k].data(), key.data(), sizeof(Key)) == 0) return values_[k];
-        const std::size_t at = next_;
-        next_ = (next_ + 1) % N;
-        filled_ = std::max(filled_, at + 1);
-        keys_[at] = key;
-        make(values_[at]);
-        return values_[at];
-    }
-
-private:
-    std::array<Key, N> keys_{};
-    std::array<Value, N> values_{};
-    std::size_t next_ = 0, filled_ = 0;
-};
-
 // The 25 points of an arc about `o` of radius r from `from` degrees
 // through `span`, as box_to_couple_arc and box_to_symbol measure it.
 using ArcKey = std::array<double, 5>;
@@ -551,6 +634,48 @@ double box_to_symbol(const Box& b, const ReactionShape& sh) {
     if (!sh.moment) return box_to_shaft(b, sh);
     double best = 1e300;
     for (const Pt& p : symbol_arc_points(sh)) best = nearer(best, b, p);
+    return best;
+}
+
+SymbolPoints symbol_points(const ReactionShape& sh, double s) {
+    SymbolPoints out;
+    const auto hold = [&](Pt p) {
+        out.reach = {std::min(out.reach.x0, p.x), std::min(out.reach.y0, p.y), std::max(out.reach.x1, p.x),
+                     std::max(out.reach.y1, p.y)};
+    };
+    if (sh.moment) {
+        const double r = sh.ring.radius;
+        const double start = arc_start(sh) * PI / 180.0, span = sh.ring.span * PI / 180.0;
+        for (int k = 0; k <= 24; ++k) {
+            const double a = start + span * k / 24.0;
+            out.arc[static_cast<std::size_t>(k)] = {sh.J.x + r * std::cos(a), sh.J.y + r * std::sin(a)};
+        }
+        out.reach = {out.arc[0].x, out.arc[0].y, out.arc[0].x, out.arc[0].y};
+        for (const Pt& p : out.arc) hold(p);
+        return out;
+    }
+    const ArrowStrokes all = arrow_strokes(sh.tail, sh.tip, 9.0 * s);
+    for (std::size_t k = 1; k < all.size(); ++k) out.head[k - 1] = all[k];
+    out.reach = {sh.tail.x, sh.tail.y, sh.tail.x, sh.tail.y};
+    for (const auto& [p, q] : all) hold(p), hold(q);
+    return out;
+}
+
+double box_to_head(const Box& b, const SymbolPoints& pts) {
+    double best = 1e300;
+    for (const auto& [p, q] : pts.head) {
+        ReactionShape edge;
+        edge.tail = p;
+        edge.tip = q;
+        best = std::min(best, box_to_shaft(b, edge));
+    }
+    return best;
+}
+
+double box_to_symbol(const Box& b, const ReactionShape& sh, const SymbolPoints& pts) {
+    if (!sh.moment) return box_to_shaft(b, sh);
+    double best = 1e300;
+    for (const Pt& p : pts.arc) best = nearer(best, b, p);
     return best;
 }
 
