@@ -424,10 +424,11 @@ bool across(const Jump& J, const Box& b);
 // place, off the bands, that a leader from its ordinate's end reaches over
 // no band, mark, label or leader, farther out or beyond the structure and
 // its bands (detail::leader_place); else one whose leader runs through its
-// own band (leaving a glyph by its joint, or the band of the other member
-// at a knee, near its start); both on the side of its member its ordinate
-// goes to; or last across its own member away from its joints; and is
-// drawn there.  No leader is longer than LEADER_REACH.  Only a value with
+// own band (leaving a glyph by its joint near its start), over no other
+// member's fill but, last, where no such place is free, the band of the
+// other member at a knee near its start; both on the side of its member
+// its ordinate goes to; or last across its own member away from its
+// joints; and is drawn there.  No leader is longer than LEADER_REACH.  Only a value with
 // no such place in the figure stays left out, and is counted.
 void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s,
                                std::vector<DiagramLabelRecord>& layout);
