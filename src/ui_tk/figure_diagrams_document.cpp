@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -69,6 +70,16 @@ struct LeaderAnswers {
 namespace diagram_parts {
 
 std::shared_ptr<LeaderAnswers> new_leader_answers() { return std::make_shared<LeaderAnswers>(); }
+
+namespace {
+
+std::atomic<bool> short_cuts_on{true};
+
+}  // namespace
+
+void set_leader_short_cuts(bool on) { short_cuts_on = on; }
+
+bool leader_short_cuts() { return short_cuts_on; }
 
 void answers_of_use_below(LeaderAnswers& answers, std::int64_t fewer_than, std::vector<std::string> missed) {
     answers.of_use_below = fewer_than;
@@ -1128,7 +1139,8 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                     continue;
                 const std::vector<Box>& moved = differing(e.base);
                 if (std::all_of(moved.begin(), moved.end(), [&](const Box& b) { return far_from(b, at, e.apart); }) &&
-                    only_far(e.before, took, at, e.apart) && (!e.found || only_far(took, e.before, at, e.apart)))
+                    only_far(e.before, took, at, e.apart) &&
+                    ((!e.found && leader_short_cuts()) || only_far(took, e.before, at, e.apart)))
                     return e.found;
             }
             std::optional<LeaderFit> f = find(c, r, at);
@@ -1214,8 +1226,9 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             finer[n] = was;
             return none;
         };
-        const std::int64_t of_use_below =
-            ctx.leader_answers ? ctx.leader_answers->of_use_below : std::numeric_limits<std::int64_t>::max();
+        const bool short_cuts = leader_short_cuts();
+        const std::int64_t of_use_below = ctx.leader_answers && short_cuts ? ctx.leader_answers->of_use_below
+                                                                           : std::numeric_limits<std::int64_t>::max();
         // (A try with a neighbour freed leaves out again first the values
         // the best drawing so far left out: where as many of them as make
         // it of no use find no place alone, it is not drawn, and counts
@@ -1234,7 +1247,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         }
         Attempt best = attempt(order);
         bool may_help = true;
-        if (!best.missed.empty() && best.missed.size() <= RETRIED_LEFT_OUT) {
+        if (short_cuts && !best.missed.empty() && best.missed.size() <= RETRIED_LEFT_OUT) {
             const auto missed = static_cast<std::int64_t>(best.missed.size());
             const std::int64_t enough = std::min(missed, of_use_below);
             std::int64_t none_alone = 0;
@@ -1328,7 +1341,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                     for (const std::size_t o : *list)
                         if (std::find(again.begin(), again.end(), o) == again.end()) again.push_back(o);
                 for (int tries = 0; tries < 8; ++tries) {
-                    Attempt a = attempt(again, true);
+                    Attempt a = attempt(again, short_cuts);
                     if (a.missed.empty()) {
                         best = std::move(a);
                         break;
