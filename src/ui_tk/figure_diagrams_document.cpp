@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -70,6 +71,16 @@ namespace diagram_parts {
 
 std::shared_ptr<LeaderAnswers> new_leader_answers() { return std::make_shared<LeaderAnswers>(); }
 
+namespace {
+
+std::atomic<bool> short_cuts_on{true};
+
+}  // namespace
+
+void set_leader_short_cuts(bool on) { short_cuts_on = on; }
+
+bool leader_short_cuts() { return short_cuts_on; }
+
 void answers_of_use_below(LeaderAnswers& answers, std::int64_t fewer_than, std::vector<std::string> missed) {
     answers.of_use_below = fewer_than;
     answers.missed_before = std::move(missed);
@@ -95,12 +106,79 @@ bool near_outline(Pt p, const std::vector<Pt>& poly, double tol) {
     return false;
 }
 
+// Whether c lies inside the band `poly` (even-odd), given its runs
+// (band_runs): only the runs a level line from c to the right may cross
+// are looked at.
+bool inside_band(Pt c, const std::vector<Pt>& poly, const std::vector<Box>& runs) {
+    bool in = false;
+    const std::size_t n = poly.size();
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const Box& e = runs[r];
+        if (c.y < e.y0 || c.y > e.y1 || e.x1 < c.x) continue;
+        for (std::size_t a = r * BAND_RUN; a < std::min(n, (r + 1) * BAND_RUN); ++a) {
+            const Pt p = poly[a], q = poly[a == 0 ? n - 1 : a - 1];
+            if ((p.y > c.y) != (q.y > c.y) && c.x < (q.x - p.x) * (c.y - p.y) / (q.y - p.y) + p.x) in = !in;
+        }
+    }
+    return in;
+}
+
+// How far the segment a-b runs inside the band `poly` (even-odd), given
+// its runs (band_runs): each edge taken whole, where it crosses the
+// segment, and the pieces between those crossings asked by their middles
+// (a leader clipping a band's corner by a pixel runs over it too); once
+// more than `most`, some length beyond it.
+double length_inside(Pt a, Pt b, const std::vector<Pt>& poly, const std::vector<Box>& runs, double most) {
+    const std::size_t n = poly.size();
+    if (n < 3) return 0.0;
+    const Box span = box_grid::span(a, b);
+    const double dx = b.x - a.x, dy = b.y - a.y, L = std::hypot(dx, dy);
+    if (!(L > 0.0)) return 0.0;
+    thread_local std::vector<double> at;
+    at.assign({0.0, 1.0});
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const Box& e = runs[r];
+        if (e.x1 < span.x0 || e.x0 > span.x1 || e.y1 < span.y0 || e.y0 > span.y1) continue;
+        for (std::size_t k = r * BAND_RUN; k < std::min(n, (r + 1) * BAND_RUN); ++k) {
+            const Pt p = poly[k], q = poly[k == 0 ? n - 1 : k - 1];
+            if (std::max(p.x, q.x) < span.x0 || std::min(p.x, q.x) > span.x1 || std::max(p.y, q.y) < span.y0 ||
+                std::min(p.y, q.y) > span.y1)
+                continue;
+            const double ex = q.x - p.x, ey = q.y - p.y, den = dx * ey - dy * ex;
+            if (den == 0.0) continue;
+            const double t = ((p.x - a.x) * ey - (p.y - a.y) * ex) / den;
+            const double w = ((p.x - a.x) * dy - (p.y - a.y) * dx) / den;
+            if (t > 0.0 && t < 1.0 && w >= 0.0 && w <= 1.0) at.push_back(t);
+        }
+    }
+    std::sort(at.begin(), at.end());
+    double inside = 0.0;
+    for (std::size_t k = 1; k < at.size() && inside <= most; ++k) {
+        const double piece = (at[k] - at[k - 1]) * L;
+        if (piece <= 1e-6) continue;
+        const double m = 0.5 * (at[k - 1] + at[k]);
+        if (inside_band({a.x + m * dx, a.y + m * dy}, poly, runs)) inside += piece;
+    }
+    return inside;
+}
+
+// Whether the segment a-b runs inside that band for more than a
+// millionth of a pixel.
+bool runs_inside(Pt a, Pt b, const std::vector<Pt>& poly, const std::vector<Box>& runs) {
+    return length_inside(a, b, poly, runs, 0.0) > 0.0;
+}
+
 // What a value's leader may run through or across where it leaves its own
 // ordinate's end (through_own_band).
 struct OwnBand {
     const std::vector<std::vector<Pt>>& fills;
     const std::vector<Box>& fill_boxes;  // each fill's box
+    const std::vector<std::vector<Box>>& fill_runs;  // each fill's runs (band_runs)
     std::vector<std::size_t> own;
+    // The fills of the members that give its value at the joint its
+    // ordinate stands at (given once for them all): its own too, but for
+    // where its leader may run over them.
+    std::vector<std::size_t> shared;
     const box_grid::BoxGrid& fill_grid;
     const std::function<bool(const Box&)>& box_on_fill;
     const std::vector<Pt>& supported;  // the supported joints
@@ -179,17 +257,23 @@ std::pair<double, double> inside(Pt a, Pt b, const Box& box) {
 // A document figure's value with no place leader_place finds: the nearest
 // free place among `places` whose leader from its ordinate's end may run
 // through its own band (`own`: its fills among `fills`) and across the
-// strokes of its outline, and leave the band of another member that its
-// end stands in (a knee's corner) near its start; it runs through no other
-// band and across no member line, glyph, other mark or label, but for the
-// members' lines and the bands' strokes and fills that lie over its own
-// band, where it is still read as leaving its own; and stands on its own
-// side of its member (where `off_side` is false).  Else, with
-// `across`, its own member's line (its ends, pixels), the nearest whose
-// leader crosses that line too, away from its joints: to the free side of
-// the member, where a crowded side has no room, where `misread` is false
-// (there too a value reads as its own member's).  None where the figure
-// has no such place.
+// strokes of its outline, and leave the band of a member giving its value
+// at that joint too (`shared`) near its start; it runs over no other
+// member's fill at all (asked exactly) and across no member line, glyph,
+// other mark or label, but for the members' lines and the bands' strokes
+// (and a shared band's fill) that lie over its own band, where it is
+// still read as leaving its own; and stands on its own side of its member
+// (where `off_side` is false).  Else, with `across`, its own member's
+// line (its ends, pixels), the nearest whose leader crosses that line
+// too, away from its joints: to the free side of the member, where a
+// crowded side has no room, where `misread` is false (there too a value
+// reads as its own member's).  Last, where neither has such a place (an
+// end value whose ordinate's end stands in the corner of another member's
+// band at a knee), the nearest of them whose leader only touches another
+// member's fill by its start, else the nearest whose leader leaves the
+// band of another member that its end stands in near its start, or
+// crosses another's where it lies over its own band, as it would a
+// shared band's.  None where the figure has no such place.
 // Each place is first asked of the figure's covered cells: its box, and
 // its leader where it runs outside its own band's box and past its start
 // (where it may cross only what that test allows), so that a value's
@@ -305,12 +389,38 @@ std::optional<LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, P
                           near_outline(q, fills[k], 1.0 * s);
                });
     };
-    const auto through_other_band = [&](Pt a, Pt b, double t0, double t1, double L) {
+    // The leader runs over no other member's fill (each asked exactly, from
+    // its start); a fill of a member giving its value at that joint too
+    // (`shared`) it may leave near its start, and cross where it lies over
+    // its own band.  Only where no place is so clear, the last resort, may
+    // it run so over any other member's fill (`over_others`).
+    const auto is_shared = [&](std::size_t k) {
+        return std::find(band.shared.begin(), band.shared.end(), k) != band.shared.end();
+    };
+    // (How far p0-p1 runs over them, once more than `most` some length
+    // beyond it.)
+    const auto over_other_fill = [&](Pt p0, Pt p1, double most) {
+        const Box span = box_grid::span(p0, p1);
+        double over = 0.0;
+        band.fill_grid.visit(span, [&](std::uint32_t k) {
+            const Box& e = band.fill_boxes[k];
+            if (e.x0 <= span.x1 && span.x0 <= e.x1 && e.y0 <= span.y1 && span.y0 <= e.y1 && !is_own(k) &&
+                !is_shared(k))
+                over += length_inside(p0, p1, fills[k], band.fill_runs[k], most - over);
+            return over > most;
+        });
+        return over;
+    };
+    // (Its start on its own band's edge at a cut may touch the other
+    // band beyond the cut, by half a pixel in all.)
+    const double touch_by = 0.5 * std::max(1.0, s);
+    const auto through_other_band = [&](Pt a, Pt b, double t0, double t1, double L, bool over_others) {
+        if (!over_others && band.shared.empty()) return false;
         for (double t = t0; t < t1; t += 1.5 * s) {
             const Pt p{a.x + (b.x - a.x) * t / L, a.y + (b.y - a.y) * t / L};
             if (band.fill_grid.visit({p.x, p.y, p.x, p.y}, [&](std::uint32_t k) {
-                    return !is_own(k) && !(t < leave && is_around(k)) && near_box(p, k, 0.0) && pass::point_in_polygon(p, fills[k]) &&
-                           !in_own(p);
+                    return !is_own(k) && (over_others || is_shared(k)) && !(t < leave && is_around(k)) &&
+                           near_box(p, k, 0.0) && pass::point_in_polygon(p, fills[k]) && !in_own(p);
                 }))
                 return true;
         }
@@ -318,10 +428,16 @@ std::optional<LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, P
     };
     // (Past its first 4 px: it starts on its ordinate's end, or by it.
     // Asked piece by piece, 24 px (times s) at a time: a long leader's box
-    // would take in much that lies nowhere near it.)
-    const auto leader_clear = [&](Pt b) {
+    // would take in much that lies nowhere near it.)  CLEAR; else, where
+    // it is clear but that it runs over other members' fills, TOUCHING
+    // (by touch_by at most) or OVER_OTHERS: each only where `wanted` is
+    // no better; else BLOCKED.
+    enum Clear { BLOCKED, OVER_OTHERS, TOUCHING, CLEAR };
+    const auto leader_clear = [&](Pt b, Clear wanted) {
         const double L = std::hypot(b.x - from.x, b.y - from.y), start = 4.0 * s;
-        if (L <= start) return true;
+        if (L <= start) return CLEAR;
+        double over = 0.0;    // over other members' fills
+        bool others = false;  // by more than touch_by
         const Pt a{from.x + (b.x - from.x) * start / L, from.y + (b.y - from.y) * start / L};
         const int pieces = std::max(1, static_cast<int>(std::ceil((L - start) / (24.0 * s))));
         for (int k = 0; k < pieces; ++k) {
@@ -335,7 +451,7 @@ std::optional<LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, P
                            (seg_distance(from, p, q) > 1.5 * s || draw::placement::segments_cross(a, b, p, q)) &&
                            !member_stroke(p, q, crossing(from, b, p, q)) && !in_own(crossing(from, b, p, q));
                 }))
-                return false;
+                return BLOCKED;
             if (ctx.marks.visit(span, [&](std::uint32_t k2) {
                     const auto& [p, q] = ctx.marks.items()[k2];
                     if (!draw::placement::segments_cross(a, b, p, q)) return false;
@@ -343,14 +459,22 @@ std::optional<LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, P
                     return !band_stroke(k2, p, q, X) && !by_joint(p, q, X) && !member_stroke(p, q, X) &&
                            !(in_own(X) && band_or_member_stroke(p, q));
                 }))
-                return false;
+                return BLOCKED;
             if (ctx.placed.visit(span, [&](std::uint32_t k2) {
                     return draw::placement::seg_hits_box(a, b, grow(ctx.placed.items()[k2], 1.0 * s, 1.0 * s));
                 }))
-                return false;
-            if (through_other_band(from, b, k == 0 ? start : t0, t1, L)) return false;
+                return BLOCKED;
+            if (!others) {
+                const double most = wanted == CLEAR ? 0.0 : touch_by;
+                over += over_other_fill(k == 0 ? from : p0, p1, most - over);
+                if (over > most) {
+                    if (wanted != OVER_OTHERS) return BLOCKED;
+                    others = true;
+                }
+            }
+            if (through_other_band(from, b, k == 0 ? start : t0, t1, L, others)) return BLOCKED;
         }
-        return true;
+        return others ? OVER_OTHERS : over > 0.0 ? TOUCHING : CLEAR;
     };
     // The part of a leader from `from` to `to` that runs outside the boxes
     // of its own band and member, past where it may leave a glyph or a
@@ -377,6 +501,12 @@ std::optional<LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, P
     // (The places free but for their leaders, nearest first, for the last
     // resort: each asked once of all else.)
     std::vector<LeaderFit> last;
+    // (The first place of each pass clear but for other members' fills,
+    // touching them and else running over them: the last resorts, after
+    // every clear place of both passes, in that order.)
+    std::optional<LeaderFit> resort[2];
+    Clear resort_is[2] = {BLOCKED, BLOCKED};
+    const auto better_than = [](Clear c) { return c == BLOCKED ? OVER_OTHERS : c == OVER_OTHERS ? TOUCHING : CLEAR; };
     for (const auto& [dist, c] : places) {
         const Box b0 = place_text(m, c, "mm").box;
         if (b0.x0 < edge || b0.y0 < edge || b0.x1 > W - edge || b0.y1 > H - edge) continue;
@@ -397,7 +527,11 @@ std::optional<LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, P
             continue;
         const Box bg = grow(f.box, 3.0, 2.0);
         const Pt to{std::clamp(from.x, bg.x0, bg.x1), std::clamp(from.y, bg.y0, bg.y1)};
-        if (!off_side(f.box) && leader_clear(to)) return LeaderFit{f, from, to};
+        if (!off_side(f.box)) {
+            const Clear clear = leader_clear(to, better_than(resort_is[0]));
+            if (clear == CLEAR) return LeaderFit{f, from, to};
+            if (clear > resort_is[0]) resort[0] = LeaderFit{f, from, to}, resort_is[0] = clear;
+        }
         if (across) last.push_back(LeaderFit{f, from, to});
     }
     // Last, the nearest whose leader crosses its own member, and so does
@@ -420,9 +554,11 @@ std::optional<LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, P
     crossing_member = true;
     for (const LeaderFit& f : last) {
         if (!centre_across(f) || misread(f.fit.box)) continue;
-        if (leader_clear(f.to)) return f;
+        const Clear clear = leader_clear(f.to, better_than(std::max(resort_is[0], resort_is[1])));
+        if (clear == CLEAR) return f;
+        if (clear > std::max(resort_is[0], resort_is[1])) resort[1] = f, resort_is[1] = clear;
     }
-    return std::nullopt;
+    return resort_is[0] >= resort_is[1] ? resort[0] : resort[1];
 }
 
 // The ordinate ends along member m of value `r`, where its diagram is one
@@ -506,19 +642,10 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             structure = {std::min(structure.x0, b.x0), std::min(structure.y0, b.y0), std::max(structure.x1, b.x1),
                          std::max(structure.y1, b.y1)};
         }
-        const auto in_fill = [&](Pt p) {
-            return fill_grid.visit({p.x, p.y, p.x, p.y},
-                                   [&](std::uint32_t k) { return pass::point_in_polygon(p, fills[k]); });
-        };
-        const auto leader_through_fill = [&](Pt a, Pt b) {
-            const double L = std::hypot(b.x - a.x, b.y - a.y);
-            for (double t = 4.0 * s; t < L; t += 3.0 * s)
-                if (in_fill({a.x + (b.x - a.x) * t / L, a.y + (b.y - a.y) * t / L})) return true;
-            return false;
-        };
         // The members' lines and their own bands by member, and the joints,
         // found through grids: each value's search costs what it passes.
         std::vector<std::pair<Pt, Pt>> member_lines;
+        std::vector<std::string> line_member;  // each line's member
         std::map<std::string, std::pair<Pt, Pt>> line_of;
         box_grid::BoxGrid line_grid(40.0 * std::max(s, 0.25));
         for (const DiagramMember* m : unique_members(*scene.diagram))
@@ -526,6 +653,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 const Pt A = view.p(view.at_node(m->i)), B = view.p(view.at_node(m->j));
                 line_grid.insert(static_cast<std::uint32_t>(member_lines.size()), box_grid::span(A, B));
                 member_lines.emplace_back(A, B);
+                line_member.push_back(m->member);
                 line_of[m->member] = {A, B};
             }
         std::map<std::string, std::vector<std::size_t>> fills_of;
@@ -536,6 +664,25 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         for (const std::vector<Pt>& f : fills) fill_runs.push_back(band_runs(f));
         const auto box_to_fill = [&](const Box& b, std::size_t k, double within) {
             return box_to_band(b, fills[k], fill_runs[k], within);
+        };
+        // Whether a leader from a to b runs over a fill, each asked
+        // exactly: over its own member's past its first 4 px (times s: it
+        // starts on its ordinate's end), over others' anywhere (but that
+        // its start on its own band's edge at a cut may touch the band
+        // beyond the cut, by half a pixel in all: see through_own_band).
+        const auto leader_through_fill = [&](Pt a, Pt b, const std::string& own, const std::string& own_too) {
+            const double L = std::hypot(b.x - a.x, b.y - a.y), start = 4.0 * s, touch = 0.5 * std::max(1.0, s);
+            const Pt past{a.x + (b.x - a.x) * start / L, a.y + (b.y - a.y) * start / L};
+            const Box span = box_grid::span(a, b);
+            double over = 0.0;
+            return fill_grid.visit(span, [&](std::uint32_t k) {
+                const Box& e = fill_boxes[k];
+                if (e.x0 > span.x1 || span.x0 > e.x1 || e.y0 > span.y1 || span.y0 > e.y1) return false;
+                if (fill_member[k] == own || fill_member[k] == own_too)
+                    return L > start && runs_inside(past, b, fills[k], fill_runs[k]);
+                over += length_inside(a, b, fills[k], fill_runs[k], touch - over);
+                return over > touch;
+            });
         };
         // (The whole box: a band's corner where it is cut at a joint may
         // reach into the box between any points sampled along its edges.)
@@ -813,7 +960,8 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                        nearer_other(b) || gave_up(r, b);
             };
             const std::function<bool(Pt, Pt)> refuse_leader = [&](Pt a, Pt b) {
-                return std::hypot(b.x - a.x, b.y - a.y) > reach || leader_through_fill(a, b) || crosses_led(a, b);
+                return std::hypot(b.x - a.x, b.y - a.y) > reach || leader_through_fill(a, b, member, r.member) ||
+                       crosses_led(a, b);
             };
             const auto search = [&]() -> std::optional<LeaderFit> {
                 if (std::optional<LeaderFit> f =
@@ -825,7 +973,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 // ordinate's end across the band it belongs to), where the
                 // others keep its way out closed (a small value at a support,
                 // its band between the glyph and a neighbour's band).
-                OwnBand band{fills,       fill_boxes,   {},        fill_grid,    box_on_fill,
+                OwnBand band{fills,       fill_boxes,   fill_runs, {},           {},        fill_grid, box_on_fill,
                              supported,   member_lines, line_grid, joint_points, joint_grid};
                 for (const std::string& name : {member, r.member})
                     if (const auto it = fills_of.find(name); it != fills_of.end())
@@ -833,6 +981,21 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                             if (std::find(band.own.begin(), band.own.end(), k) == band.own.end()) band.own.push_back(k);
                 std::sort(band.own.begin(), band.own.end());
                 if (band.own.empty()) return std::nullopt;
+                if (end_joint) {
+                    const Pt J = *end_joint;
+                    std::vector<std::string> meeting;  // (no grid visited inside another's visit)
+                    line_grid.visit({J.x - 1.0, J.y - 1.0, J.x + 1.0, J.y + 1.0}, [&](std::uint32_t k) {
+                        meeting.push_back(line_member[k]);
+                        return false;
+                    });
+                    for (const std::string& name : meeting)
+                        if (name != member && name != r.member && same_at(name, J, r.text))
+                            if (const auto it = fills_of.find(name); it != fills_of.end())
+                                for (const std::size_t k : it->second)
+                                    if (std::find(band.own.begin(), band.own.end(), k) == band.own.end() &&
+                                        std::find(band.shared.begin(), band.shared.end(), k) == band.shared.end())
+                                        band.shared.push_back(k);
+                }
                 std::vector<Box> own_boxes;
                 for (const std::size_t k : band.own) own_boxes.push_back(fill_boxes[k]);
                 if (line) own_boxes.push_back(box_grid::span(line->first, line->second));
@@ -978,7 +1141,8 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                     continue;
                 const std::vector<Box>& moved = differing(e.base);
                 if (std::all_of(moved.begin(), moved.end(), [&](const Box& b) { return far_from(b, at, e.apart); }) &&
-                    only_far(e.before, took, at, e.apart) && (!e.found || only_far(took, e.before, at, e.apart)))
+                    only_far(e.before, took, at, e.apart) &&
+                    ((!e.found && leader_short_cuts()) || only_far(took, e.before, at, e.apart)))
                     return e.found;
             }
             std::optional<LeaderFit> f = find(c, r, at);
@@ -1064,8 +1228,9 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             finer[n] = was;
             return none;
         };
-        const std::int64_t of_use_below =
-            ctx.leader_answers ? ctx.leader_answers->of_use_below : std::numeric_limits<std::int64_t>::max();
+        const bool short_cuts = leader_short_cuts();
+        const std::int64_t of_use_below = ctx.leader_answers && short_cuts ? ctx.leader_answers->of_use_below
+                                                                           : std::numeric_limits<std::int64_t>::max();
         // (A try with a neighbour freed leaves out again first the values
         // the best drawing so far left out: where as many of them as make
         // it of no use find no place alone, it is not drawn, and counts
@@ -1084,7 +1249,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         }
         Attempt best = attempt(order);
         bool may_help = true;
-        if (!best.missed.empty() && best.missed.size() <= RETRIED_LEFT_OUT) {
+        if (short_cuts && !best.missed.empty() && best.missed.size() <= RETRIED_LEFT_OUT) {
             const auto missed = static_cast<std::int64_t>(best.missed.size());
             const std::int64_t enough = std::min(missed, of_use_below);
             std::int64_t none_alone = 0;
@@ -1178,7 +1343,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                     for (const std::size_t o : *list)
                         if (std::find(again.begin(), again.end(), o) == again.end()) again.push_back(o);
                 for (int tries = 0; tries < 8; ++tries) {
-                    Attempt a = attempt(again, true);
+                    Attempt a = attempt(again, short_cuts);
                     if (a.missed.empty()) {
                         best = std::move(a);
                         break;

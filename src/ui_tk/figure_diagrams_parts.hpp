@@ -424,10 +424,11 @@ bool across(const Jump& J, const Box& b);
 // place, off the bands, that a leader from its ordinate's end reaches over
 // no band, mark, label or leader, farther out or beyond the structure and
 // its bands (detail::leader_place); else one whose leader runs through its
-// own band (leaving a glyph by its joint, or the band of the other member
-// at a knee, near its start); both on the side of its member its ordinate
-// goes to; or last across its own member away from its joints; and is
-// drawn there.  No leader is longer than LEADER_REACH.  Only a value with
+// own band (leaving a glyph by its joint near its start), over no other
+// member's fill but, last, where no such place is free, the band of the
+// other member at a knee near its start; both on the side of its member
+// its ordinate goes to; or last across its own member away from its
+// joints; and is drawn there.  No leader is longer than LEADER_REACH.  Only a value with
 // no such place in the figure stays left out, and is counted.
 void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s,
                                std::vector<DiagramLabelRecord>& layout);
@@ -440,6 +441,15 @@ std::shared_ptr<LeaderAnswers> new_leader_answers();
 // values keyed `missed`): one that leaves out that many values finding no
 // place alone tries no other order, or is not drawn.
 void answers_of_use_below(LeaderAnswers& answers, std::int64_t fewer_than, std::vector<std::string> missed);
+// Whether those tries leave out what could not help them (on; off only in
+// the tests that draw without it to compare): a search that found no
+// place is not made again with more of the figure taken, no other order
+// is tried where the values left out find no place alone, a try of use
+// only where it places every value stops at the first that finds none,
+// and a try with a neighbour freed is not drawn where as many values as
+// make it of no use find no place alone.
+void set_leader_short_cuts(bool on);
+bool leader_short_cuts();
 // The longest leader such a value takes (px, times s).
 constexpr double LEADER_REACH = 120.0;
 // A document figure that leaves out more values than this on its leaders

@@ -188,7 +188,10 @@ Case by_method(std::string name, ms::StructuralModel model, bool us, const std::
 // of the frames' joints, and everywhere with QV_CORPUS_LEADER_FILLS=1.
 // (The values a document figure gives on longer leaders, where no place
 // by their ordinates is free, still run over a neighbour's fill at some
-// joints of the generated frames.)
+// knees of the generated frames: an end value whose ordinate's end, a
+// few pixels off its joint, stands in the corner of the other member's
+// band as washed, with no start inside its own band to lead from, where
+// every place reading as its own is reached only across that corner.)
 bool leaders_over_fills_checked();
 // Turns that check on while it lives.
 struct CheckLeadersOverFills {

@@ -712,8 +712,13 @@ std::string leader_over_fill_faults(const Scene& scene, const View& view, const 
     std::vector<std::pair<Pt, Pt>> axes;
     for (const DiagramMember* m : members) axes.push_back({view.p(view.at_node(m->i)), view.p(view.at_node(m->j))});
     // The washes, each with its run (a figure drawn again on the same
-    // canvas washes its bands again) and its member: the one whose axis
-    // holds most of its corners that lie on one axis only.
+    // canvas washes its bands again) and its member: the one whose band,
+    // as its ordinates give it, holds every corner of the wash (a piece of
+    // it, cut at a joint); where several do (bands over each other) or
+    // none, the one among them whose axis holds most of its corners that
+    // lie on one axis only.  (A column's band, narrow, has more corners
+    // on the beam it meets at either end than on its own axis.)
+    const std::vector<Band> bands = member_bands(*scene.diagram, view, ordinate_scale(*scene.diagram, s));
     struct Wash {
         const std::vector<Pt>* poly;
         std::size_t run;
@@ -728,12 +733,26 @@ std::string leader_over_fill_faults(const Scene& scene, const View& view, const 
         if (wash && !in_run) run_starts.push_back(k);
         in_run = wash;
         if (!wash) continue;
+        std::vector<bool> holds(members.size(), false);
+        for (const Band& b : bands) {
+            const auto at = std::find(members.begin(), members.end(), b.m);
+            if (at == members.end()) continue;
+            holds[static_cast<std::size_t>(at - members.begin())] =
+                std::all_of(op.pts.begin(), op.pts.end(),
+                            [&](const Pt& c) { return to_polygon(c, b.poly) <= 1.0 * std::max(1.0, s); });
+        }
+        const auto holding = std::count(holds.begin(), holds.end(), true);
+        if (holding == 1) {
+            washes.push_back({&op.pts, run_starts.size(),
+                              members[static_cast<std::size_t>(std::find(holds.begin(), holds.end(), true) - holds.begin())]});
+            continue;
+        }
         std::vector<int> on(members.size(), 0);
         for (const Pt& c : op.pts) {
             std::size_t hits = 0, last = 0;
             for (std::size_t a = 0; a < axes.size(); ++a)
                 if (to_segment(c, axes[a].first, axes[a].second) <= 0.5 * std::max(1.0, s)) ++hits, last = a;
-            if (hits == 1) ++on[last];
+            if (hits == 1 && (holding == 0 || holds[last])) ++on[last];
         }
         const auto best = std::max_element(on.begin(), on.end());
         if (best == on.end() || *best == 0 || std::count(on.begin(), on.end(), *best) > 1) continue;

@@ -1,12 +1,18 @@
 // The figure corpus on its force diagrams' values: each in the figure's
 // one value size, the gable frame's ridge moment drawn, every diagram's
-// largest value of each sign drawn (figure_corpus_checks.hpp), and the
+// largest value of each sign drawn (figure_corpus_checks.hpp), the
 // values of generated structures' document figures that have no room by
-// their ordinates given on leaders.
+// their ordinates given on leaders, and the same drawings made with the
+// leader searches' short cuts as without.
 #include "figure_corpus_checks.hpp"
 
 #include "figure_corpus_generator.hpp"
 #include "support/document_figures.hpp"
+#include "support/structures.hpp"
+#include "platform/gfx/packed_image.hpp"
+#include "platform/gfx/rgb_image.hpp"
+#include "ui_tk/figure_diagrams_parts.hpp"
+#include "ui_tk/paged_layout_figures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -211,6 +217,80 @@ const LeftOutBefore LEFT_OUT_BEFORE[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(FigureCorpus, DocumentDiagramValues, ::testing::ValuesIn(LEFT_OUT_BEFORE));
+
+// A figure settled as a page settles it at scale s: its size, the labels
+// it leaves out and its pixels (hashed).
+std::string settled_drawing(const sch::Figure& f, double s) {
+    const auto [w, h] = pl::FigureBlock::first_size(f);
+    std::int64_t left_out = -1;
+    const pl::detail::SettledFigure settled = pl::detail::settle_figure(f, w, h, s, true, &left_out);
+    std::ostringstream out;
+    out << settled.w << " x " << settled.h << ", " << left_out << " left out";
+    if (settled.image) {
+        const platform::gfx::RgbImage image = settled.image->unpack();
+        std::uint64_t hash = 1469598103934665603ull;  // (FNV-1a over the pixels)
+        const std::uint32_t* px = image.words();
+        for (std::size_t k = 0; k < static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height()); ++k)
+            hash = (hash ^ px[k]) * 1099511628211ull;
+        out << ", pixels " << hash;
+    }
+    return out.str();
+}
+
+// Where a document diagram's values find no place, its tries pass over
+// what could not help them: a search that found no place is not made
+// again with more of the figure taken, no other order is tried where the
+// values left out find no place alone, and a try is not drawn where as
+// many values as make it of no use find no place alone (each resting on
+// a search finding no place among more marks that it missed among
+// fewer).  Drawn without those short cuts, every diagram (axial, shear,
+// moment) of seeded beams, frames and trusses and of storey frames of two
+// sizes, whole and in the parts a page draws it in, settled at the
+// viewer's scale and the PDF's, is the same drawing and leaves out as
+// many labels.  (By seed: 0 for the storey frames.)
+class DocumentDiagramTries : public ::testing::TestWithParam<std::uint64_t> {};
+
+TEST_P(DocumentDiagramTries, PassOverOnlyWhatCannotHelp) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "drawn at the PDF's scale by the release build";
+#endif
+    namespace parts = ui_tk::figure_render::diagram_parts;
+    std::vector<std::pair<std::string, ms::StructuralModel>> structures;
+    if (GetParam() == 0)
+        for (const int n : {3, 5})
+            structures.emplace_back("storey frame " + std::to_string(n),
+                                    test_support::storey_frame(n, n, 3.5, 6.0, 8.0, 15.0));
+    else
+        for (figure_test::GeneratedStructure& st : figure_test::generated_structures(GetParam(), 4))
+            for (const char* kind : {"generated beam ", "generated frame ", "generated truss "})
+                if (st.name.rfind(kind, 0) == 0 && !st.us) structures.emplace_back(st.name, std::move(st.model));
+    int diagrams = 0;
+    for (const auto& [name, model] : structures) {
+        const auto [doc, why] = solved(model, "direct_stiffness");
+        if (!doc) continue;
+        for (const sch::Figure* f : test_support::figures_of(*doc)) {
+            if (!read_scene(f->scene.value()).diagram) continue;
+            ++diagrams;
+            // (Whole, and in the parts a page draws it in.)
+            std::vector<std::shared_ptr<const sch::Figure>> drawn{std::make_shared<const sch::Figure>(*f)};
+            if (const auto in_parts = pl::figure_parts(drawn.front()); in_parts.size() > 1)
+                drawn.insert(drawn.end(), in_parts.begin(), in_parts.end());
+            for (std::size_t k = 0; k < drawn.size(); ++k)
+                for (const double s : {1.5, 2.0}) {
+                    const std::string with = settled_drawing(*drawn[k], s);
+                    parts::set_leader_short_cuts(false);
+                    const std::string without = settled_drawing(*drawn[k], s);
+                    parts::set_leader_short_cuts(true);
+                    EXPECT_EQ(with, without) << name << ", \"" << f->caption << "\" "
+                                             << (k == 0 ? std::string("whole") : "part " + std::to_string(k))
+                                             << " at scale " << s;
+                }
+        }
+    }
+    EXPECT_GT(diagrams, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(FigureCorpus, DocumentDiagramTries, ::testing::Values(0u, 78u, 2u, 6u));
 
 }  // namespace
 
