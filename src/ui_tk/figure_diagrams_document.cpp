@@ -144,11 +144,7 @@ double length_inside(Pt a, Pt b, const std::vector<Pt>& poly, const std::vector<
             if (std::max(p.x, q.x) < span.x0 || std::min(p.x, q.x) > span.x1 || std::max(p.y, q.y) < span.y0 ||
                 std::min(p.y, q.y) > span.y1)
                 continue;
-            const double ex = q.x - p.x, ey = q.y - p.y, den = dx * ey - dy * ex;
-            if (den == 0.0) continue;
-            const double t = ((p.x - a.x) * ey - (p.y - a.y) * ex) / den;
-            const double w = ((p.x - a.x) * dy - (p.y - a.y) * dx) / den;
-            if (t > 0.0 && t < 1.0 && w >= 0.0 && w <= 1.0) at.push_back(t);
+            if (const auto t = crossing_along(a, dx, dy, p, q)) at.push_back(*t);
         }
     }
     std::sort(at.begin(), at.end());

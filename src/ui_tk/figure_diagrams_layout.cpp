@@ -462,14 +462,8 @@ namespace {
 double length_inside(Pt a, Pt b, const std::vector<Pt>& poly) {
     std::vector<double> at{0.0, 1.0};
     const double dx = b.x - a.x, dy = b.y - a.y;
-    for (std::size_t k = 0, j = poly.size() - 1; k < poly.size(); j = k++) {
-        const Pt p = poly[j];
-        const double ex = poly[k].x - p.x, ey = poly[k].y - p.y, den = dx * ey - dy * ex;
-        if (den == 0.0) continue;
-        const double t = ((p.x - a.x) * ey - (p.y - a.y) * ex) / den;
-        const double w = ((p.x - a.x) * dy - (p.y - a.y) * dx) / den;
-        if (t > 0.0 && t < 1.0 && w >= 0.0 && w <= 1.0) at.push_back(t);
-    }
+    for (std::size_t k = 0, j = poly.size() - 1; k < poly.size(); j = k++)
+        if (const auto t = crossing_along(a, dx, dy, poly[j], poly[k])) at.push_back(*t);
     std::sort(at.begin(), at.end());
     double inside = 0.0;
     for (std::size_t k = 1; k < at.size(); ++k) {

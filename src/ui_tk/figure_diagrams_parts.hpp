@@ -55,6 +55,16 @@ inline bool farther_than(Pt a, Pt b, double r) {
     if (r > 0.0 && d2 < r2 * (1.0 - 1e-12)) return false;
     return std::hypot(dx, dy) > r;
 }
+// Where the segment from a, running (dx, dy), crosses the edge p-q: the
+// fraction t (0 < t < 1) of the segment at the crossing, where it does.
+inline std::optional<double> crossing_along(Pt a, double dx, double dy, Pt p, Pt q) {
+    const double ex = q.x - p.x, ey = q.y - p.y, den = dx * ey - dy * ex;
+    if (den == 0.0) return std::nullopt;
+    const double t = ((p.x - a.x) * ey - (p.y - a.y) * ex) / den;
+    const double w = ((p.x - a.x) * dy - (p.y - a.y) * dx) / den;
+    if (t > 0.0 && t < 1.0 && w >= 0.0 && w <= 1.0) return t;
+    return std::nullopt;
+}
 // Whether box b lies within r of p (its distance from p, as std::hypot
 // tells, at most r; with `strictly`, less than r): from the squares where
 // they leave no doubt.

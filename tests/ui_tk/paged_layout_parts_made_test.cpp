@@ -7,6 +7,7 @@
 
 #include "app/commands.hpp"
 #include "support/document_figures.hpp"
+#include "support/same_pages.hpp"
 #include "support/structures.hpp"
 
 #include <gtest/gtest.h>
@@ -284,13 +285,5 @@ TEST(FigureParts, PartsDrawnWhileTheirTrialIsMadeLeaveThePagesTheTrialGives) {
         for (const sch::Figure* f : tried_whole) EXPECT_EQ(times.count(f), 0u) << f->caption;
     }
     const std::vector<pl::Page> known = pl::layout(doc, 1.0);
-    ASSERT_EQ(held.size(), known.size());
-    for (std::size_t k = 0; k < held.size(); ++k) {
-        const auto a = held[k].painted()->image.decode(), b = known[k].painted()->image.decode();
-        ASSERT_EQ(a.width(), b.width()) << "page " << k + 1;
-        ASSERT_EQ(a.height(), b.height()) << "page " << k + 1;
-        EXPECT_TRUE(std::equal(a.words(), a.words() + static_cast<std::size_t>(a.width()) * a.height(), b.words()))
-            << "page " << k + 1;
-        held[k].unpaint(), known[k].unpaint();
-    }
+    test_support::expect_same_pages(held, known);
 }

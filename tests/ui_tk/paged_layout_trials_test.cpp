@@ -12,6 +12,7 @@
 
 #include "app/commands.hpp"
 #include "support/document_figures.hpp"
+#include "support/same_pages.hpp"
 #include "support/structures.hpp"
 #include "ui_tk/figure_render.hpp"
 
@@ -150,15 +151,7 @@ TEST(FigureTrials, ALongTriedFiguresPartsBeginBeforeTheShortFiguresAheadOfThem) 
                                         << (members_before.empty() ? std::string() : members_before.front());
 
     const std::vector<pl::Page> known = pl::layout(doc, 1.5);
-    ASSERT_EQ(pages.size(), known.size());
-    for (std::size_t k = 0; k < pages.size(); ++k) {
-        const auto a = pages[k].painted()->image.decode(), b = known[k].painted()->image.decode();
-        ASSERT_EQ(a.width(), b.width()) << "page " << k + 1;
-        ASSERT_EQ(a.height(), b.height()) << "page " << k + 1;
-        EXPECT_TRUE(std::equal(a.words(), a.words() + static_cast<std::size_t>(a.width()) * a.height(), b.words()))
-            << "page " << k + 1;
-        pages[k].unpaint(), known[k].unpaint();
-    }
+    test_support::expect_same_pages(pages, known);
 }
 
 // A figure whose scene changes in place (the same figure, at the same
