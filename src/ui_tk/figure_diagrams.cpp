@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -504,7 +505,42 @@ KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double str
     return out;
 }
 
+// The sides found while a SidesKept lives on this thread, with what they
+// were found for (the view by its place and its pixels' transform, the
+// diagram by its place: both stay as they are while it lives).
+struct FoundSides {
+    const View* view;
+    double ox, oy, scale;
+    const SceneDiagram* diag;
+    double straight, amp;
+    bool crowded, lines;
+    KneeSides sides;
+};
+thread_local int sides_kept = 0;
+thread_local std::vector<FoundSides> found_sides;
+
+bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+KneeSides sides_once(const View& view, const SceneDiagram& diag, double straight, double amp, bool crowded,
+                     bool lines = false) {
+    if (sides_kept == 0) return sides_at_joints(view, diag, straight, amp, crowded, lines);
+    for (const FoundSides& f : found_sides)
+        if (f.view == &view && f.diag == &diag && same_bits(f.ox, view.ox) && same_bits(f.oy, view.oy) &&
+            same_bits(f.scale, view.scale) && same_bits(f.straight, straight) && same_bits(f.amp, amp) &&
+            f.crowded == crowded && f.lines == lines)
+            return f.sides;
+    KneeSides out = sides_at_joints(view, diag, straight, amp, crowded, lines);
+    found_sides.push_back({&view, view.ox, view.oy, view.scale, &diag, straight, amp, crowded, lines, out});
+    return out;
+}
+
 }  // namespace
+
+SidesKept::SidesKept() { ++sides_kept; }
+
+SidesKept::~SidesKept() {
+    if (--sides_kept == 0) found_sides.clear();
+}
 
 // Where members of the diagram meet at a joint at an angle (a frame's knee
 // or T), each one's sector there: its own side of the bisector of the
@@ -514,7 +550,7 @@ KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double str
 // its band within its sectors (the layout's bands), and each band is
 // washed within them (band_cuts).
 KneeSides knee_sides(const View& view, const SceneDiagram& diag, double amp) {
-    return sides_at_joints(view, diag, 0.25, amp, false);
+    return sides_once(view, diag, 0.25, amp, false);
 }
 
 // Every band is cut at each corner its member makes with another, however
@@ -522,11 +558,11 @@ KneeSides knee_sides(const View& view, const SceneDiagram& diag, double amp) {
 // corner too: two bands never share a pixel at a joint, each reads as its
 // own member's, and one alone in its corner keeps its whole outline.
 CutSides band_cuts(const View& view, const SceneDiagram& diag, double amp) {
-    return sides_at_joints(view, diag, 1e-6, amp, true);
+    return sides_once(view, diag, 1e-6, amp, true);
 }
 
 CutSides lead_sides(const View& view, const SceneDiagram& diag, double amp) {
-    return sides_at_joints(view, diag, 1e-6, amp, true, true);
+    return sides_once(view, diag, 1e-6, amp, true, true);
 }
 
 CutSides cuts_of(const CutSides& leads) {
@@ -915,6 +951,10 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
 
 void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s) {
     if (ctx.collecting) return;
+    // (Its layouts and tries share the sides at the joints, and the
+    // layouts what else they find alike.)
+    const SidesKept sides_kept;
+    LayoutKept kept;
     // Values left out for room are counted in a note at the figure's top
     // right, whose place the values keep off.
     const auto note_of = [](std::int64_t n) {
@@ -946,7 +986,7 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
     };
     std::vector<bool> room;
     bool noted = false;
-    std::vector<DiagramLabelRecord> layout = layout_labels(scene, view, s, &ctx, &room, &known_note, &noted);
+    std::vector<DiagramLabelRecord> layout = layout_labels(scene, view, s, &ctx, &room, &known_note, &noted, &kept);
     const auto left_out = [&] {
         return std::count_if(layout.begin(), layout.end(), [](const DiagramLabelRecord& r) { return r.left_out; });
     };
@@ -955,7 +995,7 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
         // Where every value is left out, the layout without the note is
         // the figure's, as where it had no note from the first.
         if (left_out() == static_cast<std::int64_t>(layout.size())) {
-            std::vector<DiagramLabelRecord> plain = layout_labels(scene, view, s, &ctx, nullptr);
+            std::vector<DiagramLabelRecord> plain = layout_labels(scene, view, s, &ctx, nullptr, nullptr, nullptr, &kept);
             if (std::all_of(plain.begin(), plain.end(), [](const DiagramLabelRecord& r) { return r.left_out; }))
                 layout = std::move(plain);
         }
@@ -965,7 +1005,8 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
         note_box = note_place(n);
         ctx.placed.push_back(*note_box);
         // Where every value is left out, the note's place takes none's.
-        if (n < static_cast<std::int64_t>(layout.size())) layout = layout_labels(scene, view, s, &ctx, &room);
+        if (n < static_cast<std::int64_t>(layout.size()))
+            layout = layout_labels(scene, view, s, &ctx, &room, nullptr, nullptr, &kept);
     }
     // A leader crosses no support's glyph (below).
     const std::vector<std::pair<Pt, Pt>> glyphs = support_glyph_strokes(scene, view, s, d.measurer());

@@ -20,10 +20,11 @@ using namespace pass;
 namespace diagram_parts {
 
 std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& view, double s, const RenderContext* marks,
-                                              std::vector<bool>* room, const NoteBox* note, bool* noted) {
+                                              std::vector<bool>* room, const NoteBox* note, bool* noted,
+                                              LayoutKept* kept) {
     if (noted != nullptr) *noted = false;
     if (!scene.diagram || scene.diagram->members.empty()) return {};
-    LabelLayout layout(scene, view, s, marks);
+    LabelLayout layout(scene, view, s, marks, kept);
     return layout.place(room, note, noted);
 }
 

@@ -25,15 +25,12 @@ constexpr std::size_t PROBE_BUDGET_PER_LABEL = 500;
 
 }  // namespace
 
-LabelLayout::LabelLayout(const Scene& sc, const View& v, double scale, const RenderContext* given)
+LabelLayout::LabelLayout(const Scene& sc, const View& v, double scale, const RenderContext* given, LayoutKept* kept)
     : scene(sc), view(v), s(scale), marks(given), diag(*sc.diagram), peak(diagram_peak(diag)), amp(46.0 * s / peak),
       grid_cell(40.0 * std::max(s, 0.25)),
       extent{0.0, 0.0, static_cast<double>(view.width), static_cast<double>(view.height)},
       line_grid(grid_cell, extent), taken_grid(grid_cell, extent), glyph_grid(grid_cell, extent),
-      outline_grid(grid_cell, extent), joint_grid(40.0 * std::max(s, 0.25)),
-      covered(static_cast<int>(std::ceil(std::max(0.0, static_cast<double>(view.width)))),
-              static_cast<int>(std::ceil(std::max(0.0, static_cast<double>(view.height))))),
-      source_grid(grid_cell, extent), placed_grid(grid_cell, extent), leader_grid(grid_cell, extent),
+      outline_grid(grid_cell, extent), joint_grid(40.0 * std::max(s, 0.25)), source_grid(grid_cell, extent), placed_grid(grid_cell, extent), leader_grid(grid_cell, extent),
       drawn_grid(grid_cell, extent) {
     // Every label is measured in the larger of the two fonts it is drawn
     // in (the figure's, and the viewer's canvas text), with its white
@@ -84,8 +81,16 @@ LabelLayout::LabelLayout(const Scene& sc, const View& v, double scale, const Ren
     // column, and each value far off asks whether it stands by one.)
     for (std::size_t k = 0; k < joints.size(); ++k)
         joint_grid.insert(static_cast<std::uint32_t>(k), {joints[k].x, joints[k].y, joints[k].x, joints[k].y});
+    // What the layouts of one drawing share comes from the first (kept).
+    const bool same_figure = kept != nullptr && kept->scene == &scene && kept->view == &view && kept->s == s;
+    if (kept != nullptr && !same_figure) {
+        *kept = LayoutKept{};
+        kept->scene = &scene, kept->view = &view, kept->s = s;
+    }
     // In a crowded figure most places are on a member line or a joint's
     // letter: the pixels those certainly cover answer that at once.
+    covered = PixelMask(static_cast<int>(std::ceil(std::max(0.0, static_cast<double>(view.width)))),
+                        static_cast<int>(std::ceil(std::max(0.0, static_cast<double>(view.height)))));
     for (const Box& o : taken) covered.box(o);
     for (const auto& [a, b] : lines)
         for (int kk = 0; kk <= 16; ++kk) {
@@ -93,7 +98,6 @@ LabelLayout::LabelLayout(const Scene& sc, const View& v, double scale, const Ren
             const double t = kk / 16.0;
             covered.point({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
         }
-    covered.finish();
     if (marks == nullptr) {
         own_marks.emplace();
         detail::collect_marks(*own_marks, scene, view.width, view.height, s, {}, measurer);
@@ -138,7 +142,14 @@ LabelLayout::LabelLayout(const Scene& sc, const View& v, double scale, const Ren
     for (std::size_t k = 0; k < diagram_lines.size(); ++k) diagram_line_of.try_emplace(diagram_lines[k].first, k);
     // (An end value whose ordinate's end its band's cut at the joint
     // leaves on another member's side stands by its own band as washed.)
-    pending = pending_values(view, diag, s, measurer, source_grid, leads);
+    // (Kept with the places the jumps and knees add, below.)
+    const bool pending_kept = same_figure && kept->pending;
+    if (pending_kept) {
+        pending = *kept->pending;
+        source_grid = kept->sources;
+    } else {
+        pending = pending_values(view, diag, s, measurer, source_grid, leads);
+    }
     for (const Pending& q : pending) lead_of[q.member->member].emplace_back(q.end, q.source);
     tier.assign(pending.size(), Tier::USUAL);
     // The search is bounded: a figure with more values than room (a large
@@ -150,7 +161,12 @@ LabelLayout::LabelLayout(const Scene& sc, const View& v, double scale, const Ren
     // meets that does not move is worked out once; a value with no room
     // at all is left out before the search.)
     budget = PROBE_BUDGET_BASE + PROBE_BUDGET_PER_LABEL * pending.size();
-    band_shapes = diagram_bands(view, diag, amp, cuts);
+    if (same_figure && kept->bands) {
+        band_shapes = *kept->bands;
+    } else {
+        band_shapes = diagram_bands(view, diag, amp, cuts);
+        if (kept != nullptr) kept->bands = band_shapes;
+    }
     owner.resize(pending.size());
     own_line.resize(pending.size());
     for (std::size_t n = 0; n < pending.size(); ++n)
@@ -187,7 +203,7 @@ LabelLayout::LabelLayout(const Scene& sc, const View& v, double scale, const Ren
     for (std::size_t k = 0; k < bands.size(); ++k)
         band_length[k] = std::hypot(bands[k].b.x - bands[k].a.x, bands[k].b.y - bands[k].a.y);
     placed.resize(pending.size());
-    jump_of = jumps_of(pending, view, peak, amp, s);
+    jump_of = pending_kept ? kept->jumps : jumps_of(pending, view, peak, amp, s);
     leaders.resize(pending.size());
     // The leader the figure draws to each label placed on one, from its
     // ordinate's end to the nearest point of the text's background
@@ -199,6 +215,19 @@ LabelLayout::LabelLayout(const Scene& sc, const View& v, double scale, const Ren
     // (And of an end value at a knee taking its places as any other value
     // does, kept apart: it may turn to those again and again.)
     plain_memo.resize(pending.size());
+    if (pending_kept) {
+        at_knee = kept->at_knee;
+        places_before = kept->places_before;
+    } else {
+        find_knees();
+        if (kept != nullptr) {
+            kept->pending = pending;
+            kept->sources = source_grid;
+            kept->jumps = jump_of;
+            kept->at_knee = at_knee;
+            kept->places_before = places_before;
+        }
+    }
     prepare_knees();
     // The values a student needs most, placed first where they compete
     // for room (0 the most).

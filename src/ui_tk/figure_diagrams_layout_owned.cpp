@@ -388,7 +388,7 @@ bool LabelLayout::sided_at(std::size_t n, std::size_t i, std::size_t size) {
     });
 }
 
-void LabelLayout::prepare_knees() {
+void LabelLayout::find_knees() {
     // An end value at a knee (a joint another member of the diagram meets
     // at an angle), whose ordinate's end the other member's band may
     // surround: over that band is its last resort.
@@ -407,12 +407,15 @@ void LabelLayout::prepare_knees() {
         add_line_twins(pending[n], view, lines, line_grid, amp, s);
     }
     places_before.assign(pending.size(), 0);
-    knee_had.resize(pending.size());
     for (std::size_t n = 0; n < pending.size(); ++n) {
         if (!at_knee[n]) continue;
         places_before[n] = pending[n].places.size();
         add_outline_places(pending[n], view, amp, s);
     }
+}
+
+void LabelLayout::prepare_knees() {
+    knee_had.resize(pending.size());
     // The knee's end values that have such a place.
     for (std::size_t n = 0; n < pending.size(); ++n) {
         if (!at_knee[n]) continue;

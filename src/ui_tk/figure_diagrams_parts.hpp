@@ -98,6 +98,18 @@ using KneeSides = std::unordered_map<std::string, std::vector<KneeSide>>;
 // those turning to their members' other sides near a joint).
 KneeSides knee_sides(const View& view, const SceneDiagram& diag, double amp);
 
+// While one lives (on a thread, as diagram_labels lays out and draws a
+// diagram's values), the sides at the joints (knee_sides, band_cuts,
+// lead_sides) are found once for each view, diagram and `amp`: every
+// layout and try of the drawing asks for the same ones.
+class SidesKept {
+public:
+    SidesKept();
+    ~SidesKept();
+    SidesKept(const SidesKept&) = delete;
+    SidesKept& operator=(const SidesKept&) = delete;
+};
+
 // `poly` cut to the sides (Sutherland-Hodgman).
 std::vector<Pt> clip_to(std::vector<Pt> poly, const std::vector<KneeSide>& sides);
 
@@ -171,9 +183,13 @@ using NoteBox = std::function<std::optional<Box>(std::size_t fewest, std::size_t
 // With `note`, the note's place is kept clear where it gives one
 // (`noted`): the layout is then the one a layout given it among its marks
 // makes.
+// With `kept`, what it shares with the layouts of the same drawing laid
+// out before it (LayoutKept) is taken from there, and kept there for
+// those after it.
+struct LayoutKept;
 std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& view, double s, const RenderContext* marks,
                                               std::vector<bool>* room, const NoteBox* note = nullptr,
-                                              bool* noted = nullptr);
+                                              bool* noted = nullptr, LayoutKept* kept = nullptr);
 
 // A text's metrics in the label font at `px` at scale 1, times s: a layout
 // reads the same at every scale.
@@ -429,6 +445,23 @@ std::vector<std::optional<Jump>> jumps_of(std::vector<Pending>& pending, const V
 // Whether box b meets the jump's quarter-plane by more than half a pixel.
 bool across(const Jump& J, const Box& b);
 
+// What the label layouts of one drawing of a diagram share (diagram_labels
+// lays its values out again with the note among its marks), found by the
+// first for its scene, view and scale: the values with their places, as
+// pending_values gives them, with the twins their jumps and knees add
+// (jumps_of, find_knees), and the bands.
+struct LayoutKept {
+    const Scene* scene = nullptr;
+    const View* view = nullptr;
+    double s = 0.0;
+    std::optional<std::vector<Pending>> pending;  // with the places of a jump's twins and the knees'
+    box_grid::BoxGrid sources{1.0};
+    std::vector<std::optional<Jump>> jumps;
+    std::vector<bool> at_knee;
+    std::vector<std::size_t> places_before;
+    std::optional<Bands> bands;
+};
+
 // A document figure's values the layout left out (`layout`, as
 // diagram_labels draws it, the others drawn): each takes the nearest free
 // place, off the bands, that a leader from its ordinate's end reaches over
@@ -474,6 +507,76 @@ constexpr std::size_t RETRIED_LEFT_OUT = 4;
 // their own bands only in a figure less crowded.
 constexpr std::size_t CROWDED_LEFT_OUT = 100;
 
+// Which whole pixels of a w × h figure are certainly covered, as a
+// box_grid::CoverMask holding the same boxes and points tells (those
+// inside a box put in, with area, and those holding a point put in),
+// kept as a bit a pixel: a layout's few hundred boxes and points set
+// theirs at once, where a table of sums over every pixel costs the
+// figure's area; and whether a box holds a covered pixel whole reads the
+// words of its rows, those of each eight rows taken together first (most
+// boxes clear of every covered pixel are told so from them).
+class PixelMask {
+public:
+    PixelMask() = default;
+    PixelMask(int w, int h)
+        : w_(std::max(0, w)), h_(std::max(0, h)), words_((static_cast<std::size_t>(w_) + 63) / 64),
+          bits_(words_ * static_cast<std::size_t>(h_), 0),
+          bands_(words_ * ((static_cast<std::size_t>(h_) + BAND - 1) / BAND), 0) {}
+    void box(const Box& b) {
+        int x0, y0, x1, y1;
+        if (!box_grid::whole_pixels(b, w_, h_, x0, y0, x1, y1)) return;
+        for (int y = y0; y < y1; ++y) set(y, x0, x1);
+    }
+    void point(Pt p) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || p.x < 0.0 || p.y < 0.0 || p.x >= w_ || p.y >= h_) return;
+        const int x = static_cast<int>(p.x);
+        set(static_cast<int>(p.y), x, x + 1);
+    }
+    // Whether `b` holds a covered pixel whole.
+    bool covers(const Box& b) const {
+        int x0, y0, x1, y1;
+        if (!box_grid::whole_pixels(b, w_, h_, x0, y0, x1, y1)) return false;
+        for (int band = y0 / BAND; band * BAND < y1; ++band) {
+            if (!any(bands_.data() + static_cast<std::size_t>(band) * words_, x0, x1)) continue;
+            for (int y = std::max(y0, band * BAND), end = std::min(y1, (band + 1) * BAND); y < end; ++y)
+                if (any(bits_.data() + static_cast<std::size_t>(y) * words_, x0, x1)) return true;
+        }
+        return false;
+    }
+
+private:
+    static constexpr int BAND = 8;
+    // The bits of pixels [x0, x1) of a row (x0 < x1).
+    template <class Each>
+    static bool words_of(int x0, int x1, const Each& each) {
+        const std::size_t first = static_cast<std::size_t>(x0) / 64, last = static_cast<std::size_t>(x1 - 1) / 64;
+        for (std::size_t k = first; k <= last; ++k) {
+            std::uint64_t mask = ~std::uint64_t{0};
+            if (k == first) mask &= ~std::uint64_t{0} << (static_cast<std::size_t>(x0) % 64);
+            if (k == last) mask &= ~std::uint64_t{0} >> (63 - static_cast<std::size_t>(x1 - 1) % 64);
+            if (each(k, mask)) return true;
+        }
+        return false;
+    }
+    void set(int y, int x0, int x1) {
+        std::uint64_t* row = bits_.data() + static_cast<std::size_t>(y) * words_;
+        std::uint64_t* band = bands_.data() + static_cast<std::size_t>(y / BAND) * words_;
+        words_of(x0, x1, [&](std::size_t k, std::uint64_t mask) {
+            row[k] |= mask;
+            band[k] |= mask;
+            return false;
+        });
+    }
+    static bool any(const std::uint64_t* row, int x0, int x1) {
+        return words_of(x0, x1, [&](std::size_t k, std::uint64_t mask) { return (row[k] & mask) != 0; });
+    }
+
+    int w_ = 0, h_ = 0;
+    std::size_t words_ = 0;
+    std::vector<std::uint64_t> bits_;   // a row's words after another's
+    std::vector<std::uint64_t> bands_;  // each eight rows' words or-ed
+};
+
 // ---------------------------------------------------------------------------
 // The layout of a diagram's value labels (layout_labels): what the figure
 // holds that a label keeps off and what a place meets
@@ -485,7 +588,11 @@ public:
     // The figure's marks, lines, bands and the pending values, each with
     // the places it may take (a knee's end values with theirs).  The
     // scene has a diagram with members.
-    LabelLayout(const Scene& scene, const View& view, double s, const RenderContext* marks);
+    // With `kept`, what the layouts of one drawing share is taken from
+    // there where a layout of the same scene, view and scale put it, and
+    // put there.
+    LabelLayout(const Scene& scene, const View& view, double s, const RenderContext* marks,
+                LayoutKept* kept = nullptr);
     LabelLayout(const LabelLayout&) = delete;
     LabelLayout& operator=(const LabelLayout&) = delete;
 
@@ -591,7 +698,10 @@ private:
     bool other_at(std::size_t n, std::size_t i, std::size_t size = 0);
     bool misread_end_value(std::size_t n, std::size_t i, std::size_t size);
     bool sided_at(std::size_t n, std::size_t i, std::size_t size = 0);
-    // The end values at the knees and the places they take.
+    // The end values at the knees and the places they may take (beside
+    // their bands, clear of the lines: find_knees), and which of those
+    // places they take (prepare_knees: those free of the marks).
+    void find_knees();
     void prepare_knees();
 
     // The search (figure_diagrams_layout.cpp).
@@ -640,7 +750,7 @@ private:
     std::vector<Tier> tier;
     std::vector<Pt> joints;  // the supported joints
     box_grid::BoxGrid joint_grid;
-    box_grid::CoverMask covered;
+    PixelMask covered;
     std::optional<box_grid::OneBoxMask> note_covered;
     std::optional<RenderContext> own_marks;
     std::size_t probes = 0;
