@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -516,6 +517,7 @@ struct FoundSides {
     bool crowded, lines;
     KneeSides sides;
 };
+std::atomic<bool> layouts_share{true};
 thread_local int sides_kept = 0;
 thread_local std::vector<FoundSides> found_sides;
 
@@ -536,11 +538,17 @@ KneeSides sides_once(const View& view, const SceneDiagram& diag, double straight
 
 }  // namespace
 
-SidesKept::SidesKept() { ++sides_kept; }
+SidesKept::SidesKept() : on_(layouts_share) {
+    if (on_) ++sides_kept;
+}
 
 SidesKept::~SidesKept() {
-    if (--sides_kept == 0) found_sides.clear();
+    if (on_ && --sides_kept == 0) found_sides.clear();
 }
+
+void set_layouts_shared(bool on) { layouts_share = on; }
+
+bool layouts_shared() { return layouts_share; }
 
 // Where members of the diagram meet at a joint at an angle (a frame's knee
 // or T), each one's sector there: its own side of the bisector of the
@@ -954,7 +962,8 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
     // (Its layouts and tries share the sides at the joints, and the
     // layouts what else they find alike.)
     const SidesKept sides_kept;
-    LayoutKept kept;
+    LayoutKept shared;
+    LayoutKept* const kept = layouts_shared() ? &shared : nullptr;
     // Values left out for room are counted in a note at the figure's top
     // right, whose place the values keep off.
     const auto note_of = [](std::int64_t n) {
@@ -986,7 +995,7 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
     };
     std::vector<bool> room;
     bool noted = false;
-    std::vector<DiagramLabelRecord> layout = layout_labels(scene, view, s, &ctx, &room, &known_note, &noted, &kept);
+    std::vector<DiagramLabelRecord> layout = layout_labels(scene, view, s, &ctx, &room, &known_note, &noted, kept);
     const auto left_out = [&] {
         return std::count_if(layout.begin(), layout.end(), [](const DiagramLabelRecord& r) { return r.left_out; });
     };
@@ -995,7 +1004,7 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
         // Where every value is left out, the layout without the note is
         // the figure's, as where it had no note from the first.
         if (left_out() == static_cast<std::int64_t>(layout.size())) {
-            std::vector<DiagramLabelRecord> plain = layout_labels(scene, view, s, &ctx, nullptr, nullptr, nullptr, &kept);
+            std::vector<DiagramLabelRecord> plain = layout_labels(scene, view, s, &ctx, nullptr, nullptr, nullptr, kept);
             if (std::all_of(plain.begin(), plain.end(), [](const DiagramLabelRecord& r) { return r.left_out; }))
                 layout = std::move(plain);
         }
@@ -1006,7 +1015,7 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
         ctx.placed.push_back(*note_box);
         // Where every value is left out, the note's place takes none's.
         if (n < static_cast<std::int64_t>(layout.size()))
-            layout = layout_labels(scene, view, s, &ctx, &room, nullptr, nullptr, &kept);
+            layout = layout_labels(scene, view, s, &ctx, &room, nullptr, nullptr, kept);
     }
     // A leader crosses no support's glyph (below).
     const std::vector<std::pair<Pt, Pt>> glyphs = support_glyph_strokes(scene, view, s, d.measurer());

@@ -108,7 +108,15 @@ public:
     ~SidesKept();
     SidesKept(const SidesKept&) = delete;
     SidesKept& operator=(const SidesKept&) = delete;
+
+private:
+    bool on_;
 };
+// Whether the layouts and tries of one drawing share what they find alike
+// (SidesKept, LayoutKept: on; off only in the tests that draw without it
+// to compare).
+void set_layouts_shared(bool on);
+bool layouts_shared();
 
 // `poly` cut to the sides (Sutherland-Hodgman).
 std::vector<Pt> clip_to(std::vector<Pt> poly, const std::vector<KneeSide>& sides);
@@ -536,11 +544,21 @@ public:
     bool covers(const Box& b) const {
         int x0, y0, x1, y1;
         if (!box_grid::whole_pixels(b, w_, h_, x0, y0, x1, y1)) return false;
-        for (int band = y0 / BAND; band * BAND < y1; ++band) {
-            if (!any(bands_.data() + static_cast<std::size_t>(band) * words_, x0, x1)) continue;
+        // (A band of rows wholly inside answers alone; one partly inside,
+        // by its rows inside.)
+        const int inner0 = (y0 + BAND - 1) / BAND, inner1 = y1 / BAND;
+        for (int band = inner0; band < inner1; ++band)
+            if (any(bands_.data() + static_cast<std::size_t>(band) * words_, x0, x1)) return true;
+        const auto rows = [&](int band) {
+            if (!any(bands_.data() + static_cast<std::size_t>(band) * words_, x0, x1)) return false;
             for (int y = std::max(y0, band * BAND), end = std::min(y1, (band + 1) * BAND); y < end; ++y)
                 if (any(bits_.data() + static_cast<std::size_t>(y) * words_, x0, x1)) return true;
+            return false;
+        };
+        if (y0 / BAND < inner0 || inner1 < inner0) {
+            if (rows(y0 / BAND)) return true;
         }
+        if (inner1 * BAND < y1 && inner1 >= inner0 && rows(inner1)) return true;
         return false;
     }
 

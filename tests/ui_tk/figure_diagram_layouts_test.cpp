@@ -1,0 +1,152 @@
+// A diagram's value layouts: the pixels its marks certainly cover answer
+// as a box_grid::CoverMask of the same boxes and points does, and the
+// layouts and tries of one drawing that share what they find alike (the
+// values and their places, the bands, the sides at the joints) draw what
+// each finding it anew draws.
+#include "app/commands.hpp"
+#include "platform/gfx/packed_image.hpp"
+#include "platform/gfx/rgb_image.hpp"
+#include "support/structures.hpp"
+#include "ui_tk/box_grid.hpp"
+#include "ui_tk/figure_diagrams_parts.hpp"
+#include "ui_tk/figure_scene.hpp"
+#include "ui_tk/paged_layout_figures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace parts = ui_tk::figure_render::diagram_parts;
+namespace pl = ui_tk::paged_layout;
+namespace sch = solution::schema;
+using draw::placement::Box;
+using draw::placement::Pt;
+
+// Seeded figures of several sizes (narrower and wider than a word of
+// pixels, a few pixels to hundreds), each with boxes (some reaching past
+// the figure's edges, some thinner than a pixel, some not finite) and
+// points (some outside) put in, asked about boxes of every size: the
+// bits answer as the sums do.
+TEST(DiagramPixelMask, AnswersAsTheCoverMask) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const std::uint64_t seed : {1u, 7u, 42u, 1234u}) {
+        std::mt19937_64 rng(seed);
+        const auto real = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+        const auto whole = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        for (int figure = 0; figure < 12; ++figure) {
+            const int w = whole(0, 3) == 0 ? whole(0, 70) : whole(60, 900);
+            const int h = whole(0, 3) == 0 ? whole(0, 20) : whole(20, 700);
+            ui_tk::box_grid::CoverMask sums(w, h);
+            parts::PixelMask bits(w, h);
+            const auto some_box = [&](double most) {
+                const double x = real(-30.0, w + 30.0), y = real(-30.0, h + 30.0);
+                // (Whole-pixel edges too: a box's edge on a pixel's.)
+                Box b{x, y, x + real(0.0, most), y + real(0.0, most)};
+                if (whole(0, 4) == 0) b = {std::floor(b.x0), std::floor(b.y0), std::ceil(b.x1), std::ceil(b.y1)};
+                if (whole(0, 50) == 0) b.x1 = nan;
+                return b;
+            };
+            const int boxes = whole(0, 40), points = whole(0, 300);
+            for (int k = 0; k < boxes; ++k) {
+                const Box b = some_box(whole(0, 3) == 0 ? 2.0 : 120.0);
+                sums.box(b);
+                bits.box(b);
+            }
+            for (int k = 0; k < points; ++k) {
+                const Pt p = whole(0, 60) == 0 ? Pt{nan, 1.0} : Pt{real(-5.0, w + 5.0), real(-5.0, h + 5.0)};
+                sums.point(p);
+                bits.point(p);
+            }
+            sums.finish();
+            int differ = 0, covered = 0;
+            for (int k = 0; k < 4000; ++k) {
+                const Box b = some_box(whole(0, 2) == 0 ? 3.0 : whole(0, 1) == 0 ? 40.0 : 400.0);
+                covered += sums.covers(b) ? 1 : 0;
+                differ += sums.covers(b) != bits.covers(b) ? 1 : 0;
+            }
+            EXPECT_EQ(differ, 0) << "seed " << seed << ", figure " << figure << " (" << w << " x " << h << ")";
+            if (boxes + points > 20 && w > 100 && h > 100) {
+                EXPECT_GT(covered, 0) << "seed " << seed << ", figure " << figure;
+            }
+        }
+    }
+}
+
+// A figure settled as a page settles it at scale s: its size, the labels
+// it leaves out and its pixels (hashed).
+std::string settled_drawing(const sch::Figure& f, double s) {
+    const auto [w, h] = pl::FigureBlock::first_size(f);
+    std::int64_t left_out = -1;
+    const pl::detail::SettledFigure settled = pl::detail::settle_figure(f, w, h, s, true, &left_out);
+    std::ostringstream out;
+    out << settled.w << " x " << settled.h << ", " << left_out << " left out";
+    if (settled.image) {
+        const platform::gfx::RgbImage image = settled.image->unpack();
+        std::uint64_t hash = 1469598103934665603ull;  // (FNV-1a over the pixels)
+        const std::uint32_t* px = image.words();
+        for (std::size_t k = 0; k < static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height()); ++k)
+            hash = (hash ^ px[k]) * 1099511628211ull;
+        out << ", pixels " << hash;
+    }
+    return out.str();
+}
+
+// The layouts of one drawing share what they find alike: every diagram
+// (axial, shear, moment) of storey frames of two sizes (whose moment
+// figures lay their values out again with the note among their marks,
+// and try their values on leaders), a gable frame, a continuous beam with
+// a couple and a transfer frame, whole and in the parts a page draws it
+// in, settled at the viewer's scale and the PDF's, is the same drawing
+// with them shared as with each layout finding them anew.
+TEST(DiagramLayouts, SharedAlikeDrawAsFoundAnew) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "drawn at the PDF's scale by the release build";
+#endif
+    const std::vector<std::pair<std::string, model::structure::StructuralModel>> structures{
+        {"storey frame 2", test_support::storey_frame(2, 2, 3.5, 6.0, 8.0, 15.0)},
+        {"storey frame 4", test_support::storey_frame(4, 4, 3.5, 6.0, 8.0, 15.0)},
+        {"gable frame", test_support::gable_frame()},
+        {"continuous beam", test_support::continuous_beam_with_a_couple()},
+        {"transfer frame", test_support::transfer_frame()},
+    };
+    int diagrams = 0;
+    for (const auto& [name, model] : structures) {
+        const auto cls = app::commands::classify(model);
+        const auto run = app::commands::run_analysis(model, "direct_stiffness", std::nullopt, std::nullopt, cls);
+        const auto doc = app::commands::build_solution(model, *run, "student", cls);
+        std::vector<const sch::Figure*> figures;
+        for (const auto& section : doc->sections)
+            for (const auto& step : section.steps)
+                if (step.figure && ui_tk::figure_render::read_scene(step.figure->scene.value()).diagram)
+                    figures.push_back(&*step.figure);
+        for (const sch::Figure* f : figures) {
+            ++diagrams;
+            std::vector<std::shared_ptr<const sch::Figure>> drawn{std::make_shared<const sch::Figure>(*f)};
+            if (const auto in_parts = pl::figure_parts(drawn.front()); in_parts.size() > 1)
+                drawn.insert(drawn.end(), in_parts.begin(), in_parts.end());
+            for (std::size_t k = 0; k < drawn.size(); ++k)
+                for (const double s : {1.5, 2.0}) {
+                    const std::string shared = settled_drawing(*drawn[k], s);
+                    parts::set_layouts_shared(false);
+                    const std::string anew = settled_drawing(*drawn[k], s);
+                    parts::set_layouts_shared(true);
+                    EXPECT_EQ(shared, anew) << name << ", \"" << f->caption << "\" "
+                                            << (k == 0 ? std::string("whole") : "part " + std::to_string(k))
+                                            << " at scale " << s;
+                }
+        }
+    }
+    EXPECT_GT(diagrams, 4);
+}
+
+}  // namespace
