@@ -538,14 +538,6 @@ KneeSides sides_once(const View& view, const SceneDiagram& diag, double straight
 
 }  // namespace
 
-SidesKept::SidesKept() : on_(layouts_share) {
-    if (on_) ++sides_kept;
-}
-
-SidesKept::~SidesKept() {
-    if (on_ && --sides_kept == 0) found_sides.clear();
-}
-
 void set_layouts_shared(bool on) { layouts_share = on; }
 
 bool layouts_shared() { return layouts_share; }
@@ -809,6 +801,14 @@ std::vector<std::vector<Pt>> cut_outlines(const View& view, const DiagramMember&
 }  // namespace diagram_parts
 
 namespace detail {
+
+DiagramSidesKept::DiagramSidesKept() : on_(diagram_parts::layouts_share) {
+    if (on_) ++diagram_parts::sides_kept;
+}
+
+DiagramSidesKept::~DiagramSidesKept() {
+    if (on_ && --diagram_parts::sides_kept == 0) diagram_parts::found_sides.clear();
+}
 
 void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s) {
     // The bands and the outline are no marks for the labels to keep off:

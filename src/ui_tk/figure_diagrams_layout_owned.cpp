@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <tuple>
 #include <unordered_map>
 
@@ -346,16 +347,17 @@ bool LabelLayout::misread_end_value(std::size_t n, std::size_t i, std::size_t si
     const auto nearer_other = [&](const Box& b) {
         double nearest = std::min(box_to_band(b, own.fill, own.fill_runs, reach), reach);
         const double r = nearest + margin;
-        std::vector<double> others;
+        // (The nearest of the others is all that is compared.)
+        double other = std::numeric_limits<double>::infinity();
         fill_boxes.visit(grow(b, r, r), [&](std::uint32_t k) {
             if (k == *who.band) return false;
             const double d = box_to_band(b, bands[k].fill, bands[k].fill_runs, r);
             if (d > r) return false;
             if (same(bands[k])) nearest = std::min(nearest, d);
-            else others.push_back(d);
+            else other = std::min(other, d);
             return false;
         });
-        return std::any_of(others.begin(), others.end(), [&](double d) { return d <= nearest + margin; });
+        return other <= nearest + margin;
     };
     const Box drawn = grow(place_text(q.whole[size], q.places[i].second, "mm").box, -1.0, -1.0);
     if (!nearer_other(t) && (drawn.x1 <= drawn.x0 || drawn.y1 <= drawn.y0 || !nearer_other(drawn))) return false;

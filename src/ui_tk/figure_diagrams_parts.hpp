@@ -98,20 +98,8 @@ using KneeSides = std::unordered_map<std::string, std::vector<KneeSide>>;
 // those turning to their members' other sides near a joint).
 KneeSides knee_sides(const View& view, const SceneDiagram& diag, double amp);
 
-// While one lives (on a thread, as diagram_labels lays out and draws a
-// diagram's values), the sides at the joints (knee_sides, band_cuts,
-// lead_sides) are found once for each view, diagram and `amp`: every
-// layout and try of the drawing asks for the same ones.
-class SidesKept {
-public:
-    SidesKept();
-    ~SidesKept();
-    SidesKept(const SidesKept&) = delete;
-    SidesKept& operator=(const SidesKept&) = delete;
-
-private:
-    bool on_;
-};
+// (detail::DiagramSidesKept.)
+using SidesKept = detail::DiagramSidesKept;
 // Whether the layouts and tries of one drawing share what they find alike
 // (SidesKept, LayoutKept: on; off only in the tests that draw without it
 // to compare).

@@ -130,6 +130,8 @@ int finish_pass(RenderContext& ctx, Canvas& d, FaintBeyond& faint, Pass& ps, con
 // the pass as it stood before its reactions.
 int run_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const std::set<std::string>& highlights,
              PassCheckpoint* keep) {
+    // (A diagram's bands and values share the sides at its joints.)
+    const DiagramSidesKept sides_kept;
     ctx.palette = sync_palette();
     ctx.s = s;
     ctx.placed.clear();

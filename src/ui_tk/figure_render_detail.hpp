@@ -273,6 +273,21 @@ std::vector<const DiagramMember*> unique_members(const SceneDiagram& diag);
 // members, come separately.
 void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s);
 void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s);
+// While one lives on a thread (a pass drawing a diagram's bands, then
+// laying out and drawing its values), the sides at the diagram's joints
+// (diagram_parts::knee_sides, band_cuts, lead_sides) are found once for
+// each view, diagram and scale of its ordinates: the bands, every layout
+// and every try of the values ask for the same ones.
+class DiagramSidesKept {
+public:
+    DiagramSidesKept();
+    ~DiagramSidesKept();
+    DiagramSidesKept(const DiagramSidesKept&) = delete;
+    DiagramSidesKept& operator=(const DiagramSidesKept&) = delete;
+
+private:
+    bool on_;
+};
 // The dimension lines as drawn at `view`: the scene's chains, parted
 // where a load on a member, a redundant or a cut stands; a run of equal
 // dimensions too short for their labels is given as one, "25 × 3.50 m",
