@@ -345,7 +345,13 @@ bool LabelLayout::misread_end_value(std::size_t n, std::size_t i, std::size_t si
     // inside its extent.
     const double reach = 240.0 * s;
     const auto nearer_other = [&](const Box& b) {
-        double nearest = std::min(box_to_band(b, own.fill, own.fill_runs, reach), reach);
+        // (Its own band asked near the box first: a distance found within
+        // that reach is the one found within the whole reach, each edge
+        // nearer than it being asked either way.)
+        const double close = 16.0 * s;
+        double own_distance = box_to_band(b, own.fill, own.fill_runs, close);
+        if (!(own_distance <= close)) own_distance = box_to_band(b, own.fill, own.fill_runs, reach);
+        double nearest = std::min(own_distance, reach);
         const double r = nearest + margin;
         // (The nearest of the others is all that is compared.)
         double other = std::numeric_limits<double>::infinity();
