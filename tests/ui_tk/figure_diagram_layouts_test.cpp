@@ -1,5 +1,6 @@
 // A diagram's value layouts: the pixels its marks certainly cover answer
-// as a box_grid::CoverMask of the same boxes and points does, and the
+// as a box_grid::CoverMask of the same boxes and points does, a band's
+// distance found within a short reach is the one found within a long, and the
 // layouts and tries of one drawing that share what they find alike (the
 // values and their places, the bands, the sides at the joints) draw what
 // each finding it anew draws.
@@ -80,6 +81,42 @@ TEST(DiagramPixelMask, AnswersAsTheCoverMask) {
             }
         }
     }
+}
+
+// A value's own band is asked how near a box stands within a short reach
+// first, and within the whole reach only where it stands farther: over
+// seeded bands (a member's ordinates' ends and back along it, long and
+// short, smooth and jagged) and boxes about them, a distance found within
+// the short reach is the very one found within the long.
+TEST(DiagramLayouts, ABandsDistanceWithinAShortReachIsItsDistanceWithinALongOne) {
+    int near = 0;
+    for (const std::uint64_t seed : {3u, 11u, 78u}) {
+        std::mt19937_64 rng(seed);
+        const auto real = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+        for (int band = 0; band < 30; ++band) {
+            const int stations = std::uniform_int_distribution<int>(2, 60)(rng);
+            const double length = real(20.0, 600.0), x0 = real(0.0, 200.0), y0 = real(50.0, 400.0);
+            std::vector<Pt> poly{{x0, y0}};
+            double v = real(-80.0, 80.0);
+            for (int k = 0; k < stations; ++k) {
+                v += real(-30.0, 30.0);
+                poly.push_back({x0 + length * k / (stations - 1), y0 - v});
+            }
+            poly.push_back({x0 + length, y0});
+            const std::vector<Box> runs = parts::band_runs(poly);
+            for (int k = 0; k < 400; ++k) {
+                const double x = real(x0 - 100.0, x0 + length + 100.0), y = real(y0 - 250.0, y0 + 250.0);
+                const Box b{x, y, x + real(1.0, 90.0), y + real(1.0, 40.0)};
+                const double close = real(0.0, 40.0);
+                const double short_reach = parts::box_to_band(b, poly, runs, close);
+                if (!(short_reach <= close)) continue;
+                ++near;
+                EXPECT_EQ(short_reach, parts::box_to_band(b, poly, runs, close + real(0.0, 500.0)))
+                    << "seed " << seed << ", band " << band << ", box " << k;
+            }
+        }
+    }
+    EXPECT_GT(near, 1000);
 }
 
 // A figure settled as a page settles it at scale s: its size, the labels
