@@ -489,6 +489,14 @@ double line_cover_below(const Stores& st, const Box& box, double bound) {
     return cover_of(cover_hits(st, box, static_cast<int>(k)), box);
 }
 
+bool free_of_lines(const Stores& st, const Box& box, bool value) {
+    // (fit_box's cost of the place: its overlap, none; an em along its
+    // line, 1e4; then line_cover, 0 only with no hits or no area.)
+    if (runs_into(st, box, value)) return false;
+    const int hits = cover_hits(st, box, 1);
+    return hits == 0 || cover_of(hits, box) == 0.0;
+}
+
 bool on_mark(const Stores& st, const Box& box) {
     const Box t = grow(box, st.s, st.s);
     return hitting(st.marks, t, 1) > 0 || discs_meeting(st.discs, t, 1) > 0;

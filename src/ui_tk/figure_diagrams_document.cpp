@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <map>
@@ -204,10 +205,21 @@ struct Rings {
             }
         return it->second;
     }
+    // The places round a start made last (see places_round), by what they
+    // were made from: the tries search from the same starts again.  (A
+    // few dozen, each some thousand places: past them it starts again.)
+    static constexpr std::size_t PLACES_KEPT = 48;
+    std::deque<std::pair<std::array<double, 10>, std::vector<std::pair<double, Pt>>>> places;
 };
 
-std::vector<std::pair<double, Pt>> places_round(Pt from, double w, double h, const Box& structure, double s,
-                                                double reach, Rings& rings) {
+// (Made once for each start and text: the same each time asked.)
+const std::vector<std::pair<double, Pt>>& places_round(Pt from, double w, double h, const Box& structure, double s,
+                                                       double reach, Rings& rings) {
+    const std::array<double, 10> key{from.x,       from.y,       w, h, structure.x0, structure.y0,
+                                     structure.x1, structure.y1, s, reach};
+    for (const auto& [made_from, made] : rings.places)
+        if (made_from == key) return made;
+    if (rings.places.size() >= Rings::PLACES_KEPT) rings.places.clear();
     std::vector<std::pair<double, Pt>> out;
     for (const auto& [r, o] : rings.of(w, h, s, reach)) out.push_back({r, {from.x + o.x, from.y + o.y}});
     std::vector<std::pair<double, Pt>> beyond;
@@ -229,7 +241,8 @@ std::vector<std::pair<double, Pt>> places_round(Pt from, double w, double h, con
     }
     std::stable_sort(beyond.begin(), beyond.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     out.insert(out.end(), beyond.begin(), beyond.end());
-    return out;
+    rings.places.emplace_back(key, std::move(out));
+    return rings.places.back().second;
 }
 
 // Where the segment a-b runs inside `box`: its parameters
@@ -503,18 +516,23 @@ std::optional<LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, P
     std::optional<LeaderFit> resort[2];
     Clear resort_is[2] = {BLOCKED, BLOCKED};
     const auto better_than = [](Clear c) { return c == BLOCKED ? OVER_OTHERS : c == OVER_OTHERS ? TOUCHING : CLEAR; };
+    const bool value = gives_value(text);
+    // (The covered cells by the middles first, as leader_place asks them:
+    // the search before this one made them.)
+    const std::shared_ptr<const CoverGrid::Middles> mids =
+        ctx.cover.middles(0.5 * m.advance + 2.0 * s, 0.5 * (m.ascent + m.descent) + 2.0 * s);
     for (const auto& [dist, c] : places) {
         const Box b0 = place_text(m, c, "mm").box;
         if (b0.x0 < edge || b0.y0 < edge || b0.x1 > W - edge || b0.y1 > H - edge) continue;
-        if (ctx.cover.box_covered(grow(b0, 2.0 * s, 2.0 * s))) continue;
+        if (mids->covered(c) || ctx.cover.box_covered(grow(b0, 2.0 * s, 2.0 * s))) continue;
         const Box bg0 = grow(b0, 3.0, 2.0);
         if (!outside_free({std::clamp(from.x, bg0.x0, bg0.x1), std::clamp(from.y, bg0.y0, bg0.y1)})) continue;
         if (draw::placement::overlap(ctx, b0, 3.0 * s) > 0.0) continue;
-        const draw::placement::Found found = draw::placement::fit_box(
-            ctx, W, H, {c}, [&](Pt xy) { return place_text(m, xy, "mm").box; }, 3.0 * s, true, true, edge,
-            gives_value(text));
-        const Fit f{found.point, found.box, found.free};
-        if (!f.free || !(f.point == c) || on_mark(ctx, grow(f.box, 2.0 * s, 2.0 * s))) continue;
+        // (fit_box's test of the one place, inside the edges and off the
+        // placed labels: where it is free, it stays at c, with that box.)
+        if (!draw::placement::free_of_lines(ctx, b0, value)) continue;
+        const Fit f{c, b0, true};
+        if (on_mark(ctx, grow(f.box, 2.0 * s, 2.0 * s))) continue;
         if (band.box_on_fill(f.box)) continue;
         // (Off the joints' letters' places, right beside their joints: the
         // letters are placed after the values.)
@@ -822,6 +840,13 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         // holds.
         const auto find = [&](RenderContext& c, const DiagramLabelRecord& r, Pt at) -> std::optional<LeaderFit> {
             found_within = std::numeric_limits<double>::infinity();
+            // (What its search asks of the cover grid first, made in the
+            // figure's own, which the tries after this one copy.)
+            if (&c != &ctx) {
+                const TextMetrics tm = d.measurer().metrics(font, r.text);
+                ctx.cover.prepare(at, 8.0 * c.s, 0.5 * tm.advance + 2.0 * c.s,
+                                  0.5 * (tm.ascent + tm.descent) + 2.0 * c.s);
+            }
             const std::string member = r.key.substr(0, r.key.rfind(':'));
             std::optional<std::pair<Pt, Pt>> line;
             for (const std::string& name : {r.member, member})
@@ -961,7 +986,8 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             };
             const auto search = [&]() -> std::optional<LeaderFit> {
                 if (std::optional<LeaderFit> f =
-                        leader_place(c, d, at, r.text, font, structure, refuse, refuse_leader, false, false, fine)) {
+                        leader_place(c, d, at, r.text, font, structure, refuse, refuse_leader, false, false, fine,
+                                     reach)) {
                     if (nearest_own) found_within = f->tried_within;
                     return f;
                 }
@@ -997,7 +1023,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 if (line) own_boxes.push_back(box_grid::span(line->first, line->second));
                 const TextMetrics tm = d.measurer().metrics(font, r.text);
                 const Box probe = place_text(tm, {0.0, 0.0}, "mm").box;
-                const auto places = places_round(at, probe.x1 - probe.x0, probe.y1 - probe.y0, structure, s, reach, rings);
+                const auto& places = places_round(at, probe.x1 - probe.x0, probe.y1 - probe.y0, structure, s, reach, rings);
                 // (Last, across its own member's line, away from the joints,
                 // where its own side has no room; nor there beside the other
                 // brace.)
