@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -210,6 +211,24 @@ struct Rings {
     // few dozen, each some thousand places: past them it starts again.)
     static constexpr std::size_t PLACES_KEPT = 48;
     std::deque<std::pair<std::array<double, 10>, std::vector<std::pair<double, Pt>>>> places;
+    // Whether a value's place reads as another member's (the search's
+    // nearer_other), by the value (its layout index), its start, whether
+    // its own band counts and the place's box, bit for bit: that depends
+    // on the figure's bands alone, which the tries share, not on what
+    // they took.
+    struct MisreadHash {
+        std::size_t operator()(const std::array<std::uint64_t, 8>& k) const {
+            std::uint64_t h = 1469598103934665603ull;
+            for (const std::uint64_t w : k) h = (h ^ w) * 1099511628211ull;
+            return static_cast<std::size_t>(h ^ (h >> 29));
+        }
+    };
+    std::unordered_map<std::array<std::uint64_t, 8>, bool, MisreadHash> misread;
+    static std::array<std::uint64_t, 8> misread_key(std::size_t n, Pt at, bool own, const Box& b) {
+        return {static_cast<std::uint64_t>(n), std::bit_cast<std::uint64_t>(at.x), std::bit_cast<std::uint64_t>(at.y),
+                own ? 1u : 0u, std::bit_cast<std::uint64_t>(b.x0), std::bit_cast<std::uint64_t>(b.y0),
+                std::bit_cast<std::uint64_t>(b.x1), std::bit_cast<std::uint64_t>(b.y1)};
+    }
 };
 
 // (Made once for each start and text: the same each time asked.)
@@ -520,7 +539,8 @@ std::optional<LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, P
     // (The covered cells by the middles first, as leader_place asks them:
     // the search before this one made them.)
     const std::shared_ptr<const CoverGrid::Middles> mids =
-        ctx.cover.middles(0.5 * m.advance + 2.0 * s, 0.5 * (m.ascent + m.descent) + 2.0 * s);
+        leader_short_cuts() ? ctx.cover.middles(0.5 * m.advance + 2.0 * s, 0.5 * (m.ascent + m.descent) + 2.0 * s)
+                            : std::make_shared<const CoverGrid::Middles>();
     for (const auto& [dist, c] : places) {
         const Box b0 = place_text(m, c, "mm").box;
         if (b0.x0 < edge || b0.y0 < edge || b0.x1 > W - edge || b0.y1 > H - edge) continue;
@@ -842,7 +862,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             found_within = std::numeric_limits<double>::infinity();
             // (What its search asks of the cover grid first, made in the
             // figure's own, which the tries after this one copy.)
-            if (&c != &ctx) {
+            if (&c != &ctx && leader_short_cuts()) {
                 const TextMetrics tm = d.measurer().metrics(font, r.text);
                 ctx.cover.prepare(at, 8.0 * c.s, 0.5 * tm.advance + 2.0 * c.s,
                                   0.5 * (tm.ascent + tm.descent) + 2.0 * c.s);
@@ -925,8 +945,8 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             // but one so near its start that no leader is drawn to it reads
             // by its text alone.)
             bool nearest_own = true, turned_down = false;
-            const auto nearer_other = [&](const Box& b) {
-                if (!end_joint) return false;
+            std::vector<double> others;  // (nearer_other's, one list for every place)
+            const auto nearer_other_of = [&](const Box& b) {
                 const Box t = grow(b, 0.5 * s, 0.5 * s);
                 const Box bg = grow(b, 3.0, 2.0);
                 const bool unled =
@@ -951,7 +971,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 // the nearer of them counts.)
                 const double margin = 1.0 * s, within = mine + margin;
                 double nearest = mine;
-                std::vector<double> others;
+                others.clear();
                 fill_grid.visit(grow(t, within, within), [&](std::uint32_t k) {
                     if (fill_member[k] == member || fill_member[k] == r.member) return false;
                     const Box& e = fill_boxes[k];
@@ -963,9 +983,24 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                     else others.push_back(d);
                     return false;
                 });
-                const bool another = std::any_of(others.begin(), others.end(), [&](double d) {
+                return std::any_of(others.begin(), others.end(), [&](double d) {
                     return d < margin || (by_own && d <= nearest + margin);
                 });
+            };
+            // (Each place's answer made once in the drawing, but for a
+            // crowded figure's, whose tries are few.)
+            const bool keep_misread = !crowded && leader_short_cuts();
+            const std::size_t n_at = static_cast<std::size_t>(&r - layout.data());
+            const auto nearer_other = [&](const Box& b) {
+                if (!end_joint) return false;
+                bool another = false;
+                if (keep_misread) {
+                    const auto [it, fresh] = rings.misread.try_emplace(Rings::misread_key(n_at, at, nearest_own, b));
+                    if (fresh) it->second = nearer_other_of(b);
+                    another = it->second;
+                } else {
+                    another = nearer_other_of(b);
+                }
                 turned_down = turned_down || (another && !moved);
                 return another;
             };
@@ -987,7 +1022,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             const auto search = [&]() -> std::optional<LeaderFit> {
                 if (std::optional<LeaderFit> f =
                         leader_place(c, d, at, r.text, font, structure, refuse, refuse_leader, false, false, fine,
-                                     reach)) {
+                                     leader_short_cuts() ? reach : std::numeric_limits<double>::infinity())) {
                     if (nearest_own) found_within = f->tried_within;
                     return f;
                 }
