@@ -220,11 +220,21 @@ bool CoverGrid::ends_within(Pt c, double radius, std::vector<std::pair<double, d
 
 void CoverGrid::prepare(Pt from, double radius, double hw, double hh) const {
     if (!ready_) return;
+    // (Made the second time it is asked for a start and size: a search
+    // made once has no copy to share them with.)
+    const std::array<double, 5> asked{from.x, from.y, radius, hw, hh};
+    const auto it = std::find_if(prepared_.begin(), prepared_.end(), [&](const auto& p) { return p.first == asked; });
+    if (it == prepared_.end()) {
+        prepared_.emplace_back(asked, false);
+        return;
+    }
+    if (it->second) {
+        middles(hw, hh);  // (kept among the last few sizes asked: asked again, it stays)
+        return;
+    }
+    it->second = true;
     make_near();
     middles(hw, hh);
-    const std::array<double, 3> asked{from.x, from.y, radius};
-    if (std::find(prepared_.begin(), prepared_.end(), asked) != prepared_.end()) return;
-    prepared_.push_back(asked);
     thread_local std::vector<std::pair<double, double>> spans;
     ends_within(from, radius, spans);
 }

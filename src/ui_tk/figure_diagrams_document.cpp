@@ -860,13 +860,6 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         // holds.
         const auto find = [&](RenderContext& c, const DiagramLabelRecord& r, Pt at) -> std::optional<LeaderFit> {
             found_within = std::numeric_limits<double>::infinity();
-            // (What its search asks of the cover grid first, made in the
-            // figure's own, which the tries after this one copy.)
-            if (&c != &ctx && leader_short_cuts()) {
-                const TextMetrics tm = d.measurer().metrics(font, r.text);
-                ctx.cover.prepare(at, 8.0 * c.s, 0.5 * tm.advance + 2.0 * c.s,
-                                  0.5 * (tm.ascent + tm.descent) + 2.0 * c.s);
-            }
             const std::string member = r.key.substr(0, r.key.rfind(':'));
             std::optional<std::pair<Pt, Pt>> line;
             for (const std::string& name : {r.member, member})
@@ -1025,6 +1018,14 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                                      leader_short_cuts() ? reach : std::numeric_limits<double>::infinity())) {
                     if (nearest_own) found_within = f->tried_within;
                     return f;
+                }
+                // (What a search that found none asks of the cover grid
+                // first, made in the figure's own grid, which the tries
+                // after this one copy: the searches made again.)
+                if (&c != &ctx && leader_short_cuts()) {
+                    const TextMetrics tm = d.measurer().metrics(font, r.text);
+                    ctx.cover.prepare(at, 8.0 * c.s, 0.5 * tm.advance + 2.0 * c.s,
+                                      0.5 * (tm.ascent + tm.descent) + 2.0 * c.s);
                 }
                 // Else its leader may run through its own band (from its
                 // ordinate's end across the band it belongs to), where the

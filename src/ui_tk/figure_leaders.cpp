@@ -415,7 +415,7 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
     // The leader to a place that opens (see open), where the place and
     // its leader are free: a ring's place `dist` from `from`, or (not
     // `ring`) one beyond the structure.
-    const bool value = gives_value(text);
+    std::optional<bool> value;  // (whether the text gives a value, asked of the first place that gets so far)
     const auto leads_to = [&](double dist, Pt c, bool ring) -> std::optional<LeaderFit> {
         const Box b = place_text(m, c, "mm").box;
         // (Off the placed labels first: the cheapest test, and the one
@@ -432,7 +432,8 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
         // (fit_box's test of the one place, which lies inside the edges
         // (open) and off the placed labels: where it is free, it stays
         // at c, with that box.)
-        if (!draw::placement::free_of_lines(ctx, b, value)) return std::nullopt;
+        if (!value) value = gives_value(text);
+        if (!draw::placement::free_of_lines(ctx, b, *value)) return std::nullopt;
         const Fit f{c, b, true};
         if (on_mark(ctx, grow(f.box, 2.0 * s, 2.0 * s))) return std::nullopt;
         if (refuse && refuse(f.box)) return std::nullopt;
@@ -452,21 +453,19 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
         const int count =
             finer * std::clamp(static_cast<int>(std::ceil(2.0 * std::numbers::pi * r / std::max(0.5 * w, 16.0 * s))), 8, 48);
         const double dist = r;
-        bool past = false;
+        // (Whether its places may open is asked once for the ring, as they
+        // all lie `dist` off; the rings lie ever farther out.)
+        if (!may_open(dist)) {
+            if (dist - reach_out - 1e-9 * dist > farthest) break;
+            continue;
+        }
+        // (A ring more than a pixel within `within` has no place too far.)
+        const bool near_ring = !bounded_by_within || dist + 1.0 < within;
         for (const auto& [cos_a, sin_a] : unit_circle(count)) {
             const Pt c{from.x + r * cos_a, from.y - r * sin_a};
-            if (!may_open(dist)) {
-                // (The rings lie ever farther out.)
-                if (dist - reach_out - 1e-9 * dist > farthest) {
-                    past = true;
-                    break;
-                }
-                continue;
-            }
-            if (too_far(c) || !open(c)) continue;
+            if ((!near_ring && too_far(c)) || !open(c)) continue;
             if (std::optional<LeaderFit> found = leads_to(dist, c, true)) return found;
         }
-        if (past) break;
     }
     make_beyond();
     for (const auto& [dist, c] : beyond)

@@ -122,11 +122,11 @@ public:
     // Makes ahead what a search round `from` for boxes of half sides (hw,
     // hh) asks of the grid first: the grid grown for segment_covered's
     // walk, the middles of that size and the sets of clear cells round
-    // `from` at `radius` (ends_within).  A copy of the grid made after
-    // starts with them, and brings them up to what it gains, rather than
-    // making its own: the tries of a document diagram's values each search
-    // on a copy of the figure's stores.  (What the searches find is the
-    // same either way.)
+    // `from` at `radius` (ends_within), from the second time it is asked
+    // for them on.  A copy of the grid made after starts with them, and
+    // brings them up to what it gains, rather than making its own: the
+    // tries of a document diagram's values each search on a copy of the
+    // figure's stores.  (What the searches find is the same either way.)
     void prepare(Pt from, double radius, double hw, double hh) const;
 
     // The cells where a box of half sides (hw, hh) centred at any point of
@@ -211,8 +211,9 @@ private:
         std::int64_t x0, y0, x1, y1;
     };
     mutable std::shared_ptr<std::unordered_map<std::uint32_t, Extent>> extents_;
-    // The starts and radii prepare has found the sets round.
-    mutable std::vector<std::array<double, 3>> prepared_;
+    // What prepare was asked for (a start, a radius and a size), and
+    // whether it made them.
+    mutable std::vector<std::pair<std::array<double, 5>, bool>> prepared_;
     // The boxes of cells covered since (each covered cell in one).
     mutable std::vector<Extent> fresh_;
     mutable std::size_t fresh_rows_ = 0;
