@@ -402,6 +402,11 @@ bool on_mark(const Stores& st, const Box& box);
 // at the first mark it finds (a search that asks it of many places wants
 // no cost).
 bool free_of_lines(const Stores& st, const Box& box, bool value);
+// free_of_lines(st, box, value) and not on_mark(st, grow(box, off)) in
+// one: a mark or disc within 1 px × s of the box lies within off + 1 px ×
+// s of it too, so that (off a thousandth of a pixel or more) only the
+// wider look is made.
+bool free_of_lines_off_marks(const Stores& st, const Box& box, bool value, double off);
 // The same, but for the disc `own` (a joint's own dot, which its letter
 // stands right beside).
 bool on_mark_but(const Stores& st, const Box& box, const Box& own);

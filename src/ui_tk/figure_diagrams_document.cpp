@@ -549,10 +549,10 @@ std::optional<LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, P
         if (!outside_free({std::clamp(from.x, bg0.x0, bg0.x1), std::clamp(from.y, bg0.y0, bg0.y1)})) continue;
         if (draw::placement::overlap(ctx, b0, 3.0 * s) > 0.0) continue;
         // (fit_box's test of the one place, inside the edges and off the
-        // placed labels: where it is free, it stays at c, with that box.)
-        if (!draw::placement::free_of_lines(ctx, b0, value)) continue;
+        // placed labels: where it is free, it stays at c, with that box;
+        // and off the marks by 2 px (times s) more, in the same look.)
+        if (!draw::placement::free_of_lines_off_marks(ctx, b0, value, 2.0 * s)) continue;
         const Fit f{c, b0, true};
-        if (on_mark(ctx, grow(f.box, 2.0 * s, 2.0 * s))) continue;
         if (band.box_on_fill(f.box)) continue;
         // (Off the joints' letters' places, right beside their joints: the
         // letters are placed after the values.)
@@ -720,8 +720,26 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         };
         // (The whole box: a band's corner where it is cut at a joint may
         // reach into the box between any points sampled along its edges.)
-        const auto box_on_fill = [&](const Box& b) {
-            return fill_grid.visit(b, [&](std::uint32_t k) { return box_to_fill(b, k, 1.0) <= 0.0; });
+        // (Each box's answer kept, bit for bit, for the tries, which ask
+        // the same places again: up to a few tens of thousands of boxes.)
+        struct BoxBits {
+            std::size_t operator()(const std::array<std::uint64_t, 4>& k) const {
+                std::uint64_t h = 1469598103934665603ull;
+                for (const std::uint64_t w : k) h = (h ^ w) * 1099511628211ull;
+                return static_cast<std::size_t>(h ^ (h >> 29));
+            }
+        };
+        const auto box_on_fill = [&, kept = std::make_shared<std::unordered_map<std::array<std::uint64_t, 4>, bool, BoxBits>>()](
+                                     const Box& b) {
+            const auto exact = [&] {
+                return fill_grid.visit(b, [&](std::uint32_t k) { return box_to_fill(b, k, 1.0) <= 0.0; });
+            };
+            if (!leader_short_cuts()) return exact();
+            if (kept->size() >= (std::size_t{1} << 15)) kept->clear();
+            const auto [it, fresh] = kept->try_emplace({std::bit_cast<std::uint64_t>(b.x0), std::bit_cast<std::uint64_t>(b.y0),
+                                                        std::bit_cast<std::uint64_t>(b.x1), std::bit_cast<std::uint64_t>(b.y1)});
+            if (fresh) it->second = exact();
+            return it->second;
         };
         // Whether member `name` gives the value `text` at joint J too.
         std::map<std::string, const DiagramMember*> member_of;

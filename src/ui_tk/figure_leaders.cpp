@@ -432,10 +432,10 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
         // (fit_box's test of the one place, which lies inside the edges
         // (open) and off the placed labels: where it is free, it stays
         // at c, with that box.)
+        // (And off the marks, by 2 px (times s) more, in the same look.)
         if (!value) value = gives_value(text);
-        if (!draw::placement::free_of_lines(ctx, b, *value)) return std::nullopt;
+        if (!draw::placement::free_of_lines_off_marks(ctx, b, *value, 2.0 * s)) return std::nullopt;
         const Fit f{c, b, true};
-        if (on_mark(ctx, grow(f.box, 2.0 * s, 2.0 * s))) return std::nullopt;
         if (refuse && refuse(f.box)) return std::nullopt;
         const Box bg = grow(f.box, 3.0, 2.0);
         const Pt to{std::clamp(from.x, bg.x0, bg.x1), std::clamp(from.y, bg.y0, bg.y1)};

@@ -491,7 +491,8 @@ TEST(Placement, AValueKeepsAnEmFromTheOtherTextsOnItsLine) {
 }
 
 // free_of_lines answers what fit_box finds of one place inside the edges
-// and off the placed boxes (its own test, with the costs counted): over
+// and off the placed boxes (its own test, with the costs counted), and
+// free_of_lines_off_marks that and on_mark's answer of the box grown: over
 // seeded crowds of member lines, marks, discs and texts, at both scales,
 // for a value and a name, both where the answer is free and where it is
 // not.
@@ -532,6 +533,10 @@ TEST(Placement, FreeOfLinesIsFitBoxOfOnePlace) {
                 const Found f = fit_box(st, 620, 330, {c}, box_at, pad, true, true, edge, value);
                 ASSERT_EQ(f.point, c);
                 EXPECT_EQ(free_of_lines(st, b, value), f.free) << "figure " << figure << " place " << place;
+                for (const double off : {0.0, 0.5, 2.0 * st.s})
+                    EXPECT_EQ(free_of_lines_off_marks(st, b, value, off),
+                              f.free && !on_mark(st, {b.x0 - off, b.y0 - off, b.x1 + off, b.y1 + off}))
+                        << "figure " << figure << " place " << place << " off " << off;
                 ++(f.free ? free : not_free);
             }
         }
