@@ -489,6 +489,25 @@ double line_cover_below(const Stores& st, const Box& box, double bound) {
     return cover_of(cover_hits(st, box, static_cast<int>(k)), box);
 }
 
+bool free_of_lines(const Stores& st, const Box& box, bool value) {
+    // (fit_box's cost of the place: its overlap, none; an em along its
+    // line, 1e4; then line_cover, 0 only with no hits or no area.)
+    if (runs_into(st, box, value)) return false;
+    const int hits = cover_hits(st, box, 1);
+    return hits == 0 || cover_of(hits, box) == 0.0;
+}
+
+bool free_of_lines_off_marks(const Stores& st, const Box& box, bool value, double off) {
+    // (Off by less than a thousandth of a pixel, the two boxes' middles
+    // may round apart by more than the wider one's margin: both asked.)
+    if (!(off >= 1e-3)) return free_of_lines(st, box, value) && !on_mark(st, grow(box, off, off));
+    if (runs_into(st, box, value)) return false;
+    // (The member lines' hits; the marks' and discs' are on_mark's, whose
+    // box holds free_of_lines' round the same middle.)
+    if (cover_of(1, box) != 0.0 && hitting(st.segments, grow(box, 3.0 * st.s, 2.0 * st.s), 1) > 0) return false;
+    return !on_mark(st, grow(box, off, off));
+}
+
 bool on_mark(const Stores& st, const Box& box) {
     const Box t = grow(box, st.s, st.s);
     return hitting(st.marks, t, 1) > 0 || discs_meeting(st.discs, t, 1) > 0;

@@ -395,6 +395,18 @@ double line_cover(const Stores& st, const Box& box);
 double line_cover_below(const Stores& st, const Box& box, double bound);
 // Whether `box` grown by 1 px × s meets a mark or a disc.
 bool on_mark(const Stores& st, const Box& box);
+// Whether fit_box(st, W, H, {c}, box_at, pad, true, true, edge, value)
+// finds c free, for a place c whose box (box_at(c)) lies `edge` or more
+// inside the W x H figure and overlaps no placed box within `pad`
+// (overlap(st, box, pad) is 0): the same test of that one place, stopping
+// at the first mark it finds (a search that asks it of many places wants
+// no cost).
+bool free_of_lines(const Stores& st, const Box& box, bool value);
+// free_of_lines(st, box, value) and not on_mark(st, grow(box, off)) in
+// one: a mark or disc within 1 px × s of the box lies within off + 1 px ×
+// s of it too, so that (off a thousandth of a pixel or more) only the
+// wider look is made.
+bool free_of_lines_off_marks(const Stores& st, const Box& box, bool value, double off);
 // The same, but for the disc `own` (a joint's own dot, which its letter
 // stands right beside).
 bool on_mark_but(const Stores& st, const Box& box, const Box& own);

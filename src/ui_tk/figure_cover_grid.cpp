@@ -65,8 +65,9 @@ void CoverGrid::update(const draw::placement::Stores& st, double W, double H) {
         log_.clear();
         log_from_ = log_sealed_ = 0;
         covered_ = 0;
-        parts_.clear();
-        extents_.clear();
+        parts_.reset();
+        extents_.reset();
+        prepared_.clear();
         sets_ = OPEN;
     }
     for (; placed_ < st.placed.size(); ++placed_) cover_box(st.placed[placed_]);
@@ -106,9 +107,16 @@ void CoverGrid::note_fresh(const Extent& cells) {
 }
 
 std::uint32_t CoverGrid::label(std::int64_t cx, std::int64_t cy) const {
-    if (parts_.empty()) parts_.assign(static_cast<std::size_t>(cols_ * rows_), UNFOUND);
     const auto at = [this](std::int64_t x, std::int64_t y) { return static_cast<std::size_t>(y * cols_ + x); };
-    if (parts_[at(cx, cy)] != UNFOUND) return parts_[at(cx, cy)];
+    if (!parts_) {
+        parts_ = std::make_shared<std::vector<std::uint32_t>>(static_cast<std::size_t>(cols_ * rows_), UNFOUND);
+        extents_ = std::make_shared<std::unordered_map<std::uint32_t, Extent>>();
+    }
+    if (const std::uint32_t found = (*parts_)[at(cx, cy)]; found != UNFOUND) return found;
+    // (Sets found from here on are this grid's own.)
+    if (parts_.use_count() > 1) parts_ = std::make_shared<std::vector<std::uint32_t>>(*parts_);
+    if (extents_.use_count() > 1) extents_ = std::make_shared<std::unordered_map<std::uint32_t, Extent>>(*extents_);
+    std::vector<std::uint32_t>& parts = *parts_;
     // The set of (cx, cy), run by run, until it is closed, or
     // found open: it reaches a cell by the edge (from which a walk may
     // leave the canvas and come back anywhere), an open set's cell, or
@@ -131,15 +139,15 @@ std::uint32_t CoverGrid::label(std::int64_t cx, std::int64_t cy) const {
     // not found: its cells join the set.
     const auto take = [&](std::int64_t x, std::int64_t y) {
         std::int64_t x0 = x, x1 = x;
-        while (x0 > 0 && !covered(x0 - 1, y) && parts_[at(x0 - 1, y)] == UNFOUND) --x0;
-        while (x1 < cols_ - 1 && !covered(x1 + 1, y) && parts_[at(x1 + 1, y)] == UNFOUND) ++x1;
-        for (std::int64_t k = x0; k <= x1; ++k) parts_[at(k, y)] = set;
+        while (x0 > 0 && !covered(x0 - 1, y) && parts[at(x0 - 1, y)] == UNFOUND) --x0;
+        while (x1 < cols_ - 1 && !covered(x1 + 1, y) && parts[at(x1 + 1, y)] == UNFOUND) ++x1;
+        for (std::int64_t k = x0; k <= x1; ++k) parts[at(k, y)] = set;
         flood_.push_back({y, x0, x1});
         cells += static_cast<std::size_t>(x1 - x0 + 1);
         // (A clear cell beside it found with another set: an open one, as
         // a closed set holds every clear cell joined to it.)
         for (const std::int64_t k : {x0 - 1, x1 + 1})
-            if (k >= 0 && k < cols_ && !covered(k, y) && parts_[at(k, y)] != set) open = true;
+            if (k >= 0 && k < cols_ && !covered(k, y) && parts[at(k, y)] != set) open = true;
         if (edge(x0, y) || edge(x1, y) || cells > PART_MOST) open = true;
         return x1;
     };
@@ -150,7 +158,7 @@ std::uint32_t CoverGrid::label(std::int64_t cx, std::int64_t cy) const {
             for (std::int64_t nx = std::max<std::int64_t>(0, x0 - 1); nx <= std::min(cols_ - 1, x1 + 1) && !open; ++nx) {
                 if (ny < 0 || ny >= rows_) break;
                 if (covered(nx, ny)) continue;
-                const std::uint32_t p = parts_[at(nx, ny)];
+                const std::uint32_t p = parts[at(nx, ny)];
                 if (p == set) continue;
                 if (p != UNFOUND) {
                     open = true;
@@ -162,11 +170,11 @@ std::uint32_t CoverGrid::label(std::int64_t cx, std::int64_t cy) const {
     if (!open) {
         Extent e{cols_, rows_, -1, -1};
         for (const auto& [y, x0, x1] : flood_) e = {std::min(e.x0, x0), std::min(e.y0, y), std::max(e.x1, x1), std::max(e.y1, y)};
-        extents_[set] = e;
+        (*extents_)[set] = e;
         return set;
     }
     for (const auto& [y, x0, x1] : flood_)
-        for (std::int64_t x = x0; x <= x1; ++x) parts_[at(x, y)] = OPEN;
+        for (std::int64_t x = x0; x <= x1; ++x) parts[at(x, y)] = OPEN;
     return OPEN;
 }
 
@@ -204,17 +212,38 @@ bool CoverGrid::ends_within(Pt c, double radius, std::vector<std::pair<double, d
         }
     spans.emplace_back(0.0, radius + m);
     for (const std::uint32_t set : sets) {
-        const Extent& e = extents_.at(set);
+        const Extent& e = extents_->at(set);
         spans.push_back(span_of(e.x0 * cell_, e.y0 * cell_, (e.x1 + 1) * cell_, (e.y1 + 1) * cell_));
     }
     return true;
+}
+
+void CoverGrid::prepare(Pt from, double radius, double hw, double hh) const {
+    if (!ready_) return;
+    // (Made the second time it is asked for a start and size: a search
+    // made once has no copy to share them with.)
+    const std::array<double, 5> asked{from.x, from.y, radius, hw, hh};
+    const auto it = std::find_if(prepared_.begin(), prepared_.end(), [&](const auto& p) { return p.first == asked; });
+    if (it == prepared_.end()) {
+        prepared_.emplace_back(asked, false);
+        return;
+    }
+    if (it->second) {
+        middles(hw, hh);  // (kept among the last few sizes asked: asked again, it stays)
+        return;
+    }
+    it->second = true;
+    make_near();
+    middles(hw, hh);
+    thread_local std::vector<std::pair<double, double>> spans;
+    ends_within(from, radius, spans);
 }
 
 bool CoverGrid::parted(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by) const {
     const std::uint32_t set = label(ax, ay);
     if (set == OPEN) return false;
     // (Every cell of a closed set is found with it: b, not found, is not in it.)
-    return parts_[static_cast<std::size_t>(by * cols_ + bx)] != set;
+    return (*parts_)[static_cast<std::size_t>(by * cols_ + bx)] != set;
 }
 
 std::shared_ptr<const CoverGrid::Middles> CoverGrid::middles(double hw, double hh) const {

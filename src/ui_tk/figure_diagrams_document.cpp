@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <map>
@@ -204,10 +206,39 @@ struct Rings {
             }
         return it->second;
     }
+    // The places round a start made last (see places_round), by what they
+    // were made from: the tries search from the same starts again.  (A
+    // few dozen, each some thousand places: past them it starts again.)
+    static constexpr std::size_t PLACES_KEPT = 48;
+    std::deque<std::pair<std::array<double, 10>, std::vector<std::pair<double, Pt>>>> places;
+    // Whether a value's place reads as another member's (the search's
+    // nearer_other), by the value (its layout index), its start, whether
+    // its own band counts and the place's box, bit for bit: that depends
+    // on the figure's bands alone, which the tries share, not on what
+    // they took.
+    struct MisreadHash {
+        std::size_t operator()(const std::array<std::uint64_t, 8>& k) const {
+            std::uint64_t h = 1469598103934665603ull;
+            for (const std::uint64_t w : k) h = (h ^ w) * 1099511628211ull;
+            return static_cast<std::size_t>(h ^ (h >> 29));
+        }
+    };
+    std::unordered_map<std::array<std::uint64_t, 8>, bool, MisreadHash> misread;
+    static std::array<std::uint64_t, 8> misread_key(std::size_t n, Pt at, bool own, const Box& b) {
+        return {static_cast<std::uint64_t>(n), std::bit_cast<std::uint64_t>(at.x), std::bit_cast<std::uint64_t>(at.y),
+                own ? 1u : 0u, std::bit_cast<std::uint64_t>(b.x0), std::bit_cast<std::uint64_t>(b.y0),
+                std::bit_cast<std::uint64_t>(b.x1), std::bit_cast<std::uint64_t>(b.y1)};
+    }
 };
 
-std::vector<std::pair<double, Pt>> places_round(Pt from, double w, double h, const Box& structure, double s,
-                                                double reach, Rings& rings) {
+// (Made once for each start and text: the same each time asked.)
+const std::vector<std::pair<double, Pt>>& places_round(Pt from, double w, double h, const Box& structure, double s,
+                                                       double reach, Rings& rings) {
+    const std::array<double, 10> key{from.x,       from.y,       w, h, structure.x0, structure.y0,
+                                     structure.x1, structure.y1, s, reach};
+    for (const auto& [made_from, made] : rings.places)
+        if (made_from == key) return made;
+    if (rings.places.size() >= Rings::PLACES_KEPT) rings.places.clear();
     std::vector<std::pair<double, Pt>> out;
     for (const auto& [r, o] : rings.of(w, h, s, reach)) out.push_back({r, {from.x + o.x, from.y + o.y}});
     std::vector<std::pair<double, Pt>> beyond;
@@ -229,7 +260,8 @@ std::vector<std::pair<double, Pt>> places_round(Pt from, double w, double h, con
     }
     std::stable_sort(beyond.begin(), beyond.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     out.insert(out.end(), beyond.begin(), beyond.end());
-    return out;
+    rings.places.emplace_back(key, std::move(out));
+    return rings.places.back().second;
 }
 
 // Where the segment a-b runs inside `box`: its parameters
@@ -503,18 +535,24 @@ std::optional<LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, P
     std::optional<LeaderFit> resort[2];
     Clear resort_is[2] = {BLOCKED, BLOCKED};
     const auto better_than = [](Clear c) { return c == BLOCKED ? OVER_OTHERS : c == OVER_OTHERS ? TOUCHING : CLEAR; };
+    const bool value = gives_value(text);
+    // (The covered cells by the middles first, as leader_place asks them:
+    // the search before this one made them.)
+    const std::shared_ptr<const CoverGrid::Middles> mids =
+        leader_short_cuts() ? ctx.cover.middles(0.5 * m.advance + 2.0 * s, 0.5 * (m.ascent + m.descent) + 2.0 * s)
+                            : std::make_shared<const CoverGrid::Middles>();
     for (const auto& [dist, c] : places) {
         const Box b0 = place_text(m, c, "mm").box;
         if (b0.x0 < edge || b0.y0 < edge || b0.x1 > W - edge || b0.y1 > H - edge) continue;
-        if (ctx.cover.box_covered(grow(b0, 2.0 * s, 2.0 * s))) continue;
+        if (mids->covered(c) || ctx.cover.box_covered(grow(b0, 2.0 * s, 2.0 * s))) continue;
         const Box bg0 = grow(b0, 3.0, 2.0);
         if (!outside_free({std::clamp(from.x, bg0.x0, bg0.x1), std::clamp(from.y, bg0.y0, bg0.y1)})) continue;
         if (draw::placement::overlap(ctx, b0, 3.0 * s) > 0.0) continue;
-        const draw::placement::Found found = draw::placement::fit_box(
-            ctx, W, H, {c}, [&](Pt xy) { return place_text(m, xy, "mm").box; }, 3.0 * s, true, true, edge,
-            gives_value(text));
-        const Fit f{found.point, found.box, found.free};
-        if (!f.free || !(f.point == c) || on_mark(ctx, grow(f.box, 2.0 * s, 2.0 * s))) continue;
+        // (fit_box's test of the one place, inside the edges and off the
+        // placed labels: where it is free, it stays at c, with that box;
+        // and off the marks by 2 px (times s) more, in the same look.)
+        if (!draw::placement::free_of_lines_off_marks(ctx, b0, value, 2.0 * s)) continue;
+        const Fit f{c, b0, true};
         if (band.box_on_fill(f.box)) continue;
         // (Off the joints' letters' places, right beside their joints: the
         // letters are placed after the values.)
@@ -682,8 +720,26 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         };
         // (The whole box: a band's corner where it is cut at a joint may
         // reach into the box between any points sampled along its edges.)
-        const auto box_on_fill = [&](const Box& b) {
-            return fill_grid.visit(b, [&](std::uint32_t k) { return box_to_fill(b, k, 1.0) <= 0.0; });
+        // (Each box's answer kept, bit for bit, for the tries, which ask
+        // the same places again: up to a few tens of thousands of boxes.)
+        struct BoxBits {
+            std::size_t operator()(const std::array<std::uint64_t, 4>& k) const {
+                std::uint64_t h = 1469598103934665603ull;
+                for (const std::uint64_t w : k) h = (h ^ w) * 1099511628211ull;
+                return static_cast<std::size_t>(h ^ (h >> 29));
+            }
+        };
+        const auto box_on_fill = [&, kept = std::make_shared<std::unordered_map<std::array<std::uint64_t, 4>, bool, BoxBits>>()](
+                                     const Box& b) {
+            const auto exact = [&] {
+                return fill_grid.visit(b, [&](std::uint32_t k) { return box_to_fill(b, k, 1.0) <= 0.0; });
+            };
+            if (!leader_short_cuts()) return exact();
+            if (kept->size() >= (std::size_t{1} << 15)) kept->clear();
+            const auto [it, fresh] = kept->try_emplace({std::bit_cast<std::uint64_t>(b.x0), std::bit_cast<std::uint64_t>(b.y0),
+                                                        std::bit_cast<std::uint64_t>(b.x1), std::bit_cast<std::uint64_t>(b.y1)});
+            if (fresh) it->second = exact();
+            return it->second;
         };
         // Whether member `name` gives the value `text` at joint J too.
         std::map<std::string, const DiagramMember*> member_of;
@@ -900,8 +956,8 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             // but one so near its start that no leader is drawn to it reads
             // by its text alone.)
             bool nearest_own = true, turned_down = false;
-            const auto nearer_other = [&](const Box& b) {
-                if (!end_joint) return false;
+            std::vector<double> others;  // (nearer_other's, one list for every place)
+            const auto nearer_other_of = [&](const Box& b) {
                 const Box t = grow(b, 0.5 * s, 0.5 * s);
                 const Box bg = grow(b, 3.0, 2.0);
                 const bool unled =
@@ -926,7 +982,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 // the nearer of them counts.)
                 const double margin = 1.0 * s, within = mine + margin;
                 double nearest = mine;
-                std::vector<double> others;
+                others.clear();
                 fill_grid.visit(grow(t, within, within), [&](std::uint32_t k) {
                     if (fill_member[k] == member || fill_member[k] == r.member) return false;
                     const Box& e = fill_boxes[k];
@@ -938,9 +994,24 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                     else others.push_back(d);
                     return false;
                 });
-                const bool another = std::any_of(others.begin(), others.end(), [&](double d) {
+                return std::any_of(others.begin(), others.end(), [&](double d) {
                     return d < margin || (by_own && d <= nearest + margin);
                 });
+            };
+            // (Each place's answer made once in the drawing, but for a
+            // crowded figure's, whose tries are few.)
+            const bool keep_misread = !crowded && leader_short_cuts();
+            const std::size_t n_at = static_cast<std::size_t>(&r - layout.data());
+            const auto nearer_other = [&](const Box& b) {
+                if (!end_joint) return false;
+                bool another = false;
+                if (keep_misread) {
+                    const auto [it, fresh] = rings.misread.try_emplace(Rings::misread_key(n_at, at, nearest_own, b));
+                    if (fresh) it->second = nearer_other_of(b);
+                    another = it->second;
+                } else {
+                    another = nearer_other_of(b);
+                }
                 turned_down = turned_down || (another && !moved);
                 return another;
             };
@@ -961,9 +1032,18 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             };
             const auto search = [&]() -> std::optional<LeaderFit> {
                 if (std::optional<LeaderFit> f =
-                        leader_place(c, d, at, r.text, font, structure, refuse, refuse_leader, false, false, fine)) {
+                        leader_place(c, d, at, r.text, font, structure, refuse, refuse_leader, false, false, fine,
+                                     leader_short_cuts() ? reach : std::numeric_limits<double>::infinity())) {
                     if (nearest_own) found_within = f->tried_within;
                     return f;
+                }
+                // (What a search that found none asks of the cover grid
+                // first, made in the figure's own grid, which the tries
+                // after this one copy: the searches made again.)
+                if (&c != &ctx && leader_short_cuts()) {
+                    const TextMetrics tm = d.measurer().metrics(font, r.text);
+                    ctx.cover.prepare(at, 8.0 * c.s, 0.5 * tm.advance + 2.0 * c.s,
+                                      0.5 * (tm.ascent + tm.descent) + 2.0 * c.s);
                 }
                 // Else its leader may run through its own band (from its
                 // ordinate's end across the band it belongs to), where the
@@ -997,7 +1077,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 if (line) own_boxes.push_back(box_grid::span(line->first, line->second));
                 const TextMetrics tm = d.measurer().metrics(font, r.text);
                 const Box probe = place_text(tm, {0.0, 0.0}, "mm").box;
-                const auto places = places_round(at, probe.x1 - probe.x0, probe.y1 - probe.y0, structure, s, reach, rings);
+                const auto& places = places_round(at, probe.x1 - probe.x0, probe.y1 - probe.y0, structure, s, reach, rings);
                 // (Last, across its own member's line, away from the joints,
                 // where its own side has no room; nor there beside the other
                 // brace.)

@@ -486,7 +486,10 @@ void answers_of_use_below(LeaderAnswers& answers, std::int64_t fewer_than, std::
 // is tried where the values left out find no place alone, a try of use
 // only where it places every value stops at the first that finds none,
 // and a try with a neighbour freed is not drawn where as many values as
-// make it of no use find no place alone.
+// make it of no use find no place alone.  (And each search refuses a
+// place beyond its value's reach, or over the covered cells as their
+// middles tell, before its other tests, and makes what it asks of the
+// cover grid first in the figure's own grid, which the tries copy.)
 void set_leader_short_cuts(bool on);
 bool leader_short_cuts();
 // The longest leader such a value takes (px, times s).

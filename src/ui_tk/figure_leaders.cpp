@@ -91,7 +91,7 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
                                       const FontSpec& font, const Box& structure,
                                       const std::function<bool(const Box&)>& refuse,
                                       const std::function<bool(Pt, Pt)>& refuse_leader, bool from_mark,
-                                      bool across_members, int fine) {
+                                      bool across_members, int fine, double within) {
     // Each search is a stop point: a crowded figure's labels search long.
     stop_point();
     const double s = ctx.s;
@@ -138,6 +138,21 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
                      {from.x + (to0.x - from.x) * skip / L0, from.y + (to0.y - from.y) * skip / L0}, to0,
                      searching_long()));
     };
+    // A place too far off (see within), asked before any other test: its
+    // background's distance from `from`, squared.
+    const bool bounded_by_within = within < std::numeric_limits<double>::infinity();
+    const auto too_far = [&](Pt c) {
+        if (!bounded_by_within) return false;
+        const Box bg = grow(place_text(m, c, "mm").box, 3.0, 2.0);
+        const double dx = std::max({bg.x0 - from.x, 0.0, from.x - bg.x1});
+        const double dy = std::max({bg.y0 - from.y, 0.0, from.y - bg.y1});
+        return dx * dx + dy * dy > within * within;
+    };
+    // (A ring's places lie r from `from`, and each one's background
+    // reaches no more than its half diagonal nearer: past `within` by that
+    // and a pixel, every place of a ring and those beyond is too far.)
+    const double bg_spread = length(0.5 * w + 3.0, 0.5 * h + 2.0);
+    const auto ring_too_far = [&](double r) { return bounded_by_within && r - bg_spread - 1.0 > within; };
     // Where every leader's walk over the cover grid from 8 px (times s) out
     // (see open) starts in a closed set of clear cells or on a covered
     // one, a place opens only where its leader ends within those sets or
@@ -194,7 +209,7 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
                     // leads the eye nowhere, and each place's test costs
                     // what lies along its leader.)
                     if (const double dist = length(c.x - from.x, c.y - from.y);
-                        dist <= 400.0 * s && may_open(dist) && open(c))
+                        dist <= 400.0 * s && may_open(dist) && !too_far(c) && open(c))
                         unsorted.push_back({dist, c});
                 }
             }
@@ -400,6 +415,7 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
     // The leader to a place that opens (see open), where the place and
     // its leader are free: a ring's place `dist` from `from`, or (not
     // `ring`) one beyond the structure.
+    std::optional<bool> value;  // (whether the text gives a value, asked of the first place that gets so far)
     const auto leads_to = [&](double dist, Pt c, bool ring) -> std::optional<LeaderFit> {
         const Box b = place_text(m, c, "mm").box;
         // (Off the placed labels first: the cheapest test, and the one
@@ -413,11 +429,13 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
             if (!leader_clear(from, {std::clamp(from.x, bg.x0, bg.x1), std::clamp(from.y, bg.y0, bg.y1)}))
                 return std::nullopt;
         }
-        const draw::placement::Found found = draw::placement::fit_box(
-            ctx, W, H, {c}, [&](Pt xy) { return place_text(m, xy, "mm").box; }, 3.0 * s, true, true, edge,
-            gives_value(text));
-        const Fit f{found.point, found.box, found.free};
-        if (!f.free || !(f.point == c) || on_mark(ctx, grow(f.box, 2.0 * s, 2.0 * s))) return std::nullopt;
+        // (fit_box's test of the one place, which lies inside the edges
+        // (open) and off the placed labels: where it is free, it stays
+        // at c, with that box.)
+        // (And off the marks, by 2 px (times s) more, in the same look.)
+        if (!value) value = gives_value(text);
+        if (!draw::placement::free_of_lines_off_marks(ctx, b, *value, 2.0 * s)) return std::nullopt;
+        const Fit f{c, b, true};
         if (refuse && refuse(f.box)) return std::nullopt;
         const Box bg = grow(f.box, 3.0, 2.0);
         const Pt to{std::clamp(from.x, bg.x0, bg.x1), std::clamp(from.y, bg.y0, bg.y1)};
@@ -431,25 +449,23 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
     // (The covered cells first: a place over anything drawn, or whose
     // leader passes over it past its first few pixels, is not free; a
     // crowded figure's places mostly are.)
-    for (double r = 20.0 * s; r <= 200.0 * s; r += std::max(h, 6.0 * s) / finer) {
+    for (double r = 20.0 * s; r <= 200.0 * s && !ring_too_far(r); r += std::max(h, 6.0 * s) / finer) {
         const int count =
             finer * std::clamp(static_cast<int>(std::ceil(2.0 * std::numbers::pi * r / std::max(0.5 * w, 16.0 * s))), 8, 48);
         const double dist = r;
-        bool past = false;
+        // (Whether its places may open is asked once for the ring, as they
+        // all lie `dist` off; the rings lie ever farther out.)
+        if (!may_open(dist)) {
+            if (dist - reach_out - 1e-9 * dist > farthest) break;
+            continue;
+        }
+        // (A ring more than a pixel within `within` has no place too far.)
+        const bool near_ring = !bounded_by_within || dist + 1.0 < within;
         for (const auto& [cos_a, sin_a] : unit_circle(count)) {
             const Pt c{from.x + r * cos_a, from.y - r * sin_a};
-            if (!may_open(dist)) {
-                // (The rings lie ever farther out.)
-                if (dist - reach_out - 1e-9 * dist > farthest) {
-                    past = true;
-                    break;
-                }
-                continue;
-            }
-            if (!open(c)) continue;
+            if ((!near_ring && too_far(c)) || !open(c)) continue;
             if (std::optional<LeaderFit> found = leads_to(dist, c, true)) return found;
         }
-        if (past) break;
     }
     make_beyond();
     for (const auto& [dist, c] : beyond)

@@ -173,7 +173,10 @@ void took_text(RenderContext& ctx, const Box& box, std::string_view text);
 // places cover, not what the figure holds.  With `fine` above 1, the
 // rings round `from` lie `fine` times closer and hold `fine` times as many
 // places each: for a label whose every usual place is taken, where a
-// narrow way out between its neighbours leads to room.
+// narrow way out between its neighbours leads to room.  A place whose
+// background (its box grown by 3 px across and 2 px up and down) lies
+// farther than `within` from `from` is refused before all else (its
+// distance squared against `within` squared).
 struct LeaderFit {
     Fit fit;
     Pt from, to;
@@ -186,7 +189,8 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
                                       const FontSpec& font, const Box& structure,
                                       const std::function<bool(const Box&)>& refuse = {},
                                       const std::function<bool(Pt, Pt)>& refuse_leader = {},
-                                      bool from_mark = false, bool across_members = false, int fine = 1);
+                                      bool from_mark = false, bool across_members = false, int fine = 1,
+                                      double within = std::numeric_limits<double>::infinity());
 // A document figure's label on a leader from its own mark: leader_place
 // from each of `starts` in turn (the mark's points, the best first), else
 // from the end of each of the pieces `lead_ins` gives (each a short piece

@@ -8,6 +8,7 @@
 #include "ui_tk/figure_canvas.hpp"
 #include "ui_tk/figure_scene.hpp"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -118,6 +119,15 @@ public:
     // no such bound is known (some of those cells lie in an open set, or
     // too near the canvas's edge).
     bool ends_within(Pt c, double radius, std::vector<std::pair<double, double>>& spans) const;
+    // Makes ahead what a search round `from` for boxes of half sides (hw,
+    // hh) asks of the grid first: the grid grown for segment_covered's
+    // walk, the middles of that size and the sets of clear cells round
+    // `from` at `radius` (ends_within), from the second time it is asked
+    // for them on.  A copy of the grid made after starts with them, and
+    // brings them up to what it gains, rather than making its own: the
+    // tries of a document diagram's values each search on a copy of the
+    // figure's stores.  (What the searches find is the same either way.)
+    void prepare(Pt from, double radius, double hw, double hh) const;
 
     // The cells where a box of half sides (hw, hh) centred at any point of
     // the cell certainly meets a covered cell (box_covered answers true for
@@ -186,7 +196,9 @@ private:
     std::uint32_t label(std::int64_t cx, std::int64_t cy) const;
     // Whether clear cells a and b (a's set closed) lie in different sets.
     bool parted(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by) const;
-    mutable std::vector<std::uint32_t> parts_;  // each cell's set, UNFOUND where not asked
+    // Each cell's set, UNFOUND where not asked; shared by the copies of a
+    // grid (with `extents_`) until one finds a set of its own.
+    mutable std::shared_ptr<std::vector<std::uint32_t>> parts_;
     mutable std::uint32_t sets_ = OPEN;          // the last set found
     // A set's cells as found, in runs along a row: the row, its first and
     // last columns.
@@ -198,7 +210,10 @@ private:
     struct Extent {
         std::int64_t x0, y0, x1, y1;
     };
-    mutable std::unordered_map<std::uint32_t, Extent> extents_;
+    mutable std::shared_ptr<std::unordered_map<std::uint32_t, Extent>> extents_;
+    // What prepare was asked for (a start, a radius and a size), and
+    // whether it made them.
+    mutable std::vector<std::pair<std::array<double, 5>, bool>> prepared_;
     // The boxes of cells covered since (each covered cell in one).
     mutable std::vector<Extent> fresh_;
     mutable std::size_t fresh_rows_ = 0;

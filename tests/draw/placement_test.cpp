@@ -490,4 +490,59 @@ TEST(Placement, AValueKeepsAnEmFromTheOtherTextsOnItsLine) {
     }
 }
 
+// free_of_lines answers what fit_box finds of one place inside the edges
+// and off the placed boxes (its own test, with the costs counted), and
+// free_of_lines_off_marks that and on_mark's answer of the box grown: over
+// seeded crowds of member lines, marks, discs and texts, at both scales,
+// for a value and a name, both where the answer is free and where it is
+// not.
+TEST(Placement, FreeOfLinesIsFitBoxOfOnePlace) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> x(0.0, 600.0), y(0.0, 320.0), len(2.0, 80.0), turn(0.0, 6.283185307179586);
+    int free = 0, not_free = 0;
+    for (int figure = 0; figure < 40; ++figure) {
+        Stores st;
+        st.s = figure % 2 == 0 ? 1.5 : 2.0;
+        st.lines_apart = figure % 3 != 0;
+        const auto seg = [&] {
+            const Pt a{x(rng), y(rng)};
+            const double l = len(rng), t = turn(rng);
+            return Seg{a, {a.x + l * std::cos(t), a.y + l * std::sin(t)}};
+        };
+        for (int k = 0; k < 6 + figure % 7; ++k) st.segments.push_back(seg());
+        for (int k = 0; k < 10 + figure % 11; ++k) st.marks.push_back(seg());
+        for (int k = 0; k < 3; ++k) {
+            const Pt c{x(rng), y(rng)};
+            st.discs.push_back({c.x - 3.0, c.y - 3.0, c.x + 3.0, c.y + 3.0});
+        }
+        for (int k = 0; k < 8; ++k) {
+            const Pt c{x(rng), y(rng)};
+            const Box b{c.x - 15.0, c.y - 6.0, c.x + 15.0, c.y + 6.0};
+            st.placed.push_back(b);
+            took_text(st, b, k % 2 == 0);
+        }
+        const double pad = 3.0 * st.s, edge = 4.0 * st.s;
+        for (int place = 0; place < 200; ++place) {
+            const Pt c{x(rng), y(rng)};
+            const double hw = 6.0 + 10.0 * (place % 4), hh = 5.0 + place % 3;
+            const auto box_at = [&](Pt p) { return Box{p.x - hw, p.y - hh, p.x + hw, p.y + hh}; };
+            const Box b = box_at(c);
+            if (b.x0 < edge || b.y0 < edge || b.x1 > 620 - edge || b.y1 > 330 - edge || overlap(st, b, pad) > 0.0)
+                continue;
+            for (const bool value : {false, true}) {
+                const Found f = fit_box(st, 620, 330, {c}, box_at, pad, true, true, edge, value);
+                ASSERT_EQ(f.point, c);
+                EXPECT_EQ(free_of_lines(st, b, value), f.free) << "figure " << figure << " place " << place;
+                for (const double off : {0.0, 0.5, 2.0 * st.s})
+                    EXPECT_EQ(free_of_lines_off_marks(st, b, value, off),
+                              f.free && !on_mark(st, {b.x0 - off, b.y0 - off, b.x1 + off, b.y1 + off}))
+                        << "figure " << figure << " place " << place << " off " << off;
+                ++(f.free ? free : not_free);
+            }
+        }
+    }
+    EXPECT_GT(free, 100);
+    EXPECT_GT(not_free, 100);
+}
+
 }  // namespace
