@@ -357,9 +357,12 @@ void add_outline_places(Pending& q, const View& view, double amp, double s);
 // member's line there (that line is then that band's edge), the point
 // inside its own band within that quarter nearest the joint that stands
 // so far in, or, in a band too shallow for it, the one farthest in (a
-// pixel, times s, at least).  None where its ordinate's end is on its own
-// side or under the joint's dot (JOINT_DOT), or no point is so near the
-// joint.
+// pixel, times s, at least).  So too an ordinate shorter than the joint's
+// dot (JOINT_DOT), whose end lies in the corner of every band meeting its
+// own there: its band is a sliver along its member's line, and the point
+// of its outline so far in lies on that line or all but, past the dot.
+// None where its ordinate's end is on its own side and longer than the
+// dot, or no point is so near the joint.
 std::optional<Pt> lead_at_cut(const DiagramMember& m, double value, Pt source, Pt out_dir, const View& view,
                               const std::vector<KneeSide>& sides, double amp, double s);
 
