@@ -837,6 +837,64 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                     keeps_end[n] = !alternatives[n].empty();
                 }
         }
+        // An end value at a joint whose leader from its ordinate's end
+        // runs over another member's fill is led to from its own band's
+        // outline instead (lead_at_cut, `from_band`), where a place from
+        // there runs over none (but by its start, as a place's leader may):
+        // `band_leads`, by layout index; it is that end's still.
+        struct BandLead {
+            Pt lead, joint;      // where its leader starts; the joint its ordinate stands at
+            std::string member;  // its diagram member
+            // The leaders asked of (over_others below), each with how far
+            // it runs over other fills: the tries ask the same again.
+            std::vector<std::pair<std::pair<Pt, Pt>, double>> asked;
+        };
+        std::vector<std::optional<BandLead>> band_leads(layout.size());
+        for (std::size_t n = 0; n < layout.size(); ++n) {
+            const DiagramLabelRecord& r = layout[n];
+            if (!r.left_out || !alternatives[n].empty() || r.lead_x != r.source_x || r.lead_y != r.source_y) continue;
+            const std::string member = r.key.substr(0, r.key.rfind(':'));
+            const auto dm = diagram_member.find(member);
+            const auto cut = leads.find(member);
+            const auto own = line_of.find(member);
+            if (dm == diagram_member.end() || cut == leads.end() || own == line_of.end() || r.value == 0.0) continue;
+            const auto [A, B] = own->second;
+            const double L = std::hypot(B.x - A.x, B.y - A.y);
+            if (L <= 0.0) continue;
+            // (A positive ordinate's way on the figure, square to its member.)
+            const double sign = r.value > 0.0 ? 1.0 : -1.0;
+            const Pt out_dir{sign * (B.y - A.y) / L, -sign * (B.x - A.x) / L};
+            const Pt end{r.source_x, r.source_y};
+            if (const auto p = lead_at_cut(*dm->second, r.value, end, out_dir, view, cut->second, amp, s, true);
+                p && std::hypot(p->x - end.x, p->y - end.y) > 0.5) {
+                const double ordinate = std::fabs(r.value) * amp;
+                const Pt foot{end.x - out_dir.x * ordinate, end.y - out_dir.y * ordinate};
+                const Pt J = std::hypot(foot.x - A.x, foot.y - A.y) < std::hypot(foot.x - B.x, foot.y - B.y) ? A : B;
+                band_leads[n] = BandLead{*p, J, member, {}};
+                keeps_end[n] = true;
+            }
+        }
+        // How far value n's leader f runs over the fills of the members
+        // that give no such value at its joint (more than `touch` at most).
+        const double touch = 0.5 * std::max(1.0, s);
+        const auto over_others = [&](std::size_t n, const LeaderFit& f) {
+            BandLead& b = *band_leads[n];
+            for (const auto& [leader, over] : b.asked)
+                if (leader.first == f.from && leader.second == f.to) return over;
+            const DiagramLabelRecord& r = layout[n];
+            const Box span = box_grid::span(f.from, f.to);
+            double over = 0.0;
+            fill_grid.visit(span, [&](std::uint32_t k) {
+                const Box& e = fill_boxes[k];
+                if (e.x0 > span.x1 || span.x0 > e.x1 || e.y0 > span.y1 || span.y0 > e.y1 || fill_member[k] == b.member ||
+                    fill_member[k] == r.member || same_at(fill_member[k], b.joint, r.text))
+                    return false;
+                over += length_inside(f.from, f.to, fills[k], fill_runs[k], touch - over);
+                return over > touch;
+            });
+            b.asked.push_back({{f.from, f.to}, over});
+            return over;
+        };
         // The leaders the values taken so far were given (those of one
         // try): no other crosses one (two values' ends on either side of a
         // cut at a joint stand a few pixels apart, where the searches let
@@ -1240,6 +1298,13 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 const DiagramLabelRecord& r = layout[n];
                 fine = finer[n] ? 3 : 1;
                 a.fits[n] = find_again(a.c, n, at);
+                if (a.fits[n] && band_leads[n] && at.x == r.lead_x && at.y == r.lead_y)
+                    if (over_others(n, *a.fits[n]) > touch)
+                        if (std::optional<LeaderFit> g = find_again(a.c, n, band_leads[n]->lead);
+                            g && over_others(n, *g) <= touch) {
+                            a.fits[n] = g;
+                            at = band_leads[n]->lead;
+                        }
                 fine = 1;
                 if (!a.fits[n]) return false;
                 a.from[n] = at;

@@ -240,7 +240,7 @@ void add_outline_places(Pending& q, const View& view, double amp, double s) {
 }
 
 std::optional<Pt> lead_at_cut(const DiagramMember& member, double value, Pt source, Pt out_dir, const View& view,
-                              const std::vector<KneeSide>& sides, double amp, double s) {
+                              const std::vector<KneeSide>& sides, double amp, double s, bool from_band) {
     const DiagramMember* m = &member;
     const Pt A = view.at_node(m->i), B = view.at_node(m->j);
     const double length = std::hypot(B.x - A.x, B.y - A.y);
@@ -263,14 +263,17 @@ std::optional<Pt> lead_at_cut(const DiagramMember& member, double value, Pt sour
     // An end on a cut, or on the line between two members meeting
     // straight on, stands by both bands alike: it is led to from inside
     // its own; so is a whole band's end less than `in` off a neighbour's
-    // line, on that neighbour's band's edge or all but.)
+    // line, on that neighbour's band's edge or all but.  With `from_band`
+    // every end is, the one under the dot too, whose leader from there
+    // would start in the wedge of every band that meets its own at the
+    // joint.)
     // (Its own member's line, which a neighbour's whole band reaches,
     // leads nothing: its own ordinate stands square to it.)
     const double tx = (B.x - A.x) / length, ty = (B.y - A.y) / length;
     const auto along_own = [&](const KneeSide& h) { return std::fabs(h.b.x * ty + h.b.y * tx) < 1e-6; };
     bool led = false;
     for (const KneeSide& h : here) led = led || (h.line ? !along_own(h) && h.of(source) < in : h.of(source) <= 0.0);
-    if (!led || ordinate < JOINT_DOT * s) return std::nullopt;
+    if (!from_band && (!led || ordinate < JOINT_DOT * s)) return std::nullopt;
     const bool at_i = std::hypot(view.p(A).x - foot.x, view.p(A).y - foot.y) < 0.5;
     // (No farther along its member than a quarter of it: beyond, the value
     // would stand nearer its member's middle than its end.)

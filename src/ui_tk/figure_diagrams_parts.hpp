@@ -371,9 +371,14 @@ void add_outline_places(Pending& q, const View& view, double amp, double s);
 // so far in, or, in a band too shallow for it, the one farthest in (a
 // pixel, times s, at least).  None where its ordinate's end is on its own
 // side or under the joint's dot (JOINT_DOT), or no point is so near the
-// joint.
+// joint.  With `from_band`, that point for every end value at such a
+// joint (a document figure's, whose leader from its ordinate's end would
+// run over another member's fill): for one inside its own side, its end
+// itself or all but; for an ordinate shorter than the dot, whose end lies
+// in the corner of every band meeting its own there, the point of its
+// outline (a sliver along its member's line) so far in, past the dot.
 std::optional<Pt> lead_at_cut(const DiagramMember& m, double value, Pt source, Pt out_dir, const View& view,
-                              const std::vector<KneeSide>& sides, double amp, double s);
+                              const std::vector<KneeSide>& sides, double amp, double s, bool from_band = false);
 
 // Farther starts for such an end value (its leader's start `lead`, from
 // lead_at_cut) that finds no place from there: points of its band's

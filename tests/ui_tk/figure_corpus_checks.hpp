@@ -187,11 +187,11 @@ Case by_method(std::string name, ms::StructuralModel model, bool us, const std::
 // over the other members' fills (leader_over_fill_faults): in the tests
 // of the frames' joints, and everywhere with QV_CORPUS_LEADER_FILLS=1.
 // (The values a document figure gives on longer leaders, where no place
-// by their ordinates is free, still run over a neighbour's fill at some
-// knees of the generated frames: an end value whose ordinate's end, a
-// few pixels off its joint, stands in the corner of the other member's
-// band as washed, with no start inside its own band to lead from, where
-// every place reading as its own is reached only across that corner.)
+// by their ordinates is free, still run over a neighbour's fill at a few
+// joints of the generated frames and braced frames: an end value whose
+// own band's outline, led to from instead, has no free place within reach
+// either; an end value at a joint where its band is cut by no other, a
+// beam's over a hinge or a support; an axial force at a brace's end.)
 bool leaders_over_fills_checked();
 // Turns that check on while it lives.
 struct CheckLeadersOverFills {

@@ -240,6 +240,36 @@ std::string knee_group_name(const ::testing::TestParamInfo<GroupParam>& info) {
 
 INSTANTIATE_TEST_SUITE_P(KneeCorpus, KneeCorpusGroup, ::testing::ValuesIn(knee_groups()), knee_group_name);
 
+// Knee frames of the generated corpus with a small end value at a knee
+// (an ordinate shorter than the joint's dot, or ending in the corner of
+// another member's band), which a leader from its ordinate's end tied
+// across the other band's fill: each is led to from its own band, past
+// the joint's dot, over no other member's fill, as the PDF draws it.
+struct ShortEnd {
+    std::uint64_t seed;
+    std::size_t index;  // among knee_cases(seed)
+};
+
+const ShortEnd SHORT_ENDS[] = {{6, 5}, {3, 1}, {2, 7}};
+
+class ShortKneeEnds : public ::testing::TestWithParam<ShortEnd> {};
+
+TEST_P(ShortKneeEnds, AreLedToOverNoOtherFill) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "drawn at the PDF's scale by the release build";
+#endif
+    const CheckLeadersOverFills leaders_over_fills;
+    const auto [seed, index] = GetParam();
+    const Case& c = knee_cases(seed).at(index);
+    EXPECT_EQ(document_faults(c), "") << c.name;
+}
+
+std::string short_end_name(const ::testing::TestParamInfo<ShortEnd>& info) {
+    return "seed_" + std::to_string(info.param.seed) + "_frame_" + std::to_string(info.param.index);
+}
+
+INSTANTIATE_TEST_SUITE_P(KneeCorpus, ShortKneeEnds, ::testing::ValuesIn(SHORT_ENDS), short_end_name);
+
 }  // namespace
 
 }  // namespace figure_corpus

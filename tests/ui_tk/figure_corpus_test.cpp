@@ -203,6 +203,37 @@ std::string group_name(const ::testing::TestParamInfo<GroupParam>& info) {
 
 INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, GeneratedCorpusGroup, ::testing::ValuesIn(generated_groups()), group_name);
 
+// Generated frames with an end value at a joint whose leader from its
+// ordinate's end, the only start it had, ran over the fill of another
+// member meeting its own there: a column's band at a beam's end, a
+// beam's past a short end value on a cut.  As the PDF draws them, each
+// such value is led to from its own band's outline instead, and no leader
+// runs over another member's fill.
+struct LedFromOwnBand {
+    std::size_t g;      // among the_generated()
+    std::size_t index;  // among generated_cases(g)
+};
+
+const LedFromOwnBand LED_FROM_OWN_BANDS[] = {{0, 23}, {2, 19}, {3, 84}, {5, 15}};
+
+class EndValuesLedFromOwnBands : public ::testing::TestWithParam<LedFromOwnBand> {};
+
+TEST_P(EndValuesLedFromOwnBands, RunOverNoOtherFill) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "drawn at the PDF's scale by the release build";
+#endif
+    const CheckLeadersOverFills leaders_over_fills;
+    const auto [g, index] = GetParam();
+    const Case& c = generated_cases(g).at(index);
+    EXPECT_EQ(document_faults(c), "") << c.name;
+}
+
+std::string led_name(const ::testing::TestParamInfo<LedFromOwnBand>& info) {
+    return "seed_" + std::to_string(the_generated()[info.param.g].seed) + "_case_" + std::to_string(info.param.index);
+}
+
+INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, EndValuesLedFromOwnBands, ::testing::ValuesIn(LED_FROM_OWN_BANDS), led_name);
+
 // Structures of seeds the suite does not run, each solved by the methods it
 // was seen drawn wrong by, checked as the generated corpus checks its own
 // (the first `figures` of each document; those marked `document`, every
