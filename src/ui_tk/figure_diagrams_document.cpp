@@ -50,6 +50,9 @@ struct LeaderAnswers {
         std::size_t base;
         std::vector<Took> before;
         std::optional<detail::LeaderFit> found;
+        // (Found on the rings round its start by its first look: the
+        // nearest place there that nothing refused.)
+        bool on_rings = false;
     };
     // The drawing they belong to.
     const void* diagram = nullptr;
@@ -1022,6 +1025,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             std::vector<std::optional<LeaderFit>> fits;  // by layout index
             std::vector<Pt> from;                        // by layout index
             std::vector<std::size_t> missed;             // in `order`
+            bool given_up = false;                       // stopped short (see attempt)
         };
         // Every try starts from the same stores and adds to them only the
         // values it takes (each a label, its leader and the leader kept in
@@ -1084,17 +1088,26 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             if (answers->bases[k] == stores) base = k;
         if (base == answers->bases.size()) answers->bases.push_back(std::move(stores));
         const std::vector<std::array<double, 5>>& began = answers->bases[base];
-        std::map<std::size_t, std::vector<Box>> differs;  // by earlier base
-        const auto differing = [&](std::size_t other) -> const std::vector<Box>& {
+        // What this call's stores hold that an earlier call's did not
+        // (`more`), and what they lack (`fewer`), each item by its box.
+        struct Differs {
+            std::vector<Box> more, fewer;
+        };
+        std::map<std::size_t, Differs> differs;  // by earlier base
+        const auto differing = [&](std::size_t other) -> const Differs& {
             auto [it, added] = differs.try_emplace(other);
             if (added && other != base) {
-                std::vector<std::array<double, 5>> apart;
                 const auto& them = answers->bases[other];
-                std::set_symmetric_difference(began.begin(), began.end(), them.begin(), them.end(),
-                                              std::back_inserter(apart));
-                for (const auto& e : apart)
-                    it->second.push_back({std::min(e[1], e[3]), std::min(e[2], e[4]), std::max(e[1], e[3]),
-                                          std::max(e[2], e[4])});
+                const auto boxes = [](const std::vector<std::array<double, 5>>& items, std::vector<Box>& out) {
+                    for (const auto& e : items)
+                        out.push_back({std::min(e[1], e[3]), std::min(e[2], e[4]), std::max(e[1], e[3]),
+                                       std::max(e[2], e[4])});
+                };
+                std::vector<std::array<double, 5>> more, fewer;
+                std::set_difference(began.begin(), began.end(), them.begin(), them.end(), std::back_inserter(more));
+                std::set_difference(them.begin(), them.end(), began.begin(), began.end(), std::back_inserter(fewer));
+                boxes(more, it->second.more);
+                boxes(fewer, it->second.fewer);
             }
             return it->second;
         };
@@ -1113,11 +1126,28 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             const double dx = std::max({b.x0 - at.x, 0.0, at.x - b.x1}), dy = std::max({b.y0 - at.y, 0.0, at.y - b.y1});
             return dx * dx + dy * dy > by * by;
         };
-        const auto only_far = [&](const std::vector<Took>& one, const std::vector<Took>& other, Pt at, double by) {
+        // (Each value taken in `one` and not in `other`: lying where `leaves`
+        // says it leaves the search as it was.)
+        const auto only_where = [&](const std::vector<Took>& one, const std::vector<Took>& other, const auto& leaves) {
             return std::all_of(one.begin(), one.end(), [&](const Took& t) {
-                return far_from(t.around, at, by) ||
+                return leaves(t.around) ||
                        std::any_of(other.begin(), other.end(), [&](const Took& o) { return same_took(t, o); });
             });
+        };
+        const auto only_far = [&](const std::vector<Took>& one, const std::vector<Took>& other, Pt at, double by) {
+            return only_where(one, other, [&](const Box& b) { return far_from(b, at, by); });
+        };
+        // Whether box b lies clear of what a search reads of the place f
+        // it found: its box and its leader, by the cover grid's cells and
+        // the few px (times s) any test of them grows them by, to spare.
+        const auto clear_of_fit = [&](const LeaderFit& f, const Box& b) {
+            const double by = 16.0 * s + 8.0 + 4.0 * cover_cell;
+            const auto gap_over = [&](const Box& o) {
+                const double dx = std::max({b.x0 - o.x1, 0.0, o.x0 - b.x1});
+                const double dy = std::max({b.y0 - o.y1, 0.0, o.y0 - b.y1});
+                return dx * dx + dy * dy > by * by;
+            };
+            return gap_over(grow(f.fit.box, 3.0, 2.0)) && gap_over(box_grid::span(f.from, f.to));
         };
         // (The places given up compare box by box: the tries with other
         // neighbours freed each give up their own.)
@@ -1135,23 +1165,35 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                     e.lead.y != r.lead_y || e.source.x != r.source_x || e.source.y != r.source_y || e.text != r.text ||
                     e.key != r.key || e.member != r.member)
                     continue;
-                const std::vector<Box>& moved = differing(e.base);
-                if (std::all_of(moved.begin(), moved.end(), [&](const Box& b) { return far_from(b, at, e.apart); }) &&
-                    only_far(e.before, took, at, e.apart) &&
-                    ((!e.found && leader_short_cuts()) || only_far(took, e.before, at, e.apart)))
+                // What it read lacks nothing now but what lay beyond it; and
+                // what was added since lies beyond it too, or (the short
+                // cuts on) refuses only more: where it found none, anything;
+                // where it found a place on the rings, what lies clear of
+                // that place (the nearer ones it refused are refused still,
+                // that one taken still).
+                const Differs& moved = differing(e.base);
+                const auto far = [&](const Box& b) { return far_from(b, at, e.apart); };
+                const auto added_leaves = [&](const Box& b) {
+                    return far(b) || (leader_short_cuts() && (!e.found || (e.on_rings && clear_of_fit(*e.found, b))));
+                };
+                if (std::all_of(moved.fewer.begin(), moved.fewer.end(), far) &&
+                    std::all_of(moved.more.begin(), moved.more.end(), added_leaves) &&
+                    only_far(e.before, took, at, e.apart) && only_where(took, e.before, added_leaves))
                     return e.found;
             }
             std::optional<LeaderFit> f = find(c, r, at);
             answers->asked.push_back({n, r.key, r.member, r.text, {r.lead_x, r.lead_y}, {r.source_x, r.source_y}, at,
                                       keeps_end[n], crowded, fine, up, apart(n, f ? found_within : reach), base, took,
-                                      f});
+                                      f, f && std::isfinite(found_within)});
             return f;
         };
-        // (With `whole`, a try that is of use only where it places every
-        // value: it stops at the first value that finds no place from its
-        // ordinate's end nor from any of its other starts with the values
-        // taken so far, which the rest of it would only add to.)
-        const auto attempt = [&](const std::vector<std::size_t>& order, bool whole = false) {
+        // (With `stop_at`, a try that is of use only where it leaves out
+        // fewer values than that: it stops, given up, at the value that
+        // makes that many finding no place from their ordinates' ends nor
+        // from any of their other starts with the values taken so far,
+        // which the rest of it would only add to: each stays left out.)
+        constexpr std::size_t to_the_end = std::numeric_limits<std::size_t>::max();
+        const auto attempt = [&](const std::vector<std::size_t>& order, std::size_t stop_at) {
             Attempt a{ctx, std::make_unique<DrawnAside>(d), std::vector<std::optional<LeaderFit>>(layout.size()),
                       std::vector<Pt>(layout.size()), {}};
             led = given;
@@ -1188,10 +1230,26 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 fine = 1;
                 return any;
             };
+            // (Those left out are asked whether they find no place from
+            // their other starts either only once as many are left out as
+            // would stop it: with the values taken since, a value that
+            // finds none then would have found none at its turn, and finds
+            // none in the rounds after.)
+            std::size_t without_place = 0;
+            std::vector<std::size_t> unasked;
             for (const std::size_t n : order)
                 if (!take(n, {layout[n].lead_x, layout[n].lead_y})) {
                     a.missed.push_back(n);
-                    if (whole && !placed_later(n)) return a;
+                    if (stop_at == to_the_end) continue;
+                    unasked.push_back(n);
+                    if (without_place + unasked.size() < stop_at) continue;
+                    for (const std::size_t k : unasked)
+                        if (!placed_later(k)) ++without_place;
+                    unasked.clear();
+                    if (without_place >= stop_at) {
+                        a.given_up = true;
+                        return a;
+                    }
                 }
             for (std::size_t round = 1; round <= 7 && !a.missed.empty(); ++round)
                 std::erase_if(a.missed, [&](std::size_t n) {
@@ -1219,7 +1277,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             bool none = true;
             for (const bool fine_places : {false, true}) {
                 finer[n] = fine_places;
-                none = none && !attempt({n}).missed.empty();
+                none = none && !attempt({n}, to_the_end).missed.empty();
             }
             finer[n] = was;
             return none;
@@ -1243,7 +1301,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 return;
             }
         }
-        Attempt best = attempt(order);
+        Attempt best = attempt(order, to_the_end);
         bool may_help = true;
         if (short_cuts && !best.missed.empty() && best.missed.size() <= RETRIED_LEFT_OUT) {
             const auto missed = static_cast<std::int64_t>(best.missed.size());
@@ -1287,8 +1345,10 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             std::vector<std::size_t> again = first;
             for (const std::size_t n : order)
                 if (std::find(first.begin(), first.end(), n) == first.end()) again.push_back(n);
-            last = attempt(again);
-            if (last->missed.size() < best.missed.size()) {
+            // (The last round's try is of use only where it leaves out fewer
+            // than the best: nothing after reads it else.)
+            last = attempt(again, short_cuts && round == 3 ? best.missed.size() : to_the_end);
+            if (last->missed.size() < best.missed.size() && !last->given_up) {
                 best = std::move(*last);
                 last.reset();
             }
@@ -1307,7 +1367,24 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             std::vector<std::size_t> again = first;
             for (const std::size_t n : order)
                 if (std::find(first.begin(), first.end(), n) == first.end()) again.push_back(n);
-            Attempt a = attempt(again);
+            // (The last round's try, where the best leaves out two or more:
+            // only one that leaves out fewer than that is read after it, and
+            // where it leaves out two or more still, no try follows it, so
+            // that one leaving out as many as make the drawing of no use
+            // (answers_of_use_below) makes the drawing of no use.)
+            const std::size_t most = best.missed.size();
+            const bool last_of_all = short_cuts && round == 1 && most >= 2;
+            const std::size_t no_use = of_use_below < static_cast<std::int64_t>(most)
+                                           ? static_cast<std::size_t>(std::max<std::int64_t>(of_use_below, 2))
+                                           : most;
+            Attempt a = attempt(again, last_of_all ? no_use : to_the_end);
+            if (a.given_up) {
+                if (no_use < most) {
+                    ctx.values_left_out += static_cast<std::int64_t>(order.size());
+                    return;
+                }
+                break;
+            }
             const std::vector<std::size_t> missed = a.missed;
             if (a.missed.size() < best.missed.size()) best = std::move(a);
             if (best.missed.empty()) break;
@@ -1339,7 +1416,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                     for (const std::size_t o : *list)
                         if (std::find(again.begin(), again.end(), o) == again.end()) again.push_back(o);
                 for (int tries = 0; tries < 8; ++tries) {
-                    Attempt a = attempt(again, short_cuts);
+                    Attempt a = attempt(again, short_cuts ? 1 : to_the_end);
                     if (a.missed.empty()) {
                         best = std::move(a);
                         break;

@@ -453,11 +453,15 @@ std::shared_ptr<LeaderAnswers> new_leader_answers();
 void answers_of_use_below(LeaderAnswers& answers, std::int64_t fewer_than, std::vector<std::string> missed);
 // Whether those tries leave out what could not help them (on; off only in
 // the tests that draw without it to compare): a search that found no
-// place is not made again with more of the figure taken, no other order
-// is tried where the values left out find no place alone, a try of use
-// only where it places every value stops at the first that finds none,
-// and a try with a neighbour freed is not drawn where as many values as
-// make it of no use find no place alone.
+// place is not made again with more of the figure taken, nor one that
+// found a place on the rings round its start with more taken only clear
+// of that place; no other order is tried where the values left out find
+// no place alone; a try of use only where it leaves out fewer than so
+// many values (one that places every value, the last of the orders
+// tried) stops once that many find none; and a try with a neighbour
+// freed is not drawn where as many values as make it of no use find no
+// place alone, nor drawn on past its last order where that one leaves
+// out so many.
 void set_leader_short_cuts(bool on);
 bool leader_short_cuts();
 // The longest leader such a value takes (px, times s).
