@@ -68,6 +68,20 @@ struct LeaderAnswers {
     std::int64_t of_use_below = std::numeric_limits<std::int64_t>::max();
     // The keys of the values that drawing left out.
     std::vector<std::string> missed_before;
+    // The drawing's bands as the searches see them (the pieces that cover
+    // the cover grid's cells, the outlines each cut at its joints, and
+    // the cuts leaders start beyond), made by its first search.
+    struct Bands {
+        struct Piece {
+            Pt q[4];
+        };
+        double amp = 0.0;
+        diagram_parts::CutSides leads;
+        std::vector<Piece> pieces;
+        std::vector<std::vector<Pt>> fills;
+        std::vector<std::string> fill_member;
+    };
+    std::shared_ptr<const Bands> bands;
 };
 
 namespace diagram_parts {
@@ -595,40 +609,61 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
     ctx.cover.update(ctx, d.width(), d.height());
     {
         Box structure = structure_box(view);
+        // (Kept for the drawing's later tries where the stores are shared,
+        // else for this one's.)
+        std::shared_ptr<LeaderAnswers> answers = ctx.leader_answers;
+        if (!answers || (answers->diagram != nullptr &&
+                         (answers->diagram != &*scene.diagram || answers->view != &view ||
+                          answers->width != d.width() || answers->height != d.height() || answers->s != s ||
+                          answers->lines_apart != ctx.lines_apart)))
+            answers = new_leader_answers();
+        if (answers->diagram == nullptr) {
+            answers->diagram = &*scene.diagram, answers->view = &view;
+            answers->width = d.width(), answers->height = d.height(), answers->s = s;
+            answers->lines_apart = ctx.lines_apart;
+        }
         // The bands as drawn, which neither such a value nor its leader
         // crosses (found through a grid: a large frame has many).
-        std::vector<std::vector<Pt>> fills;
-        std::vector<std::string> fill_member;  // each fill's member
-        double peak = 0.0;
-        for (const DiagramMember* m : unique_members(*scene.diagram))
-            for (const auto& [x, v] : m->points) peak = std::max(peak, std::fabs(v));
-        const double amp = peak > 0.0 ? 46.0 * s / std::max(peak, scene.diagram->peak) : 0.0;
-        // (Each cut at its joints as washed.)
-        const CutSides leads = lead_sides(view, *scene.diagram, amp);
-        const CutSides cuts = cuts_of(leads);
-        for (const DiagramMember* m : unique_members(*scene.diagram)) {
-            if (view.node.count(m->i) == 0 || view.node.count(m->j) == 0 || m->points.empty()) continue;
-            const Pt A = view.at_node(m->i), B = view.at_node(m->j);
-            const double L = std::hypot(B.x - A.x, B.y - A.y);
-            if (L <= 0.0) continue;
-            const double tx = (B.x - A.x) / L, ty = (B.y - A.y) / L;
-            std::vector<Pt> poly, ords;
-            for (const auto& [x, v] : m->points) {
-                const Pt base = view.p(A.x + tx * x, A.y + ty * x);
-                poly.push_back(base);
-                ords.push_back({base.x - ty * v * amp, base.y - tx * v * amp});
+        // (The same for every try of the drawing: made once.)
+        if (!answers->bands) {
+            LeaderAnswers::Bands made;
+            double peak = 0.0;
+            for (const DiagramMember* m : unique_members(*scene.diagram))
+                for (const auto& [x, v] : m->points) peak = std::max(peak, std::fabs(v));
+            const double amp = made.amp = peak > 0.0 ? 46.0 * s / std::max(peak, scene.diagram->peak) : 0.0;
+            // (Each cut at its joints as washed.)
+            made.leads = lead_sides(view, *scene.diagram, amp);
+            const CutSides cuts = cuts_of(made.leads);
+            for (const DiagramMember* m : unique_members(*scene.diagram)) {
+                if (view.node.count(m->i) == 0 || view.node.count(m->j) == 0 || m->points.empty()) continue;
+                const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+                const double L = std::hypot(B.x - A.x, B.y - A.y);
+                if (L <= 0.0) continue;
+                const double tx = (B.x - A.x) / L, ty = (B.y - A.y) / L;
+                std::vector<Pt> poly, ords;
+                for (const auto& [x, v] : m->points) {
+                    const Pt base = view.p(A.x + tx * x, A.y + ty * x);
+                    poly.push_back(base);
+                    ords.push_back({base.x - ty * v * amp, base.y - tx * v * amp});
+                }
+                // (The band's pieces, station to station, cover their cells.)
+                for (std::size_t k = 1; k < poly.size(); ++k)
+                    made.pieces.push_back({{poly[k - 1], poly[k], ords[k], ords[k - 1]}});
+                poly.insert(poly.end(), ords.rbegin(), ords.rend());
+                if (const auto cut = cuts.find(m->member); cut != cuts.end())
+                    poly = clip_to(std::move(poly), cut->second);
+                if (poly.size() < 3) continue;
+                made.fills.push_back(std::move(poly));
+                made.fill_member.push_back(m->member);
             }
-            // (The band's pieces, station to station, cover their cells.)
-            for (std::size_t k = 1; k < poly.size(); ++k) {
-                const Pt q[4] = {poly[k - 1], poly[k], ords[k], ords[k - 1]};
-                ctx.cover.cover_quad(q);
-            }
-            poly.insert(poly.end(), ords.rbegin(), ords.rend());
-            if (const auto cut = cuts.find(m->member); cut != cuts.end()) poly = clip_to(std::move(poly), cut->second);
-            if (poly.size() < 3) continue;
-            fills.push_back(std::move(poly));
-            fill_member.push_back(m->member);
+            answers->bands = std::make_shared<const LeaderAnswers::Bands>(std::move(made));
         }
+        const LeaderAnswers::Bands& bands = *answers->bands;
+        for (const LeaderAnswers::Bands::Piece& piece : bands.pieces) ctx.cover.cover_quad(piece.q);
+        const std::vector<std::vector<Pt>>& fills = bands.fills;
+        const std::vector<std::string>& fill_member = bands.fill_member;  // each fill's member
+        const double amp = bands.amp;
+        const CutSides& leads = bands.leads;
         box_grid::BoxGrid fill_grid(40.0 * std::max(s, 0.25));
         std::vector<Box> fill_boxes;
         for (std::size_t k = 0; k < fills.size(); ++k) {
@@ -1058,19 +1093,6 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                    a.fit.to.y == b.fit.to.y && a.placed.has_value() == b.placed.has_value() &&
                    (!a.placed || same_box(*a.placed, *b.placed));
         };
-        // (Kept for the drawing's later tries where the stores are shared,
-        // else for this one's.)
-        std::shared_ptr<LeaderAnswers> answers = ctx.leader_answers;
-        if (!answers || (answers->diagram != nullptr &&
-                         (answers->diagram != &*scene.diagram || answers->view != &view ||
-                          answers->width != d.width() || answers->height != d.height() || answers->s != s ||
-                          answers->lines_apart != ctx.lines_apart)))
-            answers = new_leader_answers();
-        if (answers->diagram == nullptr) {
-            answers->diagram = &*scene.diagram, answers->view = &view;
-            answers->width = d.width(), answers->height = d.height(), answers->s = s;
-            answers->lines_apart = ctx.lines_apart;
-        }
         // The stores this call's tries begin with (and the leaders given
         // already, which `led` starts with), each item a kind and its box,
         // sorted; and what differs from each earlier call's, asked once.
