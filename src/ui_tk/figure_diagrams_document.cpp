@@ -80,6 +80,15 @@ struct LeaderAnswers {
         std::vector<Piece> pieces;
         std::vector<std::vector<Pt>> fills;
         std::vector<std::string> fill_member;
+        // (And the grids the searches find them and the members' lines
+        // through, the structure's box grown over the bands.)
+        box_grid::BoxGrid fill_grid{40.0}, line_grid{40.0};
+        std::vector<Box> fill_boxes;
+        Box structure;
+        std::vector<std::pair<Pt, Pt>> member_lines;
+        std::vector<std::string> line_member;
+        std::map<std::string, std::pair<Pt, Pt>> line_of;
+        std::map<std::string, std::vector<std::size_t>> fills_of;
     };
     std::shared_ptr<const Bands> bands;
 };
@@ -627,6 +636,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         // (The same for every try of the drawing: made once.)
         if (!answers->bands) {
             LeaderAnswers::Bands made;
+            made.fill_grid = made.line_grid = box_grid::BoxGrid(40.0 * std::max(s, 0.25));
             double peak = 0.0;
             for (const DiagramMember* m : unique_members(*scene.diagram))
                 for (const auto& [x, v] : m->points) peak = std::max(peak, std::fabs(v));
@@ -656,6 +666,32 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 made.fills.push_back(std::move(poly));
                 made.fill_member.push_back(m->member);
             }
+            const std::vector<std::vector<Pt>>& fills = made.fills;
+            box_grid::BoxGrid& fill_grid = made.fill_grid;
+            made.structure = structure;
+            for (std::size_t k = 0; k < fills.size(); ++k) {
+                Box b{1e300, 1e300, -1e300, -1e300};
+                for (const Pt& p : fills[k])
+                    b = {std::min(b.x0, p.x), std::min(b.y0, p.y), std::max(b.x1, p.x), std::max(b.y1, p.y)};
+                fill_grid.insert(static_cast<std::uint32_t>(k), b);
+                made.fill_boxes.push_back(b);
+                // (The rows beyond the structure stand beyond its bands too.)
+                Box& structure = made.structure;
+                structure = {std::min(structure.x0, b.x0), std::min(structure.y0, b.y0),
+                             std::max(structure.x1, b.x1), std::max(structure.y1, b.y1)};
+            }
+            // The members' lines and their own bands by member, and the
+            // joints, found through grids: each value's search costs what
+            // it passes.
+            for (const DiagramMember* m : unique_members(*scene.diagram))
+                if (view.node.count(m->i) != 0 && view.node.count(m->j) != 0) {
+                    const Pt A = view.p(view.at_node(m->i)), B = view.p(view.at_node(m->j));
+                    made.line_grid.insert(static_cast<std::uint32_t>(made.member_lines.size()), box_grid::span(A, B));
+                    made.member_lines.emplace_back(A, B);
+                    made.line_member.push_back(m->member);
+                    made.line_of[m->member] = {A, B};
+                }
+            for (std::size_t k = 0; k < fills.size(); ++k) made.fills_of[made.fill_member[k]].push_back(k);
             answers->bands = std::make_shared<const LeaderAnswers::Bands>(std::move(made));
         }
         const LeaderAnswers::Bands& bands = *answers->bands;
@@ -664,34 +700,14 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         const std::vector<std::string>& fill_member = bands.fill_member;  // each fill's member
         const double amp = bands.amp;
         const CutSides& leads = bands.leads;
-        box_grid::BoxGrid fill_grid(40.0 * std::max(s, 0.25));
-        std::vector<Box> fill_boxes;
-        for (std::size_t k = 0; k < fills.size(); ++k) {
-            Box b{1e300, 1e300, -1e300, -1e300};
-            for (const Pt& p : fills[k])
-                b = {std::min(b.x0, p.x), std::min(b.y0, p.y), std::max(b.x1, p.x), std::max(b.y1, p.y)};
-            fill_grid.insert(static_cast<std::uint32_t>(k), b);
-            fill_boxes.push_back(b);
-            // (The rows beyond the structure stand beyond its bands too.)
-            structure = {std::min(structure.x0, b.x0), std::min(structure.y0, b.y0), std::max(structure.x1, b.x1),
-                         std::max(structure.y1, b.y1)};
-        }
-        // The members' lines and their own bands by member, and the joints,
-        // found through grids: each value's search costs what it passes.
-        std::vector<std::pair<Pt, Pt>> member_lines;
-        std::vector<std::string> line_member;  // each line's member
-        std::map<std::string, std::pair<Pt, Pt>> line_of;
-        box_grid::BoxGrid line_grid(40.0 * std::max(s, 0.25));
-        for (const DiagramMember* m : unique_members(*scene.diagram))
-            if (view.node.count(m->i) != 0 && view.node.count(m->j) != 0) {
-                const Pt A = view.p(view.at_node(m->i)), B = view.p(view.at_node(m->j));
-                line_grid.insert(static_cast<std::uint32_t>(member_lines.size()), box_grid::span(A, B));
-                member_lines.emplace_back(A, B);
-                line_member.push_back(m->member);
-                line_of[m->member] = {A, B};
-            }
-        std::map<std::string, std::vector<std::size_t>> fills_of;
-        for (std::size_t k = 0; k < fills.size(); ++k) fills_of[fill_member[k]].push_back(k);
+        const box_grid::BoxGrid& fill_grid = bands.fill_grid;
+        const std::vector<Box>& fill_boxes = bands.fill_boxes;
+        structure = bands.structure;
+        const std::vector<std::pair<Pt, Pt>>& member_lines = bands.member_lines;
+        const std::vector<std::string>& line_member = bands.line_member;  // each line's member
+        const std::map<std::string, std::pair<Pt, Pt>>& line_of = bands.line_of;
+        const box_grid::BoxGrid& line_grid = bands.line_grid;
+        const std::map<std::string, std::vector<std::size_t>>& fills_of = bands.fills_of;
         // The distance from box b to fill k (0 where they meet), as
         // box_to_band tells it: exact within `within`, else beyond it.
         std::vector<std::vector<Box>> fill_runs;
