@@ -1310,12 +1310,25 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         // fewer out than it did, and none is made; nor where so many are
         // that the drawing leaves out as many as make it of no use
         // (answers_of_use_below).
+        // (A try of one value alone takes nothing before it finds a place:
+        // each of its starts is asked of the stores as they are, in the
+        // order that try asks them, with no copy of them made.)
+        const auto placed_alone = [&](std::size_t n) {
+            led = given;
+            took.clear();
+            fine = finer[n] ? 3 : 1;
+            bool any = find_again(ctx, n, {layout[n].lead_x, layout[n].lead_y}).has_value();
+            for (std::size_t k = 0; k < alternatives[n].size() && k < 7 && !any; ++k)
+                any = find_again(ctx, n, alternatives[n][k]).has_value();
+            fine = 1;
+            return any;
+        };
         const auto without_room = [&](std::size_t n) {
             const bool was = finer[n];
             bool none = true;
             for (const bool fine_places : {false, true}) {
                 finer[n] = fine_places;
-                none = none && !attempt({n}, to_the_end).missed.empty();
+                none = none && !placed_alone(n);
             }
             finer[n] = was;
             return none;
