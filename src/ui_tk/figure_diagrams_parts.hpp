@@ -445,6 +445,10 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
 // A fresh store of what the leader searches of one diagram's drawing find
 // (RenderContext::leader_answers), for its tries to share.
 std::shared_ptr<LeaderAnswers> new_leader_answers();
+// Covers the cells of the bands of the diagram drawn with ctx's store of
+// leader answers on ctx's cover grid, once for the tries drawn on copies
+// of ctx (place_left_out_on_leaders then covers them on none of those).
+void cover_bands(RenderContext& ctx, const Canvas& d, const View& view, const Scene& scene, double s);
 // Tells the tries drawn with `answers` that a drawing is of use only where
 // it leaves out fewer than `fewer_than` values on its leaders (a try with
 // a neighbour freed, beside the best drawing so far, which left out the
