@@ -1446,24 +1446,13 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             std::vector<std::size_t> again = first;
             for (const std::size_t n : order)
                 if (std::find(first.begin(), first.end(), n) == first.end()) again.push_back(n);
-            // (The last round's try, where the best leaves out two or more:
-            // only one that leaves out fewer than that is read after it, and
-            // where it leaves out two or more still, no try follows it, so
-            // that one leaving out as many as make the drawing of no use
-            // (answers_of_use_below) makes the drawing of no use.)
+            // (The last round's try, where the best leaves out two or more,
+            // is of use only where it leaves out fewer: nothing after it
+            // reads it else, as the try below is made only where the best
+            // leaves out one.)
             const std::size_t most = best.missed.size();
-            const bool last_of_all = short_cuts && round == 1 && most >= 2;
-            const std::size_t no_use = of_use_below < static_cast<std::int64_t>(most)
-                                           ? static_cast<std::size_t>(std::max<std::int64_t>(of_use_below, 2))
-                                           : most;
-            Attempt a = attempt(again, last_of_all ? no_use : to_the_end);
-            if (a.given_up) {
-                if (no_use < most) {
-                    ctx.values_left_out += static_cast<std::int64_t>(order.size());
-                    return;
-                }
-                break;
-            }
+            Attempt a = attempt(again, short_cuts && round == 1 && most >= 2 ? most : to_the_end);
+            if (a.given_up) break;
             const std::vector<std::size_t> missed = a.missed;
             if (a.missed.size() < best.missed.size()) best = std::move(a);
             if (best.missed.empty()) break;

@@ -464,8 +464,7 @@ void answers_of_use_below(LeaderAnswers& answers, std::int64_t fewer_than, std::
 // many values (one that places every value, the last of the orders
 // tried) stops once that many find none; and a try with a neighbour
 // freed is not drawn where as many values as make it of no use find no
-// place alone, nor drawn on past its last order where that one leaves
-// out so many.
+// place alone.
 void set_leader_short_cuts(bool on);
 bool leader_short_cuts();
 // The longest leader such a value takes (px, times s).
