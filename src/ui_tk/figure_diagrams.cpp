@@ -1136,6 +1136,7 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
         std::vector<DiagramLabelRecord> base = layout;  // with the neighbours freed so far
         // (The tries share what their leader searches find.)
         ctx.leader_answers = diagram_parts::new_leader_answers();
+        diagram_parts::cover_bands(ctx, d, view, scene, s);
         Drawn best = drawn_with(layout);
         const double reach = LEADER_REACH * s;
         int tries = 0;

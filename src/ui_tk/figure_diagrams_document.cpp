@@ -52,6 +52,9 @@ struct LeaderAnswers {
         std::size_t base;
         std::vector<Took> before;
         std::optional<detail::LeaderFit> found;
+        // (Found on the rings round its start by its first look: the
+        // nearest place there that nothing refused.)
+        bool on_rings = false;
     };
     // The drawing they belong to.
     const void* diagram = nullptr;
@@ -67,6 +70,32 @@ struct LeaderAnswers {
     std::int64_t of_use_below = std::numeric_limits<std::int64_t>::max();
     // The keys of the values that drawing left out.
     std::vector<std::string> missed_before;
+    // The drawing's bands as the searches see them (the pieces that cover
+    // the cover grid's cells, the outlines each cut at its joints, and
+    // the cuts leaders start beyond), made by its first search.
+    struct Bands {
+        struct Piece {
+            Pt q[4];
+        };
+        double amp = 0.0;
+        diagram_parts::CutSides leads;
+        std::vector<Piece> pieces;
+        std::vector<std::vector<Pt>> fills;
+        std::vector<std::string> fill_member;
+        // (And the grids the searches find them and the members' lines
+        // through, the structure's box grown over the bands.)
+        box_grid::BoxGrid fill_grid{40.0}, line_grid{40.0};
+        std::vector<Box> fill_boxes;
+        Box structure;
+        std::vector<std::pair<Pt, Pt>> member_lines;
+        std::vector<std::string> line_member;
+        std::map<std::string, std::pair<Pt, Pt>> line_of;
+        std::map<std::string, std::vector<std::size_t>> fills_of;
+    };
+    std::shared_ptr<const Bands> bands;
+    // Whether their pieces cover their cells on the cover grid of every
+    // copy of the stores drawn with this store (cover_bands).
+    bool bands_covered = false;
 };
 
 namespace diagram_parts {
@@ -616,31 +645,40 @@ std::vector<Pt> constant_ordinates(const View& view, const DiagramMember& m, con
     return out;
 }
 
-}  // namespace
+// The store of what the leader searches of the drawing on `d` find, shared
+// with its tries where `ctx` holds one for that drawing, else a fresh one.
+std::shared_ptr<LeaderAnswers> answers_for(const RenderContext& ctx, const Canvas& d, const View& view,
+                                           const Scene& scene, double s) {
+    std::shared_ptr<LeaderAnswers> answers = ctx.leader_answers;
+    if (!answers || (answers->diagram != nullptr &&
+                     (answers->diagram != &*scene.diagram || answers->view != &view ||
+                      answers->width != d.width() || answers->height != d.height() || answers->s != s ||
+                      answers->lines_apart != ctx.lines_apart)))
+        answers = new_leader_answers();
+    if (answers->diagram == nullptr) {
+        answers->diagram = &*scene.diagram, answers->view = &view;
+        answers->width = d.width(), answers->height = d.height(), answers->s = s;
+        answers->lines_apart = ctx.lines_apart;
+    }
+    return answers;
+}
 
-void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s,
-                               std::vector<DiagramLabelRecord>& layout) {
-    // A document figure leaves no value out: each with no place by its
-    // ordinate takes the nearest free place a leader from its ordinate's
-    // end reaches over no mark, label or leader, farther out or beyond the
-    // structure; only where the figure has none is it left out.
-    const auto left_out =
-        std::count_if(layout.begin(), layout.end(), [](const DiagramLabelRecord& r) { return r.left_out; });
-    if (left_out == 0) return;
-    ctx.cover.update(ctx, d.width(), d.height());
-    {
-        Box structure = structure_box(view);
-        // The bands as drawn, which neither such a value nor its leader
-        // crosses (found through a grid: a large frame has many).
-        std::vector<std::vector<Pt>> fills;
-        std::vector<std::string> fill_member;  // each fill's member
+// The drawing's bands as its leader searches see them (see
+// LeaderAnswers::Bands), made once for the store `answers`.
+const LeaderAnswers::Bands& bands_of(LeaderAnswers& answers, const View& view, const Scene& scene, double s) {
+    // The bands as drawn, which neither such a value nor its leader
+    // crosses (found through a grid: a large frame has many).
+    // (The same for every try of the drawing: made once.)
+    if (!answers.bands) {
+        LeaderAnswers::Bands made;
+        made.fill_grid = made.line_grid = box_grid::BoxGrid(40.0 * std::max(s, 0.25));
         double peak = 0.0;
         for (const DiagramMember* m : unique_members(*scene.diagram))
             for (const auto& [x, v] : m->points) peak = std::max(peak, std::fabs(v));
-        const double amp = peak > 0.0 ? 46.0 * s / std::max(peak, scene.diagram->peak) : 0.0;
+        const double amp = made.amp = peak > 0.0 ? 46.0 * s / std::max(peak, scene.diagram->peak) : 0.0;
         // (Each cut at its joints as washed.)
-        const CutSides leads = lead_sides(view, *scene.diagram, amp);
-        const CutSides cuts = cuts_of(leads);
+        made.leads = lead_sides(view, *scene.diagram, amp);
+        const CutSides cuts = cuts_of(made.leads);
         for (const DiagramMember* m : unique_members(*scene.diagram)) {
             if (view.node.count(m->i) == 0 || view.node.count(m->j) == 0 || m->points.empty()) continue;
             const Pt A = view.at_node(m->i), B = view.at_node(m->j);
@@ -654,44 +692,88 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 ords.push_back({base.x - ty * v * amp, base.y - tx * v * amp});
             }
             // (The band's pieces, station to station, cover their cells.)
-            for (std::size_t k = 1; k < poly.size(); ++k) {
-                const Pt q[4] = {poly[k - 1], poly[k], ords[k], ords[k - 1]};
-                ctx.cover.cover_quad(q);
-            }
+            for (std::size_t k = 1; k < poly.size(); ++k)
+                made.pieces.push_back({{poly[k - 1], poly[k], ords[k], ords[k - 1]}});
             poly.insert(poly.end(), ords.rbegin(), ords.rend());
-            if (const auto cut = cuts.find(m->member); cut != cuts.end()) poly = clip_to(std::move(poly), cut->second);
+            if (const auto cut = cuts.find(m->member); cut != cuts.end())
+                poly = clip_to(std::move(poly), cut->second);
             if (poly.size() < 3) continue;
-            fills.push_back(std::move(poly));
-            fill_member.push_back(m->member);
+            made.fills.push_back(std::move(poly));
+            made.fill_member.push_back(m->member);
         }
-        box_grid::BoxGrid fill_grid(40.0 * std::max(s, 0.25));
-        std::vector<Box> fill_boxes;
+        const std::vector<std::vector<Pt>>& fills = made.fills;
+        box_grid::BoxGrid& fill_grid = made.fill_grid;
+        made.structure = structure_box(view);
         for (std::size_t k = 0; k < fills.size(); ++k) {
             Box b{1e300, 1e300, -1e300, -1e300};
             for (const Pt& p : fills[k])
                 b = {std::min(b.x0, p.x), std::min(b.y0, p.y), std::max(b.x1, p.x), std::max(b.y1, p.y)};
             fill_grid.insert(static_cast<std::uint32_t>(k), b);
-            fill_boxes.push_back(b);
+            made.fill_boxes.push_back(b);
             // (The rows beyond the structure stand beyond its bands too.)
-            structure = {std::min(structure.x0, b.x0), std::min(structure.y0, b.y0), std::max(structure.x1, b.x1),
-                         std::max(structure.y1, b.y1)};
+            Box& structure = made.structure;
+            structure = {std::min(structure.x0, b.x0), std::min(structure.y0, b.y0),
+                         std::max(structure.x1, b.x1), std::max(structure.y1, b.y1)};
         }
-        // The members' lines and their own bands by member, and the joints,
-        // found through grids: each value's search costs what it passes.
-        std::vector<std::pair<Pt, Pt>> member_lines;
-        std::vector<std::string> line_member;  // each line's member
-        std::map<std::string, std::pair<Pt, Pt>> line_of;
-        box_grid::BoxGrid line_grid(40.0 * std::max(s, 0.25));
+        // The members' lines and their own bands by member, found through
+        // grids: each value's search costs what it passes.
         for (const DiagramMember* m : unique_members(*scene.diagram))
             if (view.node.count(m->i) != 0 && view.node.count(m->j) != 0) {
                 const Pt A = view.p(view.at_node(m->i)), B = view.p(view.at_node(m->j));
-                line_grid.insert(static_cast<std::uint32_t>(member_lines.size()), box_grid::span(A, B));
-                member_lines.emplace_back(A, B);
-                line_member.push_back(m->member);
-                line_of[m->member] = {A, B};
+                made.line_grid.insert(static_cast<std::uint32_t>(made.member_lines.size()), box_grid::span(A, B));
+                made.member_lines.emplace_back(A, B);
+                made.line_member.push_back(m->member);
+                made.line_of[m->member] = {A, B};
             }
-        std::map<std::string, std::vector<std::size_t>> fills_of;
-        for (std::size_t k = 0; k < fills.size(); ++k) fills_of[fill_member[k]].push_back(k);
+        for (std::size_t k = 0; k < fills.size(); ++k) made.fills_of[made.fill_member[k]].push_back(k);
+        answers.bands = std::make_shared<const LeaderAnswers::Bands>(std::move(made));
+    }
+    return *answers.bands;
+}
+
+}  // namespace
+
+void cover_bands(RenderContext& ctx, const Canvas& d, const View& view, const Scene& scene, double s) {
+    const std::shared_ptr<LeaderAnswers> answers = answers_for(ctx, d, view, scene, s);
+    if (answers != ctx.leader_answers) return;
+    ctx.cover.update(ctx, d.width(), d.height());
+    for (const LeaderAnswers::Bands::Piece& piece : bands_of(*answers, view, scene, s).pieces)
+        ctx.cover.cover_quad(piece.q);
+    answers->bands_covered = true;
+}
+
+void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s,
+                               std::vector<DiagramLabelRecord>& layout) {
+    // A document figure leaves no value out: each with no place by its
+    // ordinate takes the nearest free place a leader from its ordinate's
+    // end reaches over no mark, label or leader, farther out or beyond the
+    // structure; only where the figure has none is it left out.
+    const auto left_out =
+        std::count_if(layout.begin(), layout.end(), [](const DiagramLabelRecord& r) { return r.left_out; });
+    if (left_out == 0) return;
+    ctx.cover.update(ctx, d.width(), d.height());
+    {
+        Box structure = structure_box(view);
+        // (Kept for the drawing's later tries where the stores are shared,
+        // else for this one's.)
+        const std::shared_ptr<LeaderAnswers> answers = answers_for(ctx, d, view, scene, s);
+        const LeaderAnswers::Bands& bands = bands_of(*answers, view, scene, s);
+        // (Where the drawing's tries share them, the stores they copy
+        // have their cells covered already: see cover_bands.)
+        if (!(answers == ctx.leader_answers && answers->bands_covered))
+            for (const LeaderAnswers::Bands::Piece& piece : bands.pieces) ctx.cover.cover_quad(piece.q);
+        const std::vector<std::vector<Pt>>& fills = bands.fills;
+        const std::vector<std::string>& fill_member = bands.fill_member;  // each fill's member
+        const double amp = bands.amp;
+        const CutSides& leads = bands.leads;
+        const box_grid::BoxGrid& fill_grid = bands.fill_grid;
+        const std::vector<Box>& fill_boxes = bands.fill_boxes;
+        structure = bands.structure;
+        const std::vector<std::pair<Pt, Pt>>& member_lines = bands.member_lines;
+        const std::vector<std::string>& line_member = bands.line_member;  // each line's member
+        const std::map<std::string, std::pair<Pt, Pt>>& line_of = bands.line_of;
+        const box_grid::BoxGrid& line_grid = bands.line_grid;
+        const std::map<std::string, std::vector<std::size_t>>& fills_of = bands.fills_of;
         // The distance from box b to fill k (0 where they meet), as
         // box_to_band tells it: exact within `within`, else beyond it.
         std::vector<std::vector<Box>> fill_runs;
@@ -1160,6 +1242,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             std::vector<std::optional<LeaderFit>> fits;  // by layout index
             std::vector<Pt> from;                        // by layout index
             std::vector<std::size_t> missed;             // in `order`
+            bool given_up = false;                       // stopped short (see attempt)
         };
         // Every try starts from the same stores and adds to them only the
         // values it takes (each a label, its leader and the leader kept in
@@ -1192,19 +1275,6 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                    a.fit.to.y == b.fit.to.y && a.placed.has_value() == b.placed.has_value() &&
                    (!a.placed || same_box(*a.placed, *b.placed));
         };
-        // (Kept for the drawing's later tries where the stores are shared,
-        // else for this one's.)
-        std::shared_ptr<LeaderAnswers> answers = ctx.leader_answers;
-        if (!answers || (answers->diagram != nullptr &&
-                         (answers->diagram != &*scene.diagram || answers->view != &view ||
-                          answers->width != d.width() || answers->height != d.height() || answers->s != s ||
-                          answers->lines_apart != ctx.lines_apart)))
-            answers = new_leader_answers();
-        if (answers->diagram == nullptr) {
-            answers->diagram = &*scene.diagram, answers->view = &view;
-            answers->width = d.width(), answers->height = d.height(), answers->s = s;
-            answers->lines_apart = ctx.lines_apart;
-        }
         // The stores this call's tries begin with (and the leaders given
         // already, which `led` starts with), each item a kind and its box,
         // sorted; and what differs from each earlier call's, asked once.
@@ -1222,17 +1292,26 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             if (answers->bases[k] == stores) base = k;
         if (base == answers->bases.size()) answers->bases.push_back(std::move(stores));
         const std::vector<std::array<double, 5>>& began = answers->bases[base];
-        std::map<std::size_t, std::vector<Box>> differs;  // by earlier base
-        const auto differing = [&](std::size_t other) -> const std::vector<Box>& {
+        // What this call's stores hold that an earlier call's did not
+        // (`more`), and what they lack (`fewer`), each item by its box.
+        struct Differs {
+            std::vector<Box> more, fewer;
+        };
+        std::map<std::size_t, Differs> differs;  // by earlier base
+        const auto differing = [&](std::size_t other) -> const Differs& {
             auto [it, added] = differs.try_emplace(other);
             if (added && other != base) {
-                std::vector<std::array<double, 5>> apart;
                 const auto& them = answers->bases[other];
-                std::set_symmetric_difference(began.begin(), began.end(), them.begin(), them.end(),
-                                              std::back_inserter(apart));
-                for (const auto& e : apart)
-                    it->second.push_back({std::min(e[1], e[3]), std::min(e[2], e[4]), std::max(e[1], e[3]),
-                                          std::max(e[2], e[4])});
+                const auto boxes = [](const std::vector<std::array<double, 5>>& items, std::vector<Box>& out) {
+                    for (const auto& e : items)
+                        out.push_back({std::min(e[1], e[3]), std::min(e[2], e[4]), std::max(e[1], e[3]),
+                                       std::max(e[2], e[4])});
+                };
+                std::vector<std::array<double, 5>> more, fewer;
+                std::set_difference(began.begin(), began.end(), them.begin(), them.end(), std::back_inserter(more));
+                std::set_difference(them.begin(), them.end(), began.begin(), began.end(), std::back_inserter(fewer));
+                boxes(more, it->second.more);
+                boxes(fewer, it->second.fewer);
             }
             return it->second;
         };
@@ -1251,11 +1330,28 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             const double dx = std::max({b.x0 - at.x, 0.0, at.x - b.x1}), dy = std::max({b.y0 - at.y, 0.0, at.y - b.y1});
             return dx * dx + dy * dy > by * by;
         };
-        const auto only_far = [&](const std::vector<Took>& one, const std::vector<Took>& other, Pt at, double by) {
+        // (Each value taken in `one` and not in `other`: lying where `leaves`
+        // says it leaves the search as it was.)
+        const auto only_where = [&](const std::vector<Took>& one, const std::vector<Took>& other, const auto& leaves) {
             return std::all_of(one.begin(), one.end(), [&](const Took& t) {
-                return far_from(t.around, at, by) ||
+                return leaves(t.around) ||
                        std::any_of(other.begin(), other.end(), [&](const Took& o) { return same_took(t, o); });
             });
+        };
+        const auto only_far = [&](const std::vector<Took>& one, const std::vector<Took>& other, Pt at, double by) {
+            return only_where(one, other, [&](const Box& b) { return far_from(b, at, by); });
+        };
+        // Whether box b lies clear of what a search reads of the place f
+        // it found: its box and its leader, by the cover grid's cells and
+        // the few px (times s) any test of them grows them by, to spare.
+        const auto clear_of_fit = [&](const LeaderFit& f, const Box& b) {
+            const double by = 16.0 * s + 8.0 + 4.0 * cover_cell;
+            const auto gap_over = [&](const Box& o) {
+                const double dx = std::max({b.x0 - o.x1, 0.0, o.x0 - b.x1});
+                const double dy = std::max({b.y0 - o.y1, 0.0, o.y0 - b.y1});
+                return dx * dx + dy * dy > by * by;
+            };
+            return gap_over(grow(f.fit.box, 3.0, 2.0)) && gap_over(box_grid::span(f.from, f.to));
         };
         // (The places given up compare box by box: the tries with other
         // neighbours freed each give up their own.)
@@ -1273,23 +1369,35 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                     e.lead.y != r.lead_y || e.source.x != r.source_x || e.source.y != r.source_y || e.text != r.text ||
                     e.key != r.key || e.member != r.member)
                     continue;
-                const std::vector<Box>& moved = differing(e.base);
-                if (std::all_of(moved.begin(), moved.end(), [&](const Box& b) { return far_from(b, at, e.apart); }) &&
-                    only_far(e.before, took, at, e.apart) &&
-                    ((!e.found && leader_short_cuts()) || only_far(took, e.before, at, e.apart)))
+                // What it read lacks nothing now but what lay beyond it; and
+                // what was added since lies beyond it too, or (the short
+                // cuts on) refuses only more: where it found none, anything;
+                // where it found a place on the rings, what lies clear of
+                // that place (the nearer ones it refused are refused still,
+                // that one taken still).
+                const Differs& moved = differing(e.base);
+                const auto far = [&](const Box& b) { return far_from(b, at, e.apart); };
+                const auto added_leaves = [&](const Box& b) {
+                    return far(b) || (leader_short_cuts() && (!e.found || (e.on_rings && clear_of_fit(*e.found, b))));
+                };
+                if (std::all_of(moved.fewer.begin(), moved.fewer.end(), far) &&
+                    std::all_of(moved.more.begin(), moved.more.end(), added_leaves) &&
+                    only_far(e.before, took, at, e.apart) && only_where(took, e.before, added_leaves))
                     return e.found;
             }
             std::optional<LeaderFit> f = find(c, r, at);
             answers->asked.push_back({n, r.key, r.member, r.text, {r.lead_x, r.lead_y}, {r.source_x, r.source_y}, at,
                                       keeps_end[n], crowded, fine, up, apart(n, f ? found_within : reach), base, took,
-                                      f});
+                                      f, f && std::isfinite(found_within)});
             return f;
         };
-        // (With `whole`, a try that is of use only where it places every
-        // value: it stops at the first value that finds no place from its
-        // ordinate's end nor from any of its other starts with the values
-        // taken so far, which the rest of it would only add to.)
-        const auto attempt = [&](const std::vector<std::size_t>& order, bool whole = false) {
+        // (With `stop_at`, a try that is of use only where it leaves out
+        // fewer values than that: it stops, given up, at the value that
+        // makes that many finding no place from their ordinates' ends nor
+        // from any of their other starts with the values taken so far,
+        // which the rest of it would only add to: each stays left out.)
+        constexpr std::size_t to_the_end = std::numeric_limits<std::size_t>::max();
+        const auto attempt = [&](const std::vector<std::size_t>& order, std::size_t stop_at) {
             Attempt a{ctx, std::make_unique<DrawnAside>(d), std::vector<std::optional<LeaderFit>>(layout.size()),
                       std::vector<Pt>(layout.size()), {}};
             led = given;
@@ -1333,10 +1441,26 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 fine = 1;
                 return any;
             };
+            // (Those left out are asked whether they find no place from
+            // their other starts either only once as many are left out as
+            // would stop it: with the values taken since, a value that
+            // finds none then would have found none at its turn, and finds
+            // none in the rounds after.)
+            std::size_t without_place = 0;
+            std::vector<std::size_t> unasked;
             for (const std::size_t n : order)
                 if (!take(n, {layout[n].lead_x, layout[n].lead_y})) {
                     a.missed.push_back(n);
-                    if (whole && !placed_later(n)) return a;
+                    if (stop_at == to_the_end) continue;
+                    unasked.push_back(n);
+                    if (without_place + unasked.size() < stop_at) continue;
+                    for (const std::size_t k : unasked)
+                        if (!placed_later(k)) ++without_place;
+                    unasked.clear();
+                    if (without_place >= stop_at) {
+                        a.given_up = true;
+                        return a;
+                    }
                 }
             for (std::size_t round = 1; round <= 7 && !a.missed.empty(); ++round)
                 std::erase_if(a.missed, [&](std::size_t n) {
@@ -1359,12 +1483,25 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         // fewer out than it did, and none is made; nor where so many are
         // that the drawing leaves out as many as make it of no use
         // (answers_of_use_below).
+        // (A try of one value alone takes nothing before it finds a place:
+        // each of its starts is asked of the stores as they are, in the
+        // order that try asks them, with no copy of them made.)
+        const auto placed_alone = [&](std::size_t n) {
+            led = given;
+            took.clear();
+            fine = finer[n] ? 3 : 1;
+            bool any = find_again(ctx, n, {layout[n].lead_x, layout[n].lead_y}).has_value();
+            for (std::size_t k = 0; k < alternatives[n].size() && k < 7 && !any; ++k)
+                any = find_again(ctx, n, alternatives[n][k]).has_value();
+            fine = 1;
+            return any;
+        };
         const auto without_room = [&](std::size_t n) {
             const bool was = finer[n];
             bool none = true;
             for (const bool fine_places : {false, true}) {
                 finer[n] = fine_places;
-                none = none && !attempt({n}).missed.empty();
+                none = none && !placed_alone(n);
             }
             finer[n] = was;
             return none;
@@ -1388,7 +1525,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 return;
             }
         }
-        Attempt best = attempt(order);
+        Attempt best = attempt(order, to_the_end);
         bool may_help = true;
         if (short_cuts && !best.missed.empty() && best.missed.size() <= RETRIED_LEFT_OUT) {
             const auto missed = static_cast<std::int64_t>(best.missed.size());
@@ -1432,8 +1569,10 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             std::vector<std::size_t> again = first;
             for (const std::size_t n : order)
                 if (std::find(first.begin(), first.end(), n) == first.end()) again.push_back(n);
-            last = attempt(again);
-            if (last->missed.size() < best.missed.size()) {
+            // (The last round's try is of use only where it leaves out fewer
+            // than the best: nothing after reads it else.)
+            last = attempt(again, short_cuts && round == 3 ? best.missed.size() : to_the_end);
+            if (last->missed.size() < best.missed.size() && !last->given_up) {
                 best = std::move(*last);
                 last.reset();
             }
@@ -1452,7 +1591,13 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             std::vector<std::size_t> again = first;
             for (const std::size_t n : order)
                 if (std::find(first.begin(), first.end(), n) == first.end()) again.push_back(n);
-            Attempt a = attempt(again);
+            // (The last round's try, where the best leaves out two or more,
+            // is of use only where it leaves out fewer: nothing after it
+            // reads it else, as the try below is made only where the best
+            // leaves out one.)
+            const std::size_t most = best.missed.size();
+            Attempt a = attempt(again, short_cuts && round == 1 && most >= 2 ? most : to_the_end);
+            if (a.given_up) break;
             const std::vector<std::size_t> missed = a.missed;
             if (a.missed.size() < best.missed.size()) best = std::move(a);
             if (best.missed.empty()) break;
@@ -1484,7 +1629,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                     for (const std::size_t o : *list)
                         if (std::find(again.begin(), again.end(), o) == again.end()) again.push_back(o);
                 for (int tries = 0; tries < 8; ++tries) {
-                    Attempt a = attempt(again, short_cuts);
+                    Attempt a = attempt(again, short_cuts ? 1 : to_the_end);
                     if (a.missed.empty()) {
                         best = std::move(a);
                         break;

@@ -479,6 +479,10 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
 // A fresh store of what the leader searches of one diagram's drawing find
 // (RenderContext::leader_answers), for its tries to share.
 std::shared_ptr<LeaderAnswers> new_leader_answers();
+// Covers the cells of the bands of the diagram drawn with ctx's store of
+// leader answers on ctx's cover grid, once for the tries drawn on copies
+// of ctx (place_left_out_on_leaders then covers them on none of those).
+void cover_bands(RenderContext& ctx, const Canvas& d, const View& view, const Scene& scene, double s);
 // Tells the tries drawn with `answers` that a drawing is of use only where
 // it leaves out fewer than `fewer_than` values on its leaders (a try with
 // a neighbour freed, beside the best drawing so far, which left out the
@@ -487,14 +491,17 @@ std::shared_ptr<LeaderAnswers> new_leader_answers();
 void answers_of_use_below(LeaderAnswers& answers, std::int64_t fewer_than, std::vector<std::string> missed);
 // Whether those tries leave out what could not help them (on; off only in
 // the tests that draw without it to compare): a search that found no
-// place is not made again with more of the figure taken, no other order
-// is tried where the values left out find no place alone, a try of use
-// only where it places every value stops at the first that finds none,
-// and a try with a neighbour freed is not drawn where as many values as
-// make it of no use find no place alone.  (And each search refuses a
-// place beyond its value's reach, or over the covered cells as their
-// middles tell, before its other tests, and makes what it asks of the
-// cover grid first in the figure's own grid, which the tries copy.)
+// place is not made again with more of the figure taken, nor one that
+// found a place on the rings round its start with more taken only clear
+// of that place; no other order is tried where the values left out find
+// no place alone; a try of use only where it leaves out fewer than so
+// many values (one that places every value, the last of the orders
+// tried) stops once that many find none; and a try with a neighbour
+// freed is not drawn where as many values as make it of no use find no
+// place alone.  (And each search refuses a place beyond its value's
+// reach, or over the covered cells as their middles tell, before its
+// other tests, and makes what it asks of the cover grid first in the
+// figure's own grid, which the tries copy.)
 void set_leader_short_cuts(bool on);
 bool leader_short_cuts();
 // The longest leader such a value takes (px, times s).

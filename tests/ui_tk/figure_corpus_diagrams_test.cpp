@@ -239,15 +239,18 @@ std::string settled_drawing(const sch::Figure& f, double s) {
 
 // Where a document diagram's values find no place, its tries pass over
 // what could not help them: a search that found no place is not made
-// again with more of the figure taken, no other order is tried where the
-// values left out find no place alone, and a try is not drawn where as
-// many values as make it of no use find no place alone (each resting on
-// a search finding no place among more marks that it missed among
-// fewer).  Drawn without those short cuts, every diagram (axial, shear,
-// moment) of seeded beams, frames and trusses and of storey frames of two
-// sizes, whole and in the parts a page draws it in, settled at the
-// viewer's scale and the PDF's, is the same drawing and leaves out as
-// many labels.  (By seed: 0 for the storey frames.)
+// again with more of the figure taken, nor one that found a place on the
+// rings round its start with more taken only clear of it, no other order
+// is tried where the values left out find no place alone, a try's last
+// orders stop once they leave out as many as the best, and a try is not
+// drawn where as many values as make it of no use find no place alone
+// (each resting on a search finding no place among more marks that it
+// missed among fewer, and finding the nearest free place still where what
+// was added lies clear of it).  Drawn without those short cuts, every
+// diagram (axial, shear, moment) of seeded beams, frames and trusses and
+// of storey frames of two sizes, whole and in the parts a page draws it
+// in, settled at the viewer's scale and the PDF's, is the same drawing and
+// leaves out as many labels.  (By seed: 0 for the storey frames.)
 class DocumentDiagramTries : public ::testing::TestWithParam<std::uint64_t> {};
 
 TEST_P(DocumentDiagramTries, PassOverOnlyWhatCannotHelp) {
