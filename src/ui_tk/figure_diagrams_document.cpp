@@ -813,8 +813,11 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         };
         const auto box_on_fill = [&, kept = std::make_shared<std::unordered_map<std::array<std::uint64_t, 4>, bool, BoxBits>>()](
                                      const Box& b) {
+            // (Whether it meets a fill is asked within no distance, the short
+            // cuts on: box_to_band finds it so as within any.)
             const auto exact = [&] {
-                return fill_grid.visit(b, [&](std::uint32_t k) { return box_to_fill(b, k, 1.0) <= 0.0; });
+                const double within = leader_short_cuts() ? 0.0 : 1.0;
+                return fill_grid.visit(b, [&](std::uint32_t k) { return box_to_fill(b, k, within) <= 0.0; });
             };
             if (!leader_short_cuts()) return exact();
             if (kept->size() >= (std::size_t{1} << 15)) kept->clear();
@@ -1097,6 +1100,69 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             // by its text alone.)
             bool nearest_own = true, turned_down = false;
             std::vector<double> others;  // (nearer_other's, one list for every place)
+            // Whether text box t (grown as nearer_other_of grows it) reads
+            // as another band's, as nearer_other_of tells it, asking each
+            // band no more than that needs: a band other than its own
+            // reaches no nearer than a box's gap from it, so only those
+            // whose boxes lie within reach (and a pixel, times s) are
+            // asked at all, and where none but those with its value at
+            // that joint do, it reads as no other's whatever its own
+            // band's distance; and whether another lies within the
+            // distance that tells (its own band's or a same band's, and
+            // the margin) is asked within that distance alone, as
+            // box_to_band finds every distance within its `within` as it
+            // finds it within a longer one, and one beyond it beyond it
+            // too; the first that does answers.
+            // (Which band each fill is, asked once in the search: its own
+            // (0), one with its value at that joint (1) or another (2).)
+            std::vector<std::size_t> near_others, near_same;
+            std::vector<std::int8_t> band_kind(fills.size(), -1);
+            const auto kind_of = [&](std::size_t k) {
+                if (band_kind[k] < 0)
+                    band_kind[k] = fill_member[k] == member || fill_member[k] == r.member   ? 0
+                                   : same_at(fill_member[k], *end_joint, r.text) ? 1
+                                                                                 : 2;
+                return band_kind[k];
+            };
+            const auto misread_by_others = [&](const Box& t, bool by_own) {
+                const double margin = 1.0 * s;
+                const auto box_within = [&](std::size_t k, double by) {
+                    const Box& e = fill_boxes[k];
+                    return !(e.x0 > t.x1 + by || e.x1 < t.x0 - by || e.y0 > t.y1 + by || e.y1 < t.y0 - by);
+                };
+                near_others.clear(), near_same.clear();
+                const double widest = (by_own ? reach : 0.0) + margin;
+                fill_grid.visit(grow(t, widest, widest), [&](std::uint32_t k) {
+                    if (!box_within(k, widest)) return false;
+                    if (const std::int8_t kind = kind_of(k); kind > 0) (kind == 1 ? near_same : near_others).push_back(k);
+                    return false;
+                });
+                if (near_others.empty()) return false;
+                double mine = 0.0;
+                if (by_own) {
+                    mine = std::numeric_limits<double>::infinity();
+                    for (const std::string* name : {&member, r.member == member ? nullptr : &r.member})
+                        if (const auto it = name ? fills_of.find(*name) : fills_of.end(); it != fills_of.end())
+                            for (const std::size_t k : it->second) mine = std::min(mine, box_to_fill(t, k, reach));
+                    if (!std::isfinite(mine)) return false;
+                    mine = std::min(mine, reach);
+                }
+                const double within = mine + margin;
+                double nearest = mine;
+                if (by_own)
+                    for (const std::size_t k : near_same)
+                        if (box_within(k, within))
+                            if (const double d = box_to_fill(t, k, within); d <= within) nearest = std::min(nearest, d);
+                // (By its own band, one within the nearest and the margin
+                // tells, one nearer than the margin among them; else one
+                // nearer than the margin alone.)
+                const double tells = by_own ? nearest + margin : margin;
+                return std::any_of(near_others.begin(), near_others.end(), [&](std::size_t k) {
+                    if (!box_within(k, tells)) return false;
+                    const double d = box_to_fill(t, k, tells);
+                    return by_own ? d <= tells : d < margin;
+                });
+            };
             const auto nearer_other_of = [&](const Box& b) {
                 const Box t = grow(b, 0.5 * s, 0.5 * s);
                 const Box bg = grow(b, 3.0, 2.0);
@@ -1107,6 +1173,9 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 // wherever one is drawn.)
                 if (moved && !unled) return false;
                 const bool by_own = nearest_own || (unled && !crowded);
+                // (The short cuts on, the other bands are asked the least
+                // they must be: see misread_by_others.)
+                if (leader_short_cuts()) return misread_by_others(t, by_own);
                 double mine = 0.0;
                 if (by_own) {
                     mine = std::numeric_limits<double>::infinity();
