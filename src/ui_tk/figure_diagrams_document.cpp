@@ -1116,8 +1116,9 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             // (Which band each fill is, asked once in the search: its own
             // (0), one with its value at that joint (1) or another (2).)
             std::vector<std::size_t> near_others, near_same;
-            std::vector<std::int8_t> band_kind(fills.size(), -1);
+            std::vector<std::int8_t> band_kind;
             const auto kind_of = [&](std::size_t k) {
+                if (band_kind.empty()) band_kind.assign(fills.size(), -1);
                 if (band_kind[k] < 0)
                     band_kind[k] = fill_member[k] == member || fill_member[k] == r.member   ? 0
                                    : same_at(fill_member[k], *end_joint, r.text) ? 1

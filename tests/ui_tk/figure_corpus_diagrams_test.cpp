@@ -246,7 +246,9 @@ std::string settled_drawing(const sch::Figure& f, double s) {
 // drawn where as many values as make it of no use find no place alone
 // (each resting on a search finding no place among more marks that it
 // missed among fewer, and finding the nearest free place still where what
-// was added lies clear of it).  Drawn without those short cuts, every
+// was added lies clear of it), and whether a place reads as another
+// band's value is asked only of the bands near enough to tell, each within
+// the distance that tells.  Drawn without those short cuts, every
 // diagram (axial, shear, moment) of seeded beams, frames and trusses and
 // of storey frames of two sizes, whole and in the parts a page draws it
 // in, settled at the viewer's scale and the PDF's, is the same drawing and
