@@ -958,6 +958,14 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             const bool cut_here = cut != leads.end() && std::any_of(cut->second.begin(), cut->second.end(), [&](const KneeSide& h) {
                                       return std::hypot(h.J.x - J.x, h.J.y - J.y) < 0.5;
                                   });
+            // (Only where another member meets it there: elsewhere no
+            // other fill is near its end.)
+            const bool met = !cut_here && line_grid.visit({J.x, J.y, J.x, J.y}, [&](std::uint32_t k) {
+                const auto& [P, Q] = member_lines[k];
+                return line_member[k] != member &&
+                       (std::hypot(P.x - J.x, P.y - J.y) < 0.5 || std::hypot(Q.x - J.x, Q.y - J.y) < 0.5);
+            });
+            if (!cut_here && !met) continue;
             if (!cut_here) {
                 const Pt in{(J.x == A.x && J.y == A.y ? 1.0 : -1.0) * (B.x - A.x) / L,
                             (J.x == A.x && J.y == A.y ? 1.0 : -1.0) * (B.y - A.y) / L};
