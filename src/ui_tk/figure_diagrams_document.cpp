@@ -942,7 +942,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             const auto dm = diagram_member.find(member);
             const auto cut = leads.find(member);
             const auto own = line_of.find(member);
-            if (dm == diagram_member.end() || cut == leads.end() || own == line_of.end() || r.value == 0.0) continue;
+            if (dm == diagram_member.end() || own == line_of.end() || r.value == 0.0) continue;
             const auto [A, B] = own->second;
             const double L = std::hypot(B.x - A.x, B.y - A.y);
             if (L <= 0.0) continue;
@@ -950,11 +950,32 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             const double sign = r.value > 0.0 ? 1.0 : -1.0;
             const Pt out_dir{sign * (B.y - A.y) / L, -sign * (B.x - A.x) / L};
             const Pt end{r.source_x, r.source_y};
-            if (const auto p = lead_at_cut(*dm->second, r.value, end, out_dir, view, cut->second, amp, s, true);
+            const double ordinate = std::fabs(r.value) * amp;
+            const Pt foot{end.x - out_dir.x * ordinate, end.y - out_dir.y * ordinate};
+            const Pt J = std::hypot(foot.x - A.x, foot.y - A.y) < std::hypot(foot.x - B.x, foot.y - B.y) ? A : B;
+            // (At a joint where no cut meets its band, a beam's over a
+            // support or a hinge, whose neighbour meets it straight on, its
+            // side is that of the line through the joint square to its
+            // member: its band's outline is led to from just inside it.)
+            std::vector<KneeSide> square;
+            const bool cut_here = cut != leads.end() && std::any_of(cut->second.begin(), cut->second.end(), [&](const KneeSide& h) {
+                                      return std::hypot(h.J.x - J.x, h.J.y - J.y) < 0.5;
+                                  });
+            // (Only where another member meets it there: elsewhere no
+            // other fill is near its end.)
+            const bool met = !cut_here && line_grid.visit({J.x, J.y, J.x, J.y}, [&](std::uint32_t k) {
+                const auto& [P, Q] = member_lines[k];
+                return line_member[k] != member &&
+                       (std::hypot(P.x - J.x, P.y - J.y) < 0.5 || std::hypot(Q.x - J.x, Q.y - J.y) < 0.5);
+            });
+            if (!cut_here && !met) continue;
+            if (!cut_here) {
+                const Pt in{(J.x == A.x && J.y == A.y ? 1.0 : -1.0) * (B.x - A.x) / L,
+                            (J.x == A.x && J.y == A.y ? 1.0 : -1.0) * (B.y - A.y) / L};
+                square.push_back(KneeSide{J, {in.y, -in.x}, 1.0, false});
+            }
+            if (const auto p = lead_at_cut(*dm->second, r.value, end, out_dir, view, cut_here ? cut->second : square, amp, s, true);
                 p && std::hypot(p->x - end.x, p->y - end.y) > 0.5) {
-                const double ordinate = std::fabs(r.value) * amp;
-                const Pt foot{end.x - out_dir.x * ordinate, end.y - out_dir.y * ordinate};
-                const Pt J = std::hypot(foot.x - A.x, foot.y - A.y) < std::hypot(foot.x - B.x, foot.y - B.y) ? A : B;
                 band_leads[n] = BandLead{*p, J, member, {}};
                 keeps_end[n] = true;
             }

@@ -190,8 +190,9 @@ Case by_method(std::string name, ms::StructuralModel model, bool us, const std::
 // by their ordinates is free, still run over a neighbour's fill at a few
 // joints of the generated frames and braced frames: an end value whose
 // own band's outline, led to from instead, has no free place within reach
-// either; an end value at a joint where its band is cut by no other, a
-// beam's over a hinge or a support; an axial force at a brace's end.)
+// either; an end value the layout itself leads to from its ordinate's
+// end at a joint where its band is cut by no other, a beam's over a
+// hinge; an axial force at a brace's end.)
 bool leaders_over_fills_checked();
 // Turns that check on while it lives.
 struct CheckLeadersOverFills {

@@ -206,7 +206,8 @@ INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, GeneratedCorpusGroup, ::testing::Value
 // Generated frames with an end value at a joint whose leader from its
 // ordinate's end, the only start it had, ran over the fill of another
 // member meeting its own there: a column's band at a beam's end, a
-// beam's past a short end value on a cut.  As the PDF draws them, each
+// beam's past a short end value on a cut, a beam's meeting it straight
+// on over a support, where no cut meets the band.  As the PDF draws them, each
 // such value is led to from its own band's outline instead, and no leader
 // runs over another member's fill.
 struct LedFromOwnBand {
@@ -214,7 +215,7 @@ struct LedFromOwnBand {
     std::size_t index;  // among generated_cases(g)
 };
 
-const LedFromOwnBand LED_FROM_OWN_BANDS[] = {{0, 23}, {2, 19}, {3, 84}, {5, 15}};
+const LedFromOwnBand LED_FROM_OWN_BANDS[] = {{0, 23}, {2, 19}, {3, 84}, {5, 15}, {2, 1}};
 
 class EndValuesLedFromOwnBands : public ::testing::TestWithParam<LedFromOwnBand> {};
 
