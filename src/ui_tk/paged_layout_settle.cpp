@@ -110,7 +110,10 @@ private:
 // helpers with nothing else to draw draw the other such parts.  A figure the pagination reaches
 // before a helper took it the pagination settles itself; one a helper is
 // drawing it waits for (asking the layout's cancel meanwhile).  The helpers stop with the layout (its end, a
-// cancel or an error), at their drawings' next stop point.
+// cancel or an error), at their drawings' next stop point, and so does a
+// drawing a trial rules out once the trial is made (the whole of a figure
+// it parts, the parts of one it keeps whole): the layout does not wait
+// for it, and the rounds left of it are not run.
 class FigureSettler {
 public:
     FigureSettler(const sch::SolutionDocument& doc, std::string_view mode, double s, std::function<bool()> cancelled,
