@@ -380,20 +380,20 @@ private:
 
     // The trials, in reading order, on threads of their own.
     void try_wholes() {
-        // A trial that draws its whole (at the trials' scale) counts each
-        // stop point of that drawing for the whole, and stops with the
-        // layout, as a helper's drawing does.
+        // A trial stops with the layout, as a helper's drawing does (a
+        // layout that ends has made every trial: one still under way is
+        // left by a cancel or an error, and its answer is not kept).  One
+        // that draws its whole (at the trials' scale) counts each stop
+        // point of that drawing for the whole.
         Work* drawing = nullptr;
-        std::optional<PaintStop> stop;
-        if (trial_draws_whole_)
-            stop.emplace([this, &drawing] {
-                if (drawing) tick(*drawing);
-                return stopping_.load();
-            });
+        const PaintStop stop([this, &drawing] {
+            if (drawing) tick(*drawing);
+            return stopping_.load();
+        });
         for (std::size_t t = next_trial_.fetch_add(1); t < trials_.size(); t = next_trial_.fetch_add(1)) {
             if (stopping_.load()) return;
             Trial& trial = trials_[t];
-            drawing = &work_[trial.whole_slot];
+            drawing = trial_draws_whole_ ? &work_[trial.whole_slot] : nullptr;
             int state = Trial::failed;
             std::exception_ptr error;
             // (At the trial's own scale the trial is the whole's drawing:
