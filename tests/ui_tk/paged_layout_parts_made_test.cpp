@@ -397,3 +397,63 @@ TEST(FigureParts, AWholeDrawnWhileItsTrialPartsItStopsThere) {
     const std::vector<pl::Page> known = pl::layout(doc, 1.0);
     test_support::expect_same_pages(held, known);
 }
+
+namespace {
+
+// Each trial held until its layout has been cancelled (or a deadline has
+// passed, which the test reports).
+std::mutex cancel_mutex;
+std::condition_variable cancel_asked;
+bool layout_cancelled = false;
+std::atomic<bool> held_too_long{false};
+std::atomic<int> trials_waiting{0};
+
+void hold_till_cancelled(const sch::Figure&) {
+    ++trials_waiting;
+    std::unique_lock hold(cancel_mutex);
+    if (!cancel_asked.wait_for(hold, std::chrono::seconds(10), [] { return layout_cancelled; })) held_too_long = true;
+}
+
+}  // namespace
+
+// A small frame's layout cancelled while its diagrams' trials are under
+// way: the trials stop with it (their answers are not kept, so a later
+// layout tries them anew), and that later layout's pages are the same.
+TEST(FigureParts, TrialsUnderWayStopWithTheirCancelledLayout) {
+    const auto model = test_support::storey_frame(5, 5, 3.5, 6.0, 8.0, 15.0);
+    const auto run = app::commands::run_analysis(model, "direct_stiffness");
+    ASSERT_TRUE(run->ok) << run->message;
+    const sch::DocumentPtr doc = app::commands::build_solution(model, *run, "student");
+    ASSERT_TRUE(doc);
+    std::map<const sch::Figure*, int> tried_figures;
+    for (const sch::Figure* f : test_support::figures_of(*doc, doc->mode))
+        if (const int n = pl::detail::parts_wanted(*f); n > 1 && pl::detail::whole_trial_pending(*f, n))
+            tried_figures[f] = n;
+    ASSERT_FALSE(tried_figures.empty());
+    layout_cancelled = false;
+    held_too_long = false;
+    trials_waiting = 0;
+    pl::set_whole_trial_hook(&hold_till_cancelled);
+    // (Cancelled once every trial thread holds a trial, each let go then.)
+    const int threads = std::min<int>(static_cast<int>(tried_figures.size()),
+                                      static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 12u)));
+    pl::LayoutOptions options;
+    options.cancelled = [&] {
+        if (trials_waiting.load() < threads) return false;
+        {
+            const std::lock_guard hold(cancel_mutex);
+            layout_cancelled = true;
+        }
+        cancel_asked.notify_all();
+        return true;
+    };
+    EXPECT_THROW(pl::layout(doc, 1.0, options), pl::LayoutCancelled);
+    pl::set_whole_trial_hook(nullptr);
+    EXPECT_FALSE(held_too_long.load());
+    int left = 0;
+    for (const auto& [f, n] : tried_figures) left += pl::detail::whole_trial_pending(*f, n) ? 1 : 0;
+    EXPECT_GT(left, 0);
+    const std::vector<pl::Page> again = pl::layout(doc, 1.0);
+    const sch::DocumentPtr fresh = app::commands::build_solution(model, *run, "student");
+    test_support::expect_same_pages(again, pl::layout(fresh, 1.0));
+}
