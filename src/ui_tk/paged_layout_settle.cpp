@@ -110,7 +110,10 @@ private:
 // helpers with nothing else to draw draw the other such parts.  A figure the pagination reaches
 // before a helper took it the pagination settles itself; one a helper is
 // drawing it waits for (asking the layout's cancel meanwhile).  The helpers stop with the layout (its end, a
-// cancel or an error), at their drawings' next stop point.
+// cancel or an error), at their drawings' next stop point, and so does a
+// drawing a trial rules out once the trial is made (the whole of a figure
+// it parts, the parts of one it keeps whole): the layout does not wait
+// for it, and the rounds left of it are not run.
 class FigureSettler {
 public:
     FigureSettler(const sch::SolutionDocument& doc, std::string_view mode, double s, std::function<bool()> cancelled,
@@ -160,6 +163,7 @@ public:
         const auto helpers = std::min<std::size_t>(most, slots_.size());
         window_ = 8 * helpers;
         kept_whole_ = std::make_unique<std::atomic<bool>[]>(trials_.size());
+        parted_ = std::make_unique<std::atomic<bool>[]>(trials_.size());
         find_late(helpers + 1);
         late_most_ = std::max<std::size_t>(1, helpers / 2);
         for (std::size_t t = 0; t < std::min(most, trials_.size()); ++t) triers_.emplace_back([this] { try_wholes(); });
@@ -258,7 +262,7 @@ public:
         {
             const std::lock_guard hold(mutex_);
             if (stopping_.load()) return;
-            finishes_.push_back(std::move(finish));
+            finishes_.push_back(Finish{NO_SLOT, std::move(finish)});
         }
         window_moved_.notify_one();
     }
@@ -276,6 +280,7 @@ public:
 private:
     static constexpr std::size_t NO_GROUP = static_cast<std::size_t>(-1);
     static constexpr std::size_t NO_TRIAL = static_cast<std::size_t>(-1);
+    static constexpr std::size_t NO_SLOT = static_cast<std::size_t>(-1);
     // How many slots from the pagination's next the helpers take before
     // any other.
     static constexpr std::size_t NEXT_FIRST = 3;
@@ -375,20 +380,20 @@ private:
 
     // The trials, in reading order, on threads of their own.
     void try_wholes() {
-        // A trial that draws its whole (at the trials' scale) counts each
-        // stop point of that drawing for the whole, and stops with the
-        // layout, as a helper's drawing does.
+        // A trial stops with the layout, as a helper's drawing does (a
+        // layout that ends has made every trial: one still under way is
+        // left by a cancel or an error, and its answer is not kept).  One
+        // that draws its whole (at the trials' scale) counts each stop
+        // point of that drawing for the whole.
         Work* drawing = nullptr;
-        std::optional<PaintStop> stop;
-        if (trial_draws_whole_)
-            stop.emplace([this, &drawing] {
-                if (drawing) tick(*drawing);
-                return stopping_.load();
-            });
+        const PaintStop stop([this, &drawing] {
+            if (drawing) tick(*drawing);
+            return stopping_.load();
+        });
         for (std::size_t t = next_trial_.fetch_add(1); t < trials_.size(); t = next_trial_.fetch_add(1)) {
             if (stopping_.load()) return;
             Trial& trial = trials_[t];
-            drawing = &work_[trial.whole_slot];
+            drawing = trial_draws_whole_ ? &work_[trial.whole_slot] : nullptr;
             int state = Trial::failed;
             std::exception_ptr error;
             // (At the trial's own scale the trial is the whole's drawing:
@@ -417,15 +422,23 @@ private:
                 trial.state = static_cast<decltype(trial.state)>(state);
                 trial.error = error;
                 if (state != Trial::parted) kept_whole_[t].store(true);
+                if (state == Trial::parted) parted_[t].store(true);
                 Slot& slot = slots_[trial.whole_slot];
                 if (state == Trial::whole && drawn && slot.state == Slot::waiting) {
-                    if (drawn->finish && !stopping_.load()) finishes_.push_back(drawn->finish);
+                    if (drawn->finish && !stopping_.load())
+                        finishes_.push_back(Finish{trial.whole_slot, drawn->finish});
                     slot.asked = asked;
                     slot.result = std::move(drawn);
                     slot.state = Slot::done;
                     whole_credited_here = true;
                 }
                 if (state == Trial::parted && slot.state == Slot::waiting) whole_credited_here = true;
+                // (A whole settled before its trial parted it is not used:
+                // its drawing goes, and the rounds left of it are not run.)
+                if (state == Trial::parted && slot.state == Slot::done) {
+                    slot.result.reset();
+                    slot.state = Slot::taken;
+                }
             }
             if (tell) detail::tell_parts_made(*trial.figure);
             decided_.notify_all();
@@ -648,15 +661,22 @@ private:
                 });
                 if (stopping_) return;
                 if (finishing) {
-                    std::function<void()> finish = std::move(finishes_.front());
+                    Finish finish = std::move(finishes_.front());
                     finishes_.pop_front();
+                    // (Those of a whole its trial has parted are not run;
+                    // those of one whose trial is under way stop where it
+                    // parts it.)
+                    const std::size_t t = finish.slot == NO_SLOT ? NO_TRIAL : trial_of(finish.slot);
+                    if (t != NO_TRIAL && trials_[t].state == Trial::parted) continue;
+                    given_up = t != NO_TRIAL && trials_[t].state == Trial::pending ? &parted_[t] : nullptr;
                     hold.unlock();
                     // (A stop leaves them to the page's painting; an error
                     // is the painting's to meet.)
                     try {
-                        finish();
+                        finish.run();
                     } catch (...) {
                     }
+                    given_up = nullptr;
                     continue;
                 }
                 k = pick;
@@ -671,10 +691,10 @@ private:
                 slots_[k].state = Slot::drawing;
                 if (late) ++late_drawing_;
                 // (A part drawn before its trial is made stops where the
-                // trial keeps its figure whole.)
-                if (const std::size_t t = trial_of(k);
-                    slots_[k].group != NO_GROUP && t != NO_TRIAL && trials_[t].state == Trial::pending)
-                    given_up = &kept_whole_[t];
+                // trial keeps its figure whole, and its whole, drawn so,
+                // where the trial parts it.)
+                if (const std::size_t t = trial_of(k); t != NO_TRIAL && trials_[t].state == Trial::pending)
+                    given_up = slots_[k].group != NO_GROUP ? &kept_whole_[t] : &parted_[t];
             }
             std::optional<SettledFigure> settled;
             std::pair<int, int> asked{};
@@ -699,8 +719,12 @@ private:
                 // it, and meets the error (or the stop) there.
             }
             drawing = nullptr;
+            // (A drawing its trial has ruled out, given up or ended, is
+            // done with: its share is credited, its drawing dropped.)
+            const bool ruled_out = given_up != nullptr && given_up->load();
             given_up = nullptr;
-            if (settled || empty) finish_work(work_[k]);
+            if (ruled_out) settled.reset();
+            if (settled || empty || ruled_out) finish_work(work_[k]);
             std::function<void()> finish = settled ? settled->finish : nullptr;
             bool finish_queued = false;
             {
@@ -708,8 +732,9 @@ private:
                 Slot& slot = slots_[k];
                 slot.asked = asked;
                 slot.result = std::move(settled);
-                if (finish && !stopping_.load()) finishes_.push_back(std::move(finish)), finish_queued = true;
-                slot.state = empty ? Slot::taken : slot.result ? Slot::done : Slot::failed;
+                if (finish && !stopping_.load())
+                    finishes_.push_back(Finish{k, std::move(finish)}), finish_queued = true;
+                slot.state = empty || ruled_out ? Slot::taken : slot.result ? Slot::done : Slot::failed;
                 if (late) --late_drawing_;
             }
             // (One more of find_late's slots may be taken: by any helper
@@ -739,6 +764,8 @@ private:
     // Each trial's figure kept whole (or its trial failed): its parts
     // drawn meanwhile are given up.
     std::unique_ptr<std::atomic<bool>[]> kept_whole_;
+    // Each trial's figure parted: its whole drawn meanwhile is given up.
+    std::unique_ptr<std::atomic<bool>[]> parted_;
     std::vector<std::size_t> late_;  // find_late's slots, the longest first
     std::size_t late_next_ = 0;      // the first of them a helper may not have taken
     std::size_t late_drawing_ = 0;   // of them being drawn (taken from late_)
@@ -756,7 +783,13 @@ private:
     std::condition_variable slot_done_;     // the pagination waits on it for a slot drawn
     std::atomic<bool> stopping_{false};
     // The rounds left of figures settled (finish_later), for idle helpers.
-    std::deque<std::function<void()>> finishes_;
+    // Each the slot whose drawing it makes, if a helper's (NO_SLOT for one
+    // the pagination settled).
+    struct Finish {
+        std::size_t slot;
+        std::function<void()> run;
+    };
+    std::deque<Finish> finishes_;
     std::vector<std::thread> helpers_;
 };
 

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <set>
@@ -286,4 +287,173 @@ TEST(FigureParts, PartsDrawnWhileTheirTrialIsMadeLeaveThePagesTheTrialGives) {
     }
     const std::vector<pl::Page> known = pl::layout(doc, 1.0);
     test_support::expect_same_pages(held, known);
+}
+
+namespace {
+
+// A small frame's diagrams, each drawn whole by a helper while its trial
+// is made: each trial held until its whole's drawing has begun, and that
+// drawing held at its beginning until the trial has answered (each with a
+// deadline), so that every whole is under way when its trial answers.
+struct Tried {
+    int parts = 1;
+    bool began = false;            // its whole's drawing
+    bool answered = false;         // its trial, when the drawing went on
+    bool ended = false;            // the drawing, after the answer
+    bool ended_stopped = false;    // by a stop (an exception on its way)
+    bool waited_too_long = false;  // the layout's end waited past its deadline for it
+};
+std::mutex tried_mutex;
+std::condition_variable tried_changed;
+std::map<const sch::Figure*, Tried> tried;
+
+bool trial_answered(const sch::Figure& f, int parts) { return !pl::detail::whole_trial_pending(f, parts); }
+
+void hold_till_the_whole_is_drawn(const sch::Figure& f) {
+    std::unique_lock hold(tried_mutex);
+    const auto at = tried.find(&f);
+    if (at == tried.end()) return;
+    tried_changed.wait_for(hold, std::chrono::seconds(10), [&] { return at->second.began; });
+}
+
+void on_drawing(const sch::Figure& f, bool done) {
+    std::unique_lock hold(tried_mutex);
+    const auto at = tried.find(&f);
+    if (at == tried.end()) return;
+    Tried& t = at->second;
+    if (!done) {
+        if (t.began) return;
+        t.began = true;
+        tried_changed.notify_all();
+        // (Polled: the answer is kept as the trial ends.)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!trial_answered(f, t.parts) && std::chrono::steady_clock::now() < deadline)
+            tried_changed.wait_for(hold, std::chrono::milliseconds(1));
+        t.answered = trial_answered(f, t.parts);
+        return;
+    }
+    if (!t.answered || t.ended) return;
+    t.ended = true;
+    t.ended_stopped = std::uncaught_exceptions() > 0;
+    tried_changed.notify_all();
+}
+
+}  // namespace
+
+// A small frame's diagram drawn whole while its trial is made stops at its
+// next stop point once the trial parts it (its drawing is not used), while
+// a whole the trial keeps is drawn to its end; the pages are those of a
+// layout that draws no whole it does not use.
+TEST(FigureParts, AWholeDrawnWhileItsTrialPartsItStopsThere) {
+    const auto model = test_support::storey_frame(5, 5, 3.5, 6.0, 8.0, 15.0);
+    const auto run = app::commands::run_analysis(model, "direct_stiffness");
+    ASSERT_TRUE(run->ok) << run->message;
+    const sch::DocumentPtr doc = app::commands::build_solution(model, *run, "student");
+    ASSERT_TRUE(doc);
+    {
+        const std::lock_guard hold(tried_mutex);
+        tried.clear();
+        for (const sch::Figure* f : test_support::figures_of(*doc, doc->mode))
+            if (const int n = pl::detail::parts_wanted(*f); n > 1 && pl::detail::whole_trial_pending(*f, n))
+                tried[f].parts = n;
+    }
+    ASSERT_FALSE(tried.empty());
+    pl::detail::set_figure_drawing_hook(&on_drawing);
+    pl::set_whole_trial_hook(&hold_till_the_whole_is_drawn);
+    pl::LayoutOptions options;
+    // (The layout's last word on its pages comes once every figure it
+    // uses is settled: a whole whose trial parted it and whose drawing
+    // still runs is waited for here, for at most a deadline.)
+    options.progress = [](int) {
+        std::unique_lock hold(tried_mutex);
+        for (auto& [f, t] : tried)
+            if (t.answered && !t.ended && trial_answered(*f, t.parts) && !pl::whole_holds_labels(*f, t.parts))
+                t.waited_too_long = !tried_changed.wait_for(hold, std::chrono::seconds(10), [&] { return t.ended; });
+    };
+    const std::vector<pl::Page> held = pl::layout(doc, 1.0, options);
+    pl::set_whole_trial_hook(nullptr);
+    pl::detail::set_figure_drawing_hook({});
+
+    int parted = 0, kept = 0;
+    {
+        const std::lock_guard hold(tried_mutex);
+        for (const auto& [f, t] : tried) {
+            SCOPED_TRACE(f->caption);
+            ASSERT_TRUE(t.began);
+            ASSERT_TRUE(t.answered);
+            EXPECT_TRUE(t.ended);
+            EXPECT_FALSE(t.waited_too_long);
+            if (pl::figure_part_count(*f) > 1) {
+                ++parted;
+                EXPECT_TRUE(t.ended_stopped);
+            } else {
+                ++kept;
+                EXPECT_FALSE(t.ended_stopped);
+            }
+        }
+    }
+    EXPECT_GT(parted, 0);
+    EXPECT_GT(kept, 0);
+    const std::vector<pl::Page> known = pl::layout(doc, 1.0);
+    test_support::expect_same_pages(held, known);
+}
+
+namespace {
+
+// Each trial held until its layout has been cancelled (or a deadline has
+// passed, which the test reports).
+std::mutex cancel_mutex;
+std::condition_variable cancel_asked;
+bool layout_cancelled = false;
+std::atomic<bool> held_too_long{false};
+std::atomic<int> trials_waiting{0};
+
+void hold_till_cancelled(const sch::Figure&) {
+    ++trials_waiting;
+    std::unique_lock hold(cancel_mutex);
+    if (!cancel_asked.wait_for(hold, std::chrono::seconds(10), [] { return layout_cancelled; })) held_too_long = true;
+}
+
+}  // namespace
+
+// A small frame's layout cancelled while its diagrams' trials are under
+// way: the trials stop with it (their answers are not kept, so a later
+// layout tries them anew), and that later layout's pages are the same.
+TEST(FigureParts, TrialsUnderWayStopWithTheirCancelledLayout) {
+    const auto model = test_support::storey_frame(5, 5, 3.5, 6.0, 8.0, 15.0);
+    const auto run = app::commands::run_analysis(model, "direct_stiffness");
+    ASSERT_TRUE(run->ok) << run->message;
+    const sch::DocumentPtr doc = app::commands::build_solution(model, *run, "student");
+    ASSERT_TRUE(doc);
+    std::map<const sch::Figure*, int> tried_figures;
+    for (const sch::Figure* f : test_support::figures_of(*doc, doc->mode))
+        if (const int n = pl::detail::parts_wanted(*f); n > 1 && pl::detail::whole_trial_pending(*f, n))
+            tried_figures[f] = n;
+    ASSERT_FALSE(tried_figures.empty());
+    layout_cancelled = false;
+    held_too_long = false;
+    trials_waiting = 0;
+    pl::set_whole_trial_hook(&hold_till_cancelled);
+    // (Cancelled once every trial thread holds a trial, each let go then.)
+    const int threads = std::min<int>(static_cast<int>(tried_figures.size()),
+                                      static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 12u)));
+    pl::LayoutOptions options;
+    options.cancelled = [&] {
+        if (trials_waiting.load() < threads) return false;
+        {
+            const std::lock_guard hold(cancel_mutex);
+            layout_cancelled = true;
+        }
+        cancel_asked.notify_all();
+        return true;
+    };
+    EXPECT_THROW(pl::layout(doc, 1.0, options), pl::LayoutCancelled);
+    pl::set_whole_trial_hook(nullptr);
+    EXPECT_FALSE(held_too_long.load());
+    int left = 0;
+    for (const auto& [f, n] : tried_figures) left += pl::detail::whole_trial_pending(*f, n) ? 1 : 0;
+    EXPECT_GT(left, 0);
+    const std::vector<pl::Page> again = pl::layout(doc, 1.0);
+    const sch::DocumentPtr fresh = app::commands::build_solution(model, *run, "student");
+    test_support::expect_same_pages(again, pl::layout(fresh, 1.0));
 }
