@@ -8,9 +8,8 @@
 
 #include "figure_corpus_generator.hpp"
 #include "support/document_figures.hpp"
+#include "support/same_drawings.hpp"
 #include "support/structures.hpp"
-#include "platform/gfx/packed_image.hpp"
-#include "platform/gfx/rgb_image.hpp"
 #include "ui_tk/figure_diagrams_parts.hpp"
 #include "ui_tk/paged_layout_figures.hpp"
 
@@ -218,25 +217,6 @@ const LeftOutBefore LEFT_OUT_BEFORE[] = {
 
 INSTANTIATE_TEST_SUITE_P(FigureCorpus, DocumentDiagramValues, ::testing::ValuesIn(LEFT_OUT_BEFORE));
 
-// A figure settled as a page settles it at scale s: its size, the labels
-// it leaves out and its pixels (hashed).
-std::string settled_drawing(const sch::Figure& f, double s) {
-    const auto [w, h] = pl::FigureBlock::first_size(f);
-    std::int64_t left_out = -1;
-    const pl::detail::SettledFigure settled = pl::detail::settle_figure(f, w, h, s, true, &left_out);
-    std::ostringstream out;
-    out << settled.w << " x " << settled.h << ", " << left_out << " left out";
-    if (settled.image) {
-        const platform::gfx::RgbImage image = settled.image->unpack();
-        std::uint64_t hash = 1469598103934665603ull;  // (FNV-1a over the pixels)
-        const std::uint32_t* px = image.words();
-        for (std::size_t k = 0; k < static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height()); ++k)
-            hash = (hash ^ px[k]) * 1099511628211ull;
-        out << ", pixels " << hash;
-    }
-    return out.str();
-}
-
 // Where a document diagram's values find no place, its tries pass over
 // what could not help them: a search that found no place is not made
 // again with more of the figure taken, nor one that found a place on the
@@ -277,19 +257,7 @@ TEST_P(DocumentDiagramTries, PassOverOnlyWhatCannotHelp) {
             if (!read_scene(f->scene.value()).diagram) continue;
             ++diagrams;
             // (Whole, and in the parts a page draws it in.)
-            std::vector<std::shared_ptr<const sch::Figure>> drawn{std::make_shared<const sch::Figure>(*f)};
-            if (const auto in_parts = pl::figure_parts(drawn.front()); in_parts.size() > 1)
-                drawn.insert(drawn.end(), in_parts.begin(), in_parts.end());
-            for (std::size_t k = 0; k < drawn.size(); ++k)
-                for (const double s : {1.5, 2.0}) {
-                    const std::string with = settled_drawing(*drawn[k], s);
-                    parts::set_leader_short_cuts(false);
-                    const std::string without = settled_drawing(*drawn[k], s);
-                    parts::set_leader_short_cuts(true);
-                    EXPECT_EQ(with, without) << name << ", \"" << f->caption << "\" "
-                                             << (k == 0 ? std::string("whole") : "part " + std::to_string(k))
-                                             << " at scale " << s;
-                }
+            test_support::expect_drawn_alike(name, *f, parts::set_leader_short_cuts);
         }
     }
     EXPECT_GT(diagrams, 0);

@@ -5,8 +5,7 @@
 // values and their places, the bands, the sides at the joints) draw what
 // each finding it anew draws.
 #include "app/commands.hpp"
-#include "platform/gfx/packed_image.hpp"
-#include "platform/gfx/rgb_image.hpp"
+#include "support/same_drawings.hpp"
 #include "support/structures.hpp"
 #include "ui_tk/box_grid.hpp"
 #include "ui_tk/figure_diagrams_parts.hpp"
@@ -20,7 +19,6 @@
 #include <limits>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -119,25 +117,6 @@ TEST(DiagramLayouts, ABandsDistanceWithinAShortReachIsItsDistanceWithinALongOne)
     EXPECT_GT(near, 1000);
 }
 
-// A figure settled as a page settles it at scale s: its size, the labels
-// it leaves out and its pixels (hashed).
-std::string settled_drawing(const sch::Figure& f, double s) {
-    const auto [w, h] = pl::FigureBlock::first_size(f);
-    std::int64_t left_out = -1;
-    const pl::detail::SettledFigure settled = pl::detail::settle_figure(f, w, h, s, true, &left_out);
-    std::ostringstream out;
-    out << settled.w << " x " << settled.h << ", " << left_out << " left out";
-    if (settled.image) {
-        const platform::gfx::RgbImage image = settled.image->unpack();
-        std::uint64_t hash = 1469598103934665603ull;  // (FNV-1a over the pixels)
-        const std::uint32_t* px = image.words();
-        for (std::size_t k = 0; k < static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height()); ++k)
-            hash = (hash ^ px[k]) * 1099511628211ull;
-        out << ", pixels " << hash;
-    }
-    return out.str();
-}
-
 // The layouts of one drawing share what they find alike: every diagram
 // (axial, shear, moment) of storey frames of two sizes (whose moment
 // figures lay their values out again with the note among their marks,
@@ -168,19 +147,7 @@ TEST(DiagramLayouts, SharedAlikeDrawAsFoundAnew) {
                     figures.push_back(&*step.figure);
         for (const sch::Figure* f : figures) {
             ++diagrams;
-            std::vector<std::shared_ptr<const sch::Figure>> drawn{std::make_shared<const sch::Figure>(*f)};
-            if (const auto in_parts = pl::figure_parts(drawn.front()); in_parts.size() > 1)
-                drawn.insert(drawn.end(), in_parts.begin(), in_parts.end());
-            for (std::size_t k = 0; k < drawn.size(); ++k)
-                for (const double s : {1.5, 2.0}) {
-                    const std::string shared = settled_drawing(*drawn[k], s);
-                    parts::set_layouts_shared(false);
-                    const std::string anew = settled_drawing(*drawn[k], s);
-                    parts::set_layouts_shared(true);
-                    EXPECT_EQ(shared, anew) << name << ", \"" << f->caption << "\" "
-                                            << (k == 0 ? std::string("whole") : "part " + std::to_string(k))
-                                            << " at scale " << s;
-                }
+            test_support::expect_drawn_alike(name, *f, parts::set_layouts_shared);
         }
     }
     EXPECT_GT(diagrams, 4);
