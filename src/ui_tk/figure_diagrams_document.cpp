@@ -2,7 +2,7 @@
 // out for room (figure_diagrams_layout.cpp), given on longer leaders: as
 // any label's (leader_place), else through their own bands, on their own
 // sides of their members, or last across their own members.
-#include "ui_tk/figure_diagrams_parts.hpp"
+#include "ui_tk/figure_diagrams_answers.hpp"
 
 #include <algorithm>
 #include <array>
@@ -24,98 +24,7 @@
 
 namespace ui_tk::figure_render {
 
-// The leader searches of a document diagram's values and what each found,
-// over the tries of one drawing (its values' neighbours freed in turn, its
-// values taken in other orders): see place_left_out_on_leaders.
-struct LeaderAnswers {
-    // A value a try took: its place, the background its label took and the
-    // box of all it drew.
-    struct Took {
-        std::size_t n;  // by layout index
-        detail::LeaderFit fit;
-        std::optional<Box> placed;
-        Box around;
-    };
-    // A search: of which value (as the layout gives it), from where, how
-    // finely, with which places given up, with what drawn before it (the
-    // stores as its try began, by `bases` index, and the values the try had
-    // taken), what it found, and how far off what differs leaves it as it
-    // was.
-    struct Asked {
-        std::size_t n;
-        std::string key, member, text;
-        Pt lead, source, at;
-        bool keeps_end, crowded;
-        int fine;
-        std::vector<Box> given_up;
-        double apart;
-        std::size_t base;
-        std::vector<Took> before;
-        std::optional<detail::LeaderFit> found;
-        // (Found on the rings round its start by its first look: the
-        // nearest place there that nothing refused.)
-        bool on_rings = false;
-    };
-    // The drawing they belong to.
-    const void* diagram = nullptr;
-    const void* view = nullptr;
-    int width = 0, height = 0;
-    double s = 0.0;
-    bool lines_apart = false;
-    // The stores each try began with (each item a kind and a box, sorted).
-    std::vector<std::vector<std::array<double, 5>>> bases;
-    std::vector<Asked> asked;
-    // A drawing is of use only where it leaves out fewer values than this
-    // (answers_of_use_below).
-    std::int64_t of_use_below = std::numeric_limits<std::int64_t>::max();
-    // The keys of the values that drawing left out.
-    std::vector<std::string> missed_before;
-    // The drawing's bands as the searches see them (the pieces that cover
-    // the cover grid's cells, the outlines each cut at its joints, and
-    // the cuts leaders start beyond), made by its first search.
-    struct Bands {
-        struct Piece {
-            Pt q[4];
-        };
-        double amp = 0.0;
-        diagram_parts::CutSides leads;
-        std::vector<Piece> pieces;
-        std::vector<std::vector<Pt>> fills;
-        std::vector<std::string> fill_member;
-        // (And the grids the searches find them and the members' lines
-        // through, the structure's box grown over the bands.)
-        box_grid::BoxGrid fill_grid{40.0}, line_grid{40.0};
-        std::vector<Box> fill_boxes;
-        Box structure;
-        std::vector<std::pair<Pt, Pt>> member_lines;
-        std::vector<std::string> line_member;
-        std::map<std::string, std::pair<Pt, Pt>> line_of;
-        std::map<std::string, std::vector<std::size_t>> fills_of;
-    };
-    std::shared_ptr<const Bands> bands;
-    // Whether their pieces cover their cells on the cover grid of every
-    // copy of the stores drawn with this store (cover_bands).
-    bool bands_covered = false;
-};
-
 namespace diagram_parts {
-
-std::shared_ptr<LeaderAnswers> new_leader_answers() { return std::make_shared<LeaderAnswers>(); }
-
-namespace {
-
-std::atomic<bool> short_cuts_on{true};
-
-}  // namespace
-
-void set_leader_short_cuts(bool on) { short_cuts_on = on; }
-
-bool leader_short_cuts() { return short_cuts_on; }
-
-void answers_of_use_below(LeaderAnswers& answers, std::int64_t fewer_than, std::vector<std::string> missed) {
-    answers.of_use_below = fewer_than;
-    answers.missed_before = std::move(missed);
-}
 
 using namespace detail;
 using pass::DrawnAside;
@@ -214,84 +123,6 @@ struct OwnBand {
     const std::vector<Pt>& joints;                 // every joint, pixels
     const box_grid::BoxGrid& joint_grid;          // `joints` by their points
 };
-
-// A value's places, nearest first, as leader_place tries them (rings round
-// its ordinate's end, then rows beyond the structure), within `reach` of it.
-// The rings' places round an ordinate's end (offsets from it, nearest
-// first) for a text w by h (px), kept by its width: a figure's values take
-// a few widths.
-struct Rings {
-    std::map<std::pair<double, double>, std::vector<std::pair<double, Pt>>> by_size;
-    const std::vector<std::pair<double, Pt>>& of(double w, double h, double s, double reach) {
-        auto [it, added] = by_size.try_emplace({w, h});
-        if (added)
-            for (double r = 20.0 * s; r <= std::min(200.0 * s, reach); r += std::max(h, 6.0 * s)) {
-                const int count = std::clamp(
-                    static_cast<int>(std::ceil(2.0 * std::numbers::pi * r / std::max(0.5 * w, 16.0 * s))), 8, 48);
-                for (int k = 0; k < count; ++k) {
-                    const double a = 2.0 * std::numbers::pi * k / count;
-                    it->second.push_back({r, {r * std::cos(a), -r * std::sin(a)}});
-                }
-            }
-        return it->second;
-    }
-    // The places round a start made last (see places_round), by what they
-    // were made from: the tries search from the same starts again.  (A
-    // few dozen, each some thousand places: past them it starts again.)
-    static constexpr std::size_t PLACES_KEPT = 48;
-    std::deque<std::pair<std::array<double, 10>, std::vector<std::pair<double, Pt>>>> places;
-    // Whether a value's place reads as another member's (the search's
-    // nearer_other), by the value (its layout index), its start, whether
-    // its own band counts and the place's box, bit for bit: that depends
-    // on the figure's bands alone, which the tries share, not on what
-    // they took.
-    struct MisreadHash {
-        std::size_t operator()(const std::array<std::uint64_t, 8>& k) const {
-            std::uint64_t h = 1469598103934665603ull;
-            for (const std::uint64_t w : k) h = (h ^ w) * 1099511628211ull;
-            return static_cast<std::size_t>(h ^ (h >> 29));
-        }
-    };
-    std::unordered_map<std::array<std::uint64_t, 8>, bool, MisreadHash> misread;
-    static std::array<std::uint64_t, 8> misread_key(std::size_t n, Pt at, bool own, const Box& b) {
-        return {static_cast<std::uint64_t>(n), std::bit_cast<std::uint64_t>(at.x), std::bit_cast<std::uint64_t>(at.y),
-                own ? 1u : 0u, std::bit_cast<std::uint64_t>(b.x0), std::bit_cast<std::uint64_t>(b.y0),
-                std::bit_cast<std::uint64_t>(b.x1), std::bit_cast<std::uint64_t>(b.y1)};
-    }
-};
-
-// (Made once for each start and text: the same each time asked.)
-const std::vector<std::pair<double, Pt>>& places_round(Pt from, double w, double h, const Box& structure, double s,
-                                                       double reach, Rings& rings) {
-    const std::array<double, 10> key{from.x,       from.y,       w, h, structure.x0, structure.y0,
-                                     structure.x1, structure.y1, s, reach};
-    for (const auto& [made_from, made] : rings.places)
-        if (made_from == key) return made;
-    if (rings.places.size() >= Rings::PLACES_KEPT) rings.places.clear();
-    std::vector<std::pair<double, Pt>> out;
-    for (const auto& [r, o] : rings.of(w, h, s, reach)) out.push_back({r, {from.x + o.x, from.y + o.y}});
-    std::vector<std::pair<double, Pt>> beyond;
-    const double gap = 10.0 * s, step = std::max(0.5 * w, 8.0 * s);
-    const double far = std::min(400.0 * s, reach);
-    for (int row = 0; row < 4; ++row) {
-        const double out_by = gap + row * (h + 4.0 * s);
-        // (A row farther off than `far` across has no place within it.)
-        const double above = structure.y0 - out_by - 0.5 * h, below = structure.y1 + out_by + 0.5 * h;
-        const double left = structure.x0 - out_by - 0.5 * w, right = structure.x1 + out_by + 0.5 * w;
-        for (int k = -24; k <= 24; ++k) {
-            const double along = k * step;
-            for (const Pt c : {Pt{from.x + along, above}, Pt{from.x + along, below}, Pt{left, from.y + along * h / w},
-                               Pt{right, from.y + along * h / w}}) {
-                if (std::fabs(c.x - from.x) > far || std::fabs(c.y - from.y) > far) continue;
-                if (const double dist = std::hypot(c.x - from.x, c.y - from.y); dist <= far) beyond.push_back({dist, c});
-            }
-        }
-    }
-    std::stable_sort(beyond.begin(), beyond.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    out.insert(out.end(), beyond.begin(), beyond.end());
-    rings.places.emplace_back(key, std::move(out));
-    return rings.places.back().second;
-}
 
 // Where the segment a-b runs inside `box`: its parameters
 // interval [u0, u1] on it, empty where u0 > u1.
@@ -645,102 +476,7 @@ std::vector<Pt> constant_ordinates(const View& view, const DiagramMember& m, con
     return out;
 }
 
-// The store of what the leader searches of the drawing on `d` find, shared
-// with its tries where `ctx` holds one for that drawing, else a fresh one.
-std::shared_ptr<LeaderAnswers> answers_for(const RenderContext& ctx, const Canvas& d, const View& view,
-                                           const Scene& scene, double s) {
-    std::shared_ptr<LeaderAnswers> answers = ctx.leader_answers;
-    if (!answers || (answers->diagram != nullptr &&
-                     (answers->diagram != &*scene.diagram || answers->view != &view ||
-                      answers->width != d.width() || answers->height != d.height() || answers->s != s ||
-                      answers->lines_apart != ctx.lines_apart)))
-        answers = new_leader_answers();
-    if (answers->diagram == nullptr) {
-        answers->diagram = &*scene.diagram, answers->view = &view;
-        answers->width = d.width(), answers->height = d.height(), answers->s = s;
-        answers->lines_apart = ctx.lines_apart;
-    }
-    return answers;
-}
-
-// The drawing's bands as its leader searches see them (see
-// LeaderAnswers::Bands), made once for the store `answers`.
-const LeaderAnswers::Bands& bands_of(LeaderAnswers& answers, const View& view, const Scene& scene, double s) {
-    // The bands as drawn, which neither such a value nor its leader
-    // crosses (found through a grid: a large frame has many).
-    // (The same for every try of the drawing: made once.)
-    if (!answers.bands) {
-        LeaderAnswers::Bands made;
-        made.fill_grid = made.line_grid = box_grid::BoxGrid(40.0 * std::max(s, 0.25));
-        double peak = 0.0;
-        for (const DiagramMember* m : unique_members(*scene.diagram))
-            for (const auto& [x, v] : m->points) peak = std::max(peak, std::fabs(v));
-        const double amp = made.amp = peak > 0.0 ? 46.0 * s / std::max(peak, scene.diagram->peak) : 0.0;
-        // (Each cut at its joints as washed.)
-        made.leads = lead_sides(view, *scene.diagram, amp);
-        const CutSides cuts = cuts_of(made.leads);
-        for (const DiagramMember* m : unique_members(*scene.diagram)) {
-            if (view.node.count(m->i) == 0 || view.node.count(m->j) == 0 || m->points.empty()) continue;
-            const Pt A = view.at_node(m->i), B = view.at_node(m->j);
-            const double L = std::hypot(B.x - A.x, B.y - A.y);
-            if (L <= 0.0) continue;
-            const double tx = (B.x - A.x) / L, ty = (B.y - A.y) / L;
-            std::vector<Pt> poly, ords;
-            for (const auto& [x, v] : m->points) {
-                const Pt base = view.p(A.x + tx * x, A.y + ty * x);
-                poly.push_back(base);
-                ords.push_back({base.x - ty * v * amp, base.y - tx * v * amp});
-            }
-            // (The band's pieces, station to station, cover their cells.)
-            for (std::size_t k = 1; k < poly.size(); ++k)
-                made.pieces.push_back({{poly[k - 1], poly[k], ords[k], ords[k - 1]}});
-            poly.insert(poly.end(), ords.rbegin(), ords.rend());
-            if (const auto cut = cuts.find(m->member); cut != cuts.end())
-                poly = clip_to(std::move(poly), cut->second);
-            if (poly.size() < 3) continue;
-            made.fills.push_back(std::move(poly));
-            made.fill_member.push_back(m->member);
-        }
-        const std::vector<std::vector<Pt>>& fills = made.fills;
-        box_grid::BoxGrid& fill_grid = made.fill_grid;
-        made.structure = structure_box(view);
-        for (std::size_t k = 0; k < fills.size(); ++k) {
-            Box b{1e300, 1e300, -1e300, -1e300};
-            for (const Pt& p : fills[k])
-                b = {std::min(b.x0, p.x), std::min(b.y0, p.y), std::max(b.x1, p.x), std::max(b.y1, p.y)};
-            fill_grid.insert(static_cast<std::uint32_t>(k), b);
-            made.fill_boxes.push_back(b);
-            // (The rows beyond the structure stand beyond its bands too.)
-            Box& structure = made.structure;
-            structure = {std::min(structure.x0, b.x0), std::min(structure.y0, b.y0),
-                         std::max(structure.x1, b.x1), std::max(structure.y1, b.y1)};
-        }
-        // The members' lines and their own bands by member, found through
-        // grids: each value's search costs what it passes.
-        for (const DiagramMember* m : unique_members(*scene.diagram))
-            if (view.node.count(m->i) != 0 && view.node.count(m->j) != 0) {
-                const Pt A = view.p(view.at_node(m->i)), B = view.p(view.at_node(m->j));
-                made.line_grid.insert(static_cast<std::uint32_t>(made.member_lines.size()), box_grid::span(A, B));
-                made.member_lines.emplace_back(A, B);
-                made.line_member.push_back(m->member);
-                made.line_of[m->member] = {A, B};
-            }
-        for (std::size_t k = 0; k < fills.size(); ++k) made.fills_of[made.fill_member[k]].push_back(k);
-        answers.bands = std::make_shared<const LeaderAnswers::Bands>(std::move(made));
-    }
-    return *answers.bands;
-}
-
 }  // namespace
-
-void cover_bands(RenderContext& ctx, const Canvas& d, const View& view, const Scene& scene, double s) {
-    const std::shared_ptr<LeaderAnswers> answers = answers_for(ctx, d, view, scene, s);
-    if (answers != ctx.leader_answers) return;
-    ctx.cover.update(ctx, d.width(), d.height());
-    for (const LeaderAnswers::Bands::Piece& piece : bands_of(*answers, view, scene, s).pieces)
-        ctx.cover.cover_quad(piece.q);
-    answers->bands_covered = true;
-}
 
 void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s,
                                std::vector<DiagramLabelRecord>& layout) {
