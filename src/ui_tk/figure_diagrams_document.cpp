@@ -882,6 +882,16 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                                                                                  : 2;
                 return band_kind[k];
             };
+            // How near text box t stands to its own band (its member's
+            // fills, once where it gives that member's value), at most
+            // `reach`; infinite where it has none.
+            const auto own_distance = [&](const Box& t) {
+                double mine = std::numeric_limits<double>::infinity();
+                for (const std::string* name : {&member, r.member == member ? nullptr : &r.member})
+                    if (const auto it = name ? fills_of.find(*name) : fills_of.end(); it != fills_of.end())
+                        for (const std::size_t k : it->second) mine = std::min(mine, box_to_fill(t, k, reach));
+                return std::isfinite(mine) ? std::min(mine, reach) : mine;
+            };
             const auto misread_by_others = [&](const Box& t, bool by_own) {
                 const double margin = 1.0 * s;
                 const auto box_within = [&](std::size_t k, double by) {
@@ -897,14 +907,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 });
                 if (near_others.empty()) return false;
                 double mine = 0.0;
-                if (by_own) {
-                    mine = std::numeric_limits<double>::infinity();
-                    for (const std::string* name : {&member, r.member == member ? nullptr : &r.member})
-                        if (const auto it = name ? fills_of.find(*name) : fills_of.end(); it != fills_of.end())
-                            for (const std::size_t k : it->second) mine = std::min(mine, box_to_fill(t, k, reach));
-                    if (!std::isfinite(mine)) return false;
-                    mine = std::min(mine, reach);
-                }
+                if (by_own && !std::isfinite(mine = own_distance(t))) return false;
                 const double within = mine + margin;
                 double nearest = mine;
                 if (by_own)
@@ -935,16 +938,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 // they must be: see misread_by_others.)
                 if (leader_short_cuts()) return misread_by_others(t, by_own);
                 double mine = 0.0;
-                if (by_own) {
-                    mine = std::numeric_limits<double>::infinity();
-                    // (Its member's fills once where it gives that member's
-                    // value.)
-                    for (const std::string* name : {&member, r.member == member ? nullptr : &r.member})
-                        if (const auto it = name ? fills_of.find(*name) : fills_of.end(); it != fills_of.end())
-                            for (const std::size_t k : it->second) mine = std::min(mine, box_to_fill(t, k, reach));
-                    if (!std::isfinite(mine)) return false;
-                    mine = std::min(mine, reach);
-                }
+                if (by_own && !std::isfinite(mine = own_distance(t))) return false;
                 // (A band with the same value at that joint is its own too:
                 // the nearer of them counts.)
                 const double margin = 1.0 * s, within = mine + margin;
