@@ -126,6 +126,9 @@ struct LeaderAnswers {
     // The stores each try began with (each item a kind and a box, sorted).
     std::vector<std::vector<std::array<double, 5>>> bases;
     std::vector<Asked> asked;
+    // (Each value's searches, by its layout index: their places in
+    // `asked`, in the order asked.)
+    std::vector<std::vector<std::size_t>> asked_of;
     // A drawing is of use only where it leaves out fewer values than this
     // (answers_of_use_below).
     std::int64_t of_use_below = std::numeric_limits<std::int64_t>::max();

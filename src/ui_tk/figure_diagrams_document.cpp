@@ -1190,7 +1190,9 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         const auto find_again = [&](RenderContext& c, std::size_t n, Pt at) -> std::optional<LeaderFit> {
             const DiagramLabelRecord& r = layout[n];
             const std::vector<Box>& up = given_up[n];
-            for (const LeaderAnswers::Asked& e : answers->asked) {
+            static const std::vector<std::size_t> none;
+            for (const std::size_t asked : n < answers->asked_of.size() ? answers->asked_of[n] : none) {
+                const LeaderAnswers::Asked& e = answers->asked[asked];
                 if (e.n != n || e.at.x != at.x || e.at.y != at.y || e.fine != fine || !same_boxes(e.given_up, up) ||
                     e.keeps_end != keeps_end[n] || e.crowded != crowded || e.lead.x != r.lead_x ||
                     e.lead.y != r.lead_y || e.source.x != r.source_x || e.source.y != r.source_y || e.text != r.text ||
@@ -1216,6 +1218,8 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             answers->asked.push_back({n, r.key, r.member, r.text, {r.lead_x, r.lead_y}, {r.source_x, r.source_y}, at,
                                       keeps_end[n], crowded, fine, up, apart(n, f ? found_within : reach), base, took,
                                       f, f && std::isfinite(found_within)});
+            if (answers->asked_of.size() <= n) answers->asked_of.resize(n + 1);
+            answers->asked_of[n].push_back(answers->asked.size() - 1);
             return f;
         };
         // (With `stop_at`, a try that is of use only where it leaves out
