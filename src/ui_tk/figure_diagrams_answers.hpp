@@ -9,7 +9,6 @@
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <deque>
 #include <limits>
 #include <map>
 #include <memory>
@@ -64,22 +63,31 @@ struct Rings {
     };
     std::unordered_map<std::array<double, 10>, std::vector<std::pair<double, Pt>>, PlacesHash, PlacesSame> places;
     // Whether a value's place reads as another member's (the search's
-    // nearer_other), by the value (its layout index), its start, whether
-    // its own band counts and the place's box, bit for bit: that depends
-    // on the figure's bands alone, which the tries share, not on what
-    // they took.
+    // nearer_other), by the value (its layout index, where its leader
+    // starts and its ordinate ends, and whether that end stays where it is
+    // led to from along its band), its start, whether its own band counts
+    // and the place's box, bit for bit: that depends on the figure's bands
+    // alone, which the tries share (the drawing's tries with other
+    // neighbours freed too), not on what they took.  (Some tens of
+    // thousands: past them it starts again.)
+    static constexpr std::size_t MISREAD_KEPT = std::size_t{1} << 17;
+    using MisreadKey = std::array<std::uint64_t, 13>;
     struct MisreadHash {
-        std::size_t operator()(const std::array<std::uint64_t, 8>& k) const {
+        std::size_t operator()(const MisreadKey& k) const {
             std::uint64_t h = 1469598103934665603ull;
             for (const std::uint64_t w : k) h = (h ^ w) * 1099511628211ull;
             return static_cast<std::size_t>(h ^ (h >> 29));
         }
     };
-    std::unordered_map<std::array<std::uint64_t, 8>, bool, MisreadHash> misread;
-    static std::array<std::uint64_t, 8> misread_key(std::size_t n, Pt at, bool own, const Box& b) {
-        return {static_cast<std::uint64_t>(n), std::bit_cast<std::uint64_t>(at.x), std::bit_cast<std::uint64_t>(at.y),
-                own ? 1u : 0u, std::bit_cast<std::uint64_t>(b.x0), std::bit_cast<std::uint64_t>(b.y0),
-                std::bit_cast<std::uint64_t>(b.x1), std::bit_cast<std::uint64_t>(b.y1)};
+    std::unordered_map<MisreadKey, bool, MisreadHash> misread;
+    static MisreadKey misread_key(std::size_t n, Pt lead, Pt source, bool keeps_end, Pt at, bool own, const Box& b) {
+        return {static_cast<std::uint64_t>(n),         std::bit_cast<std::uint64_t>(lead.x),
+                std::bit_cast<std::uint64_t>(lead.y),  std::bit_cast<std::uint64_t>(source.x),
+                std::bit_cast<std::uint64_t>(source.y), keeps_end ? 1u : 0u,
+                std::bit_cast<std::uint64_t>(at.x),    std::bit_cast<std::uint64_t>(at.y),
+                own ? 1u : 0u,                         std::bit_cast<std::uint64_t>(b.x0),
+                std::bit_cast<std::uint64_t>(b.y0),    std::bit_cast<std::uint64_t>(b.x1),
+                std::bit_cast<std::uint64_t>(b.y1)};
     }
 };
 
@@ -157,8 +165,8 @@ struct LeaderAnswers {
         std::map<std::string, std::vector<std::size_t>> fills_of;
     };
     std::shared_ptr<const Bands> bands;
-    // The places round the searches' starts, made once for the drawing
-    // (places_round; not its misread answers, each try's own).
+    // The places round the searches' starts and whether a place reads as
+    // another member's, each made once for the drawing.
     diagram_parts::Rings rings;
     // Whether their pieces cover their cells on the cover grid of every
     // copy of the stores drawn with this store (cover_bands).

@@ -592,10 +592,6 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         // A leader longer than this leads the eye too far from its value's
         // ordinate to read as its (and a longer search costs more).
         const double reach = LEADER_REACH * s;
-        // (This call's own answers of whether a place reads as another
-        // member's, Rings::misread; the places round a start are the
-        // drawing's, answers->rings.)
-        Rings rings;
         const FontSpec font{std::trunc(FIGURE_LABEL_SIZE * s), "sans", "bold"};
         // A value the same all along its member (an axial force) reads as
         // its own from an ordinate anywhere along it: one with no place
@@ -972,7 +968,10 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 if (!end_joint) return false;
                 bool another = false;
                 if (keep_misread) {
-                    const auto [it, fresh] = rings.misread.try_emplace(Rings::misread_key(n_at, at, nearest_own, b));
+                    std::unordered_map<Rings::MisreadKey, bool, Rings::MisreadHash>& kept = answers->rings.misread;
+                    if (kept.size() >= Rings::MISREAD_KEPT) kept.clear();
+                    const auto [it, fresh] = kept.try_emplace(Rings::misread_key(
+                        n_at, {r.lead_x, r.lead_y}, {r.source_x, r.source_y}, keeps_end[n_at], at, nearest_own, b));
                     if (fresh) it->second = nearer_other_of(b);
                     another = it->second;
                 } else {
