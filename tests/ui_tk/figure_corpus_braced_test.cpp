@@ -305,6 +305,20 @@ TEST(BracedFrames, TheViewerGivesTheValueOfABeamInACrossedPanel) {
     }
 }
 
+// The axial force of a braced frame's column (seed 2, frame 6) whose
+// ordinate's end at the column's middle lay in its brace's band, where
+// the PDF's leader to it started: it stands at an ordinate along its
+// column whose end lies by its own band alone, its leader over no other
+// member's fill.
+TEST(BracedFrames, TheAxialForceOfAColumnUnderABracesBandStandsByItsOwn) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "drawn at the PDF's scale by the release build";
+#endif
+    const CheckLeadersOverFills leaders_over_fills;
+    const Case& c = braced_cases(2).at(6);
+    EXPECT_EQ(document_faults_of(c, "Axial-force diagram"), "") << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(BracedCorpus, BracedCorpusGroup, ::testing::ValuesIn(braced_groups()),
                          [](const ::testing::TestParamInfo<GroupParam>& info) {
                              return "seed_" + std::to_string(std::get<0>(info.param)) + "_from_" +

@@ -235,6 +235,20 @@ std::string led_name(const ::testing::TestParamInfo<LedFromOwnBand>& info) {
 
 INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, EndValuesLedFromOwnBands, ::testing::ValuesIn(LED_FROM_OWN_BANDS), led_name);
 
+// A generated gable frame with a hinge (seed 3, frame 5) whose beam's
+// axial force, one value all along it, had its ordinate's end at the
+// beam's middle inside the column's band, where the leader the PDF draws
+// started: the value stands at an ordinate along its beam whose end lies
+// by its own band alone, and its leader runs over no other member's fill.
+TEST(GeneratedCorpusAxialForces, StandAtAnOrdinateClearOfTheOtherBands) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "drawn at the PDF's scale by the release build";
+#endif
+    const CheckLeadersOverFills leaders_over_fills;
+    const Case& c = generated_cases(3).at(17);
+    EXPECT_EQ(document_faults_of(c, "Axial-force diagram"), "") << c.name;
+}
+
 // Structures of seeds the suite does not run, each solved by the methods it
 // was seen drawn wrong by, checked as the generated corpus checks its own
 // (the first `figures` of each document; those marked `document`, every
