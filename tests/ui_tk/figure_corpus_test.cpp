@@ -207,7 +207,10 @@ INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, GeneratedCorpusGroup, ::testing::Value
 // ordinate's end, the only start it had, ran over the fill of another
 // member meeting its own there: a column's band at a beam's end, a
 // beam's past a short end value on a cut, a beam's meeting it straight
-// on over a support, where no cut meets the band.  As the PDF draws them, each
+// on over a support, where no cut meets the band; a small end value whose
+// band, a pixel or two deep, lies along its member's line where a
+// neighbour's band reaches that line (a storey frame's beam at a column,
+// seed 78 frame 9; a gable's, seed 6 frame 0).  As the PDF draws them, each
 // such value is led to from its own band's outline instead, and no leader
 // runs over another member's fill.
 struct LedFromOwnBand {
@@ -215,7 +218,7 @@ struct LedFromOwnBand {
     std::size_t index;  // among generated_cases(g)
 };
 
-const LedFromOwnBand LED_FROM_OWN_BANDS[] = {{0, 23}, {2, 19}, {3, 84}, {5, 15}, {2, 1}};
+const LedFromOwnBand LED_FROM_OWN_BANDS[] = {{0, 23}, {2, 19}, {3, 84}, {5, 15}, {2, 1}, {0, 21}, {5, 12}};
 
 class EndValuesLedFromOwnBands : public ::testing::TestWithParam<LedFromOwnBand> {};
 
