@@ -335,6 +335,19 @@ TEST(BracedFrames, TheSmallEndMomentsOfTheBeamsAreLedToFromTheirOwnBands) {
     }
 }
 
+// A braced frame with rigid braces (seed 2, frame 11) whose beam's end
+// moment by a knee, led to from its own band's outline, found a place from
+// there only over the column's fill: it is placed from farther along its
+// band, its leader over no other member's fill.
+TEST(BracedFrames, AnEndMomentWithNoClearPlaceByTheJointIsLedToFromFartherAlongItsBand) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "drawn at the PDF's scale by the release build";
+#endif
+    const CheckLeadersOverFills leaders_over_fills;
+    const Case& c = braced_cases(2).at(11);
+    EXPECT_EQ(document_faults_of(c, "Bending-moment diagram drawn on the members"), "") << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(BracedCorpus, BracedCorpusGroup, ::testing::ValuesIn(braced_groups()),
                          [](const ::testing::TestParamInfo<GroupParam>& info) {
                              return "seed_" + std::to_string(std::get<0>(info.param)) + "_from_" +

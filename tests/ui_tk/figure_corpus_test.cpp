@@ -210,15 +210,20 @@ INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, GeneratedCorpusGroup, ::testing::Value
 // on over a support, where no cut meets the band; a small end value whose
 // band, a pixel or two deep, lies along its member's line where a
 // neighbour's band reaches that line (a storey frame's beam at a column,
-// seed 78 frame 9; a gable's, seed 6 frame 0).  As the PDF draws them, each
-// such value is led to from its own band's outline instead, and no leader
-// runs over another member's fill.
+// seed 78 frame 9; a gable's, seed 6 frame 0); an end value whose place
+// from the first point of its own band's outline it is led to from runs
+// over the neighbour's fill too, and is placed from farther along its band
+// (a two-span beam's at its middle support, seed 1 beam 10; a gable
+// frame's, seed 6 frame 7).  As the PDF draws them, each such value is
+// led to from its own band's outline instead, and no leader runs over
+// another member's fill.
 struct LedFromOwnBand {
     std::size_t g;      // among the_generated()
     std::size_t index;  // among generated_cases(g)
 };
 
-const LedFromOwnBand LED_FROM_OWN_BANDS[] = {{0, 23}, {2, 19}, {3, 84}, {5, 15}, {2, 1}, {0, 21}, {5, 12}};
+const LedFromOwnBand LED_FROM_OWN_BANDS[] = {{0, 23}, {2, 19}, {3, 84}, {5, 15}, {2, 1},
+                                             {0, 21}, {5, 12}, {1, 10}, {5, 19}};
 
 class EndValuesLedFromOwnBands : public ::testing::TestWithParam<LedFromOwnBand> {};
 
