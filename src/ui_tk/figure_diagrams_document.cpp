@@ -667,6 +667,9 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         struct BandLead {
             Pt lead, joint;      // where its leader starts; the joint its ordinate stands at
             std::string member;  // its diagram member
+            // Farther along its band (farther_leads), tried where the
+            // leader from `lead` runs over another fill too.
+            std::vector<Pt> farther;
             // The leaders asked of (over_others below), each with how far
             // it runs over other fills: the tries ask the same again.
             std::vector<std::pair<std::pair<Pt, Pt>, double>> asked;
@@ -713,7 +716,8 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             }
             if (const auto p = lead_at_cut(*dm->second, r.value, end, out_dir, view, cut_here ? cut->second : square, amp, s, true);
                 p && std::hypot(p->x - end.x, p->y - end.y) > 0.5) {
-                band_leads[n] = BandLead{*p, J, member, {}};
+                band_leads[n] = BandLead{*p, J, member,
+                                         farther_leads(*dm->second, r.value, end, *p, view, cut_here ? cut->second : square, amp, s), {}};
                 keeps_end[n] = true;
             }
         }
@@ -1236,13 +1240,16 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 const DiagramLabelRecord& r = layout[n];
                 fine = finer[n] ? 3 : 1;
                 a.fits[n] = find_again(a.c, n, at);
-                if (a.fits[n] && band_leads[n] && at.x == r.lead_x && at.y == r.lead_y)
-                    if (over_others(n, *a.fits[n]) > touch)
-                        if (std::optional<LeaderFit> g = find_again(a.c, n, band_leads[n]->lead);
-                            g && over_others(n, *g) <= touch) {
+                if (a.fits[n] && band_leads[n] && at.x == r.lead_x && at.y == r.lead_y && over_others(n, *a.fits[n]) > touch) {
+                    std::vector<Pt> starts{band_leads[n]->lead};
+                    starts.insert(starts.end(), band_leads[n]->farther.begin(), band_leads[n]->farther.end());
+                    for (const Pt& from : starts)
+                        if (std::optional<LeaderFit> g = find_again(a.c, n, from); g && over_others(n, *g) <= touch) {
                             a.fits[n] = g;
-                            at = band_leads[n]->lead;
+                            at = from;
+                            break;
                         }
+                }
                 fine = 1;
                 if (!a.fits[n]) return false;
                 a.from[n] = at;
