@@ -87,6 +87,14 @@ Scene kept_portion(Scene scene) {
     return scene;
 }
 
+// A reaction's or load's label named alone ("By", not "By = 193.44 kN"):
+// where a joint is drawn in two parts or rows, the one that gives its
+// value is the other, and a sum of the reactions over both counts it once.
+void name_alone(std::optional<std::string>& label) {
+    if (!label) return;
+    if (const auto at = label->find(" = "); at != std::string::npos && at > 0) label = label->substr(0, at);
+}
+
 // The most parts of a figure whose rows are matched to the widest part's.
 constexpr int ROWS_MATCHED = 16;
 
@@ -238,14 +246,10 @@ Scene drawn_part(Scene scene, int W, double s) {
         std::set<std::string> shared;
         for (const SceneNode& n : part.nodes)
             if (std::fabs(n.x - end) <= 2.0 * eps) shared.insert(n.key);
-        const auto named = [](std::optional<std::string>& label) {
-            if (!label) return;
-            if (const auto at = label->find(" = "); at != std::string::npos && at > 0) label = label->substr(0, at);
-        };
         for (SceneReaction& r : part.reactions)
-            if (shared.count(r.node) != 0) named(r.label);
+            if (shared.count(r.node) != 0) name_alone(r.label);
         for (SceneLoad& ld : part.loads)
-            if (ld.node && shared.count(*ld.node) != 0) named(ld.label);
+            if (ld.node && shared.count(*ld.node) != 0) name_alone(ld.label);
     }
     // (A section's kept joints and members cut, of those this part draws.)
     std::erase_if(part.truss_side, [&](const std::string& j) { return joints.count(j) == 0; });
@@ -568,9 +572,44 @@ Scene drawn_rows(Scene scene, int W, int H, double s) {
         if (std::max(row_of(i.x), row_of(j.x)) != r) {
             if (row_of(i.x) == r && again.count(m.i) != 0) m.i = again.at(m.i);
             if (row_of(j.x) == r && again.count(m.j) != 0) m.j = again.at(m.j);
+        } else if (again.count(m.i) != 0 && again.count(m.j) != 0) {
+            // A member standing on the column row r ends at (a vertical
+            // there): drawn at the start of row r + 1 too, between the
+            // joints drawn again, so that the chords there start on it, not
+            // in the air.  Its value is row r's, as the joints' are.
+            SceneMember next = m;
+            next.i = again.at(m.i), next.j = again.at(m.j);
+            next.valued = false;
+            twice.push_back(std::move(next));
         }
     }
     for (SceneMember& m : twice) scene.members.push_back(std::move(m));
+    // Every joint drawn meets a member of its row: a joint drawn again
+    // that none of the next row meets (the end of a chord whose members
+    // all lie in the row before) is left to the row before, and one that
+    // none of the row it ends meets (all its members lie in the next) is
+    // drawn in the next row alone, with its support, reactions and loads.
+    {
+        std::set<std::string> joined;
+        for (const SceneMember& m : scene.members) joined.insert(m.i), joined.insert(m.j);
+        std::map<std::string, std::string> moved;
+        for (auto it = again.begin(); it != again.end();)
+            if (joined.count(it->second) == 0) {
+                it = again.erase(it);
+            } else {
+                if (joined.count(it->first) == 0) moved.insert(*it);
+                it = joined.count(it->first) == 0 ? again.erase(it) : std::next(it);
+            }
+        std::erase_if(nodes, [&](const SceneNode& node) { return joined.count(node.key) == 0; });
+        const auto move = [&](std::string& node) {
+            if (const auto to = moved.find(node); to != moved.end()) node = to->second;
+        };
+        for (SceneSupport& x : scene.supports) move(x.node);
+        for (SceneReaction& x : scene.reactions) move(x.node);
+        for (SceneLoad& ld : scene.loads)
+            if (ld.node) move(*ld.node);
+        for (auto& note : scene.joint_notes) move(note.first);
+    }
     scene.nodes = std::move(nodes);
     // The lengths of each row's panels, along a chain below that row, and
     // the heights beside the first row (drawn where the truss stands).

@@ -72,20 +72,21 @@ using namespace truss_force_figures;
 //     at x = 12 m, drawn as large as 800 px hold them, (800 − 170 − 150) /
 //     (2 · 6) = 40 px a metre (its 3 m panels 120 px wide): 558 / 40 =
 //     13.95 m of the room, the rows 6 + 150 / 40 = 9.75 m apart, 15.75 m
-//     tall, the block 800 px.
+//     tall, the block 800 px; its vertical at x = 12 m drawn at the end of
+//     the one row and the start of the next.
 TEST(TrussForceFigures, ACrowdedTrussIsDrawnInRowsThatAPageHolds) {
     struct RowsCase {
         std::string name;
         ms::StructuralModel model;
         double widest, tall;  // m
         int block_h;          // px
-        std::string twice;    // the member drawn in two rows (its value's text), if any
+        int chords, verticals;  // the members drawn in two rows: chords across a row's end, verticals on it
     };
     const std::vector<RowsCase> trusses{
         {"Warren bridge, 10 panels", template_truss("Bridge:Warren", 10, 40.0, 3.5, 10.0), 18.0, 20.177419, 795,
-         "bottom chord"},
+         2, 0},
         {"Pratt bridge, 8 panels, 6 m deep", template_truss("Bridge:Pratt", 8, 24.0, 6.0, 10.0), 13.95, 15.75, 800,
-         ""},
+         0, 1},
     };
     for (const RowsCase& c : trusses) {
         SCOPED_TRACE(c.name);
@@ -124,16 +125,19 @@ TEST(TrussForceFigures, ACrowdedTrussIsDrawnInRowsThatAPageHolds) {
                 const Pt a = drawn_at.at(m.i), b = drawn_at.at(m.j), p = at.at(own->i), q = at.at(own->j);
                 EXPECT_NEAR(std::hypot(b.x - a.x, b.y - a.y), std::hypot(q.x - p.x, q.y - p.y), 1e-9) << m.key;
             }
-            int repeated = 0;
+            int chords = 0, verticals = 0;
             for (const SceneMember& m : whole.members) {
                 EXPECT_GE(times[m.key], 1) << m.key;
                 if (times[m.key] == 2) {
-                    ++repeated;
-                    // (A chord: both its joints at one height.)
-                    EXPECT_NEAR(at.at(m.i).y, at.at(m.j).y, 1e-9) << m.key;
+                    // (A chord: both its joints at one height; a vertical:
+                    // both at one x.)
+                    const bool chord = std::fabs(at.at(m.i).y - at.at(m.j).y) <= 1e-9;
+                    EXPECT_TRUE(chord || std::fabs(at.at(m.i).x - at.at(m.j).x) <= 1e-9) << m.key;
+                    ++(chord ? chords : verticals);
                 }
             }
-            EXPECT_EQ(repeated, c.twice.empty() ? 0 : 2);
+            EXPECT_EQ(chords, c.chords);
+            EXPECT_EQ(verticals, c.verticals);
             // Drawn a fifth shorter (as a page draws a figure that shares it
             // with a heading no page holds it with at its size), the block
             // keeps its rows: the same decision as its size.
