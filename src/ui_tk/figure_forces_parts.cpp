@@ -611,6 +611,26 @@ Scene drawn_rows(Scene scene, int W, int H, double s) {
         for (auto& note : scene.joint_notes) move(note.first);
     }
     scene.nodes = std::move(nodes);
+    // A support at the joint a row ends at is drawn at the start of the
+    // next row as well, its reactions there named alone: their values are
+    // the first row's, where the joint is.
+    {
+        std::vector<SceneSupport> supports;
+        for (const SceneSupport& x : scene.supports)
+            if (const auto copy = again.find(x.node); copy != again.end()) {
+                supports.push_back(x);
+                supports.back().node = copy->second;
+            }
+        for (SceneSupport& x : supports) scene.supports.push_back(std::move(x));
+        std::vector<SceneReaction> reactions;
+        for (const SceneReaction& x : scene.reactions)
+            if (const auto copy = again.find(x.node); copy != again.end()) {
+                reactions.push_back(x);
+                reactions.back().node = copy->second;
+                name_alone(reactions.back().label);
+            }
+        for (SceneReaction& x : reactions) scene.reactions.push_back(std::move(x));
+    }
     // The lengths of each row's panels, along a chain below that row, and
     // the heights beside the first row (drawn where the truss stands).
     double y0 = 1e300;
