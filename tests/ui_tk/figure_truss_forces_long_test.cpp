@@ -186,19 +186,22 @@ std::string joint_of(std::string key) {
 //     ("By = 72.56 kN") and named in the next ("By"), so that the values
 //     of the reactions printed sum to the loads (it was drawn in the first
 //     row only: the next row's joint stood on nothing).
-// Over seeded trusses from the templates, of one span and of two, and a
+// Over seeded trusses from the templates, of one span and of two, a
 // two-span Pratt truss of 8 panels of 3 m (the rows end at its mid-span
-// support) by the force method.
+// support) by the force method and a two-span Howe truss of 12, whose
+// wholes drawn in the rows' room leave values out beside their bars (1
+// and 27).
 TEST(TrussForceFigures, WhatStandsOnARowsEdgeIsDrawnInBothRowsItsValueInOne) {
     struct EdgeCase {
         std::string name;
         ms::StructuralModel model;
         std::string method;
+        bool whole_leaves_out = false;
     };
     std::vector<EdgeCase> trusses{{"two-span Pratt truss of 8 panels of 3 m, 3 m deep",
-                                   two_span_truss("Bridge:Pratt", 8, 24.0, 3.0, 20.0), "force_method"},
+                                   two_span_truss("Bridge:Pratt", 8, 24.0, 3.0, 20.0), "force_method", true},
                                   {"two-span Howe truss of 12 panels of 3 m, 3 m deep",
-                                   two_span_truss("Bridge:Howe", 12, 36.0, 3.0, 20.0), "direct_stiffness"}};
+                                   two_span_truss("Bridge:Howe", 12, 36.0, 3.0, 20.0), "direct_stiffness", true}};
     std::mt19937 gen(118);
     const std::vector<std::string> kinds{"Bridge:Pratt", "Bridge:Howe", "Bridge:Warren", "Bridge:K-Truss",
                                          "Bridge:Parker"};
@@ -229,6 +232,12 @@ TEST(TrussForceFigures, WhatStandsOnARowsEdgeIsDrawnInBothRowsItsValueInOne) {
             ++in_rows;
             EXPECT_EQ(drawn.left_out, 0) << d.where;
             EXPECT_EQ(member_force_faults(d), "");
+            // (The two-span trusses named: rows where the whole, drawn in
+            // the room they take, leaves a value out beside its bar.)
+            if (c.whole_leaves_out) {
+                const pl::FigureBlock block(std::make_shared<const sch::Figure>(*drawn.figure));
+                EXPECT_GT(member_forces_left_out(drawn.figure->scene.value(), block.w(), block.h(), 2.0), 0) << d.where;
+            }
             // Each joint drawn meets a member drawn in its row.
             std::set<std::string> joined;
             for (const SceneMember& m : d.scene.members) joined.insert(m.i), joined.insert(m.j);
