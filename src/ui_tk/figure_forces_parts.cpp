@@ -159,6 +159,7 @@ Scene drawn_part(Scene scene, int W, double s) {
         std::vector<double> lo(static_cast<std::size_t>(n), 1e300), hi(static_cast<std::size_t>(n), -1e300);
         std::vector<double> starts;
         for (int q = 0; q < n; ++q) starts.push_back(cut(q) - eps);
+        std::set<std::size_t> borrowed;  // the next part's members this part draws too
         const auto add = [&](std::size_t q, std::size_t index, const Pt& a, const Pt& b) {
             of_part[q].push_back(index);
             lo[q] = std::min({lo[q], a.x, b.x}), hi[q] = std::max({hi[q], a.x, b.x});
@@ -171,11 +172,18 @@ Scene drawn_part(Scene scene, int W, double s) {
             const auto q = static_cast<std::size_t>(
                 std::max<std::ptrdiff_t>(0, std::upper_bound(starts.begin(), starts.end(), mid) - starts.begin() - 1));
             add(q, index, i->second, j->second);
-            // (The vertical drawn in the part before too.)
-            if (q > 0 && on_column(i->second, j->second, cut(static_cast<int>(q))))
+            // (The vertical drawn in the part before too, without its
+            // value: the next part gives it, with those of the joints it
+            // stands on.)
+            if (q > 0 && on_column(i->second, j->second, cut(static_cast<int>(q)))) {
                 add(q - 1, index, i->second, j->second);
+                if (static_cast<int>(q) == k + 1) borrowed.insert(index);
+            }
         }
-        for (const std::size_t index : of_part[static_cast<std::size_t>(k)]) members.push_back(scene.members[index]);
+        for (const std::size_t index : of_part[static_cast<std::size_t>(k)]) {
+            members.push_back(scene.members[index]);
+            if (borrowed.count(index) != 0) members.back().valued = false;
+        }
         if (members.empty()) return scene;
         for (int q = 0; q < n; ++q)
             if (hi[static_cast<std::size_t>(q)] > lo[static_cast<std::size_t>(q)])
