@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -72,20 +73,21 @@ using namespace truss_force_figures;
 //     at x = 12 m, drawn as large as 800 px hold them, (800 − 170 − 150) /
 //     (2 · 6) = 40 px a metre (its 3 m panels 120 px wide): 558 / 40 =
 //     13.95 m of the room, the rows 6 + 150 / 40 = 9.75 m apart, 15.75 m
-//     tall, the block 800 px.
+//     tall, the block 800 px; its vertical at x = 12 m drawn at the end of
+//     the one row and the start of the next.
 TEST(TrussForceFigures, ACrowdedTrussIsDrawnInRowsThatAPageHolds) {
     struct RowsCase {
         std::string name;
         ms::StructuralModel model;
         double widest, tall;  // m
         int block_h;          // px
-        std::string twice;    // the member drawn in two rows (its value's text), if any
+        int chords, verticals;  // the members drawn in two rows: chords across a row's end, verticals on it
     };
     const std::vector<RowsCase> trusses{
         {"Warren bridge, 10 panels", template_truss("Bridge:Warren", 10, 40.0, 3.5, 10.0), 18.0, 20.177419, 795,
-         "bottom chord"},
+         2, 0},
         {"Pratt bridge, 8 panels, 6 m deep", template_truss("Bridge:Pratt", 8, 24.0, 6.0, 10.0), 13.95, 15.75, 800,
-         ""},
+         0, 1},
     };
     for (const RowsCase& c : trusses) {
         SCOPED_TRACE(c.name);
@@ -124,16 +126,19 @@ TEST(TrussForceFigures, ACrowdedTrussIsDrawnInRowsThatAPageHolds) {
                 const Pt a = drawn_at.at(m.i), b = drawn_at.at(m.j), p = at.at(own->i), q = at.at(own->j);
                 EXPECT_NEAR(std::hypot(b.x - a.x, b.y - a.y), std::hypot(q.x - p.x, q.y - p.y), 1e-9) << m.key;
             }
-            int repeated = 0;
+            int chords = 0, verticals = 0;
             for (const SceneMember& m : whole.members) {
                 EXPECT_GE(times[m.key], 1) << m.key;
                 if (times[m.key] == 2) {
-                    ++repeated;
-                    // (A chord: both its joints at one height.)
-                    EXPECT_NEAR(at.at(m.i).y, at.at(m.j).y, 1e-9) << m.key;
+                    // (A chord: both its joints at one height; a vertical:
+                    // both at one x.)
+                    const bool chord = std::fabs(at.at(m.i).y - at.at(m.j).y) <= 1e-9;
+                    EXPECT_TRUE(chord || std::fabs(at.at(m.i).x - at.at(m.j).x) <= 1e-9) << m.key;
+                    ++(chord ? chords : verticals);
                 }
             }
-            EXPECT_EQ(repeated, c.twice.empty() ? 0 : 2);
+            EXPECT_EQ(chords, c.chords);
+            EXPECT_EQ(verticals, c.verticals);
             // Drawn a fifth shorter (as a page draws a figure that shares it
             // with a heading no page holds it with at its size), the block
             // keeps its rows: the same decision as its size.
@@ -145,6 +150,150 @@ TEST(TrussForceFigures, ACrowdedTrussIsDrawnInRowsThatAPageHolds) {
         }
         EXPECT_EQ(looked, 1);
     }
+}
+
+// A truss from a template on a pin at its lowest left joint and rollers at
+// its lowest right and at the bottom chord's joint at mid-span: two spans.
+ms::StructuralModel two_span_truss(const std::string& kind, int panels, double span, double height, double load) {
+    const ms::StructuralModel one = template_truss(kind, panels, span, height, load);
+    std::vector<ms::Support> supports = one.supports();
+    double lowest = 1e300;
+    for (const ms::Node& n : one.nodes()) lowest = std::min(lowest, n.y());
+    for (const ms::Node& n : one.nodes())
+        if (std::fabs(n.y() - lowest) < 1e-9 && std::fabs(n.x() - span / 2.0) < 1e-9)
+            supports.emplace_back(n.id(), "roller", 90.0);
+    return ms::StructuralModel(one.nodes(), one.members(), supports, one.nodal_loads());
+}
+
+// A joint's key as the scene names it, without the zero-width spaces that
+// mark it drawn again in another row.
+std::string joint_of(std::string key) {
+    const std::string mark = "\u200B";
+    while (key.size() >= mark.size() && key.compare(key.size() - mark.size(), mark.size(), mark) == 0)
+        key.resize(key.size() - mark.size());
+    return key;
+}
+
+// A truss drawn in rows draws what stands on the column a row ends at in
+// both rows it bounds, and gives each value once, in the row it ends:
+//   - a member standing on that column (a vertical, a zero bar) is drawn
+//     at the end of the one row and at the start of the next, its value
+//     beside the first alone (it was drawn in the first row only, and the
+//     next row's chords started in the air from its top joint);
+//   - every joint drawn in a row meets a member drawn in that row;
+//   - a support at a joint on that column (a two-span truss's roller at
+//     mid-span) is drawn in both rows, its reaction valued in the first
+//     ("By = 72.56 kN") and named in the next ("By"), so that the values
+//     of the reactions printed sum to the loads (it was drawn in the first
+//     row only: the next row's joint stood on nothing).
+// Over seeded trusses from the templates, of one span and of two, a
+// two-span Pratt truss of 8 panels of 3 m (the rows end at its mid-span
+// support) by the force method and a two-span Howe truss of 12, whose
+// wholes drawn in the rows' room leave values out beside their bars (1
+// and 27).
+TEST(TrussForceFigures, WhatStandsOnARowsEdgeIsDrawnInBothRowsItsValueInOne) {
+    struct EdgeCase {
+        std::string name;
+        ms::StructuralModel model;
+        std::string method;
+        bool whole_leaves_out = false;
+    };
+    std::vector<EdgeCase> trusses{{"two-span Pratt truss of 8 panels of 3 m, 3 m deep",
+                                   two_span_truss("Bridge:Pratt", 8, 24.0, 3.0, 20.0), "force_method", true},
+                                  {"two-span Howe truss of 12 panels of 3 m, 3 m deep",
+                                   two_span_truss("Bridge:Howe", 12, 36.0, 3.0, 20.0), "direct_stiffness", true}};
+    std::mt19937 gen(118);
+    const std::vector<std::string> kinds{"Bridge:Pratt", "Bridge:Howe", "Bridge:Warren", "Bridge:K-Truss",
+                                         "Bridge:Parker"};
+    for (int k = 0; k < 10; ++k) {
+        const std::string kind = kinds[static_cast<std::size_t>(k) % kinds.size()];
+        const int panels = 2 * std::uniform_int_distribution<int>(4, 9)(gen);
+        const double width = std::uniform_real_distribution<double>(2.5, 4.0)(gen);
+        const double height = std::uniform_real_distribution<double>(2.5, 4.5)(gen);
+        const bool two = k % 2 == 0;
+        std::ostringstream name;
+        name << (two ? "two-span " : "") << kind << " of " << panels << " panels of " << width << " m, " << height
+             << " m deep";
+        trusses.push_back({name.str(),
+                           two ? two_span_truss(kind, panels, panels * width, height, 10.0)
+                               : template_truss(kind, panels, panels * width, height, 10.0),
+                           "direct_stiffness"});
+    }
+    int in_rows = 0, shared_supports = 0, standing = 0;
+    for (const EdgeCase& c : trusses) {
+        SCOPED_TRACE(c.name);
+        std::string why;
+        const sch::DocumentPtr doc = solved(c.model, c.method, false, why);
+        ASSERT_TRUE(doc) << why;
+        for (const DrawnLeavingOut& drawn : member_force_drawings(*doc)) {
+            const Drawing& d = drawn.drawing;
+            const Scene whole = read_scene(drawn.figure->scene.value());
+            if (d.scene.nodes.size() == whole.nodes.size()) continue;
+            ++in_rows;
+            EXPECT_EQ(drawn.left_out, 0) << d.where;
+            EXPECT_EQ(member_force_faults(d), "");
+            // (The two-span trusses named: rows where the whole, drawn in
+            // the room they take, leaves a value out beside its bar.)
+            if (c.whole_leaves_out) {
+                const pl::FigureBlock block(std::make_shared<const sch::Figure>(*drawn.figure));
+                EXPECT_GT(member_forces_left_out(drawn.figure->scene.value(), block.w(), block.h(), 2.0), 0) << d.where;
+            }
+            // Each joint drawn meets a member drawn in its row.
+            std::set<std::string> joined;
+            for (const SceneMember& m : d.scene.members) joined.insert(m.i), joined.insert(m.j);
+            std::map<std::string, std::vector<std::string>> drawn_as;  // a joint: its keys as drawn
+            for (const SceneNode& n : d.scene.nodes) {
+                EXPECT_EQ(joined.count(n.key), 1U) << d.where << ": " << joint_of(n.key) << " meets no member";
+                drawn_as[joint_of(n.key)].push_back(n.key);
+            }
+            // A member between two joints drawn twice, on one column: drawn
+            // in both rows, valued in one.  (A chord across a row's end is
+            // drawn whole in both rows, valued in each.)
+            const std::vector<const Op*> texts = texts_of(d.ops);
+            const auto printed = [&](const std::string& text) {
+                return std::count_if(texts.begin(), texts.end(), [&](const Op* t) { return t->text == text; });
+            };
+            std::map<std::string, Pt> at;
+            for (const SceneNode& n : whole.nodes) at[n.key] = {n.x, n.y};
+            std::map<std::string, std::ptrdiff_t> values;  // a value's text: how many times it is printed
+            for (const SceneMember& m : d.scene.members) ++values[whole.axial_texts.at(m.key)];
+            for (const SceneMember& m : whole.members) {
+                if (drawn_as[m.i].size() < 2 || drawn_as[m.j].size() < 2 ||
+                    std::fabs(at.at(m.i).x - at.at(m.j).x) > 1e-9)
+                    continue;
+                ++standing;
+                --values[whole.axial_texts.at(m.key)];
+                EXPECT_EQ(std::count_if(d.scene.members.begin(), d.scene.members.end(),
+                                        [&](const SceneMember& o) { return o.key == m.key; }),
+                          2)
+                    << d.where << ": " << m.i << m.j;
+            }
+            for (const auto& [text, times] : values) EXPECT_EQ(printed(text), times) << d.where << ": " << text;
+            // Each drawing of a supported joint has its support; each
+            // reaction's value is printed once, its name where the joint is
+            // drawn again.
+            for (const SceneSupport& x : whole.supports) {
+                const std::vector<std::string>& keys = drawn_as[x.node];
+                if (keys.size() > 1) ++shared_supports;
+                for (const std::string& key : keys)
+                    EXPECT_TRUE(std::any_of(d.scene.supports.begin(), d.scene.supports.end(),
+                                            [&](const SceneSupport& y) { return y.node == key; }))
+                        << d.where << ": " << x.node << " drawn without its support";
+            }
+            for (const SceneReaction& r : whole.reactions) {
+                if (!r.label || r.label->find(" = ") == std::string::npos || r.value.value_or(0.0) == 0.0) continue;
+                const std::string name = r.label->substr(0, r.label->find(" = "));
+                EXPECT_EQ(printed(*r.label), 1) << d.where << ": " << *r.label;
+                EXPECT_EQ(printed(name), static_cast<std::ptrdiff_t>(drawn_as[r.node].size()) - 1)
+                    << d.where << ": " << name;
+            }
+        }
+    }
+    // (The seeds draw trusses in rows that end at a support and at a
+    // vertical.)
+    EXPECT_GE(in_rows, 6);
+    EXPECT_GE(shared_supports, 2);
+    EXPECT_GE(standing, 4);
 }
 
 // A truss whose values fit one row at its figure's width is drawn in one:
