@@ -1177,9 +1177,11 @@ std::string joint_faults(const Scene& scene, const View& view, const std::vector
             // (times s) across, stands by no band more than another: its
             // value is told by its text and its leader, from the joint.)
             if (own == ends.end() || std::fabs(own->value) * amp < 3.0 * s) continue;
+            // (Its leader, where the layout gave it one: another value of
+            // the same text may be led to from beside it.)
             const Leader* leader = nullptr;
             for (const Leader& l : drawn_leaders)
-                if (l.label == text) leader = &l;
+                if (r.leader && l.label == text) leader = &l;
             const Box box = inner(text->box);
             // (The distance to a band as washed: 0 over it.)
             const auto gap = [&](const DiagramMember* m) {
@@ -1321,7 +1323,7 @@ std::string end_value_end_faults(const Scene& scene, const View& view, const std
         const Box box = inner(text->box);
         const Leader* leader = nullptr;
         for (const Leader& l : leaders)
-            if (l.label == text) leader = &l;
+            if (r.leader && l.label == text) leader = &l;
         const auto [own_foot, own_tip] = ordinate(mine);
         const std::string end = i_end ? m.i : m.j;
         if (!constant && other != nullptr && other->text != mine.text) {
