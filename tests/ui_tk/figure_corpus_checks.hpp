@@ -206,6 +206,32 @@ struct CheckLeadersOverFills {
     bool was;
 };
 
+// While one stands, each end value of a diagram is checked to stand
+// nearer its own end's ordinate than its member's other end's, or on a
+// leader from its own; QV_CORPUS_END_VALUE_ENDS=1 checks it everywhere.
+// (The generated corpus still has a few, placed by the layout's last
+// resorts.)
+bool end_value_ends_checked();
+struct CheckEndValueEnds {
+    CheckEndValueEnds();
+    ~CheckEndValueEnds();
+    CheckEndValueEnds(const CheckEndValueEnds&) = delete;
+    CheckEndValueEnds& operator=(const CheckEndValueEnds&) = delete;
+    bool was;
+};
+// And while one of these stands too, each diagram value drawn without a
+// leader (an end value, or one the same all along its member) is checked
+// to stand nearer its own member's band than any other's;
+// QV_CORPUS_END_VALUE_BANDS=1 checks it everywhere.
+bool end_value_bands_checked();
+struct CheckEndValueBands {
+    CheckEndValueBands();
+    ~CheckEndValueBands();
+    CheckEndValueBands(const CheckEndValueBands&) = delete;
+    CheckEndValueBands& operator=(const CheckEndValueBands&) = delete;
+    bool was;
+};
+
 // Every fault of one drawn figure, one per line.
 // `layout`: the places the render gave the force diagram's values.
 std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, int height, double s, bool cable,

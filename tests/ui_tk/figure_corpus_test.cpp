@@ -44,6 +44,8 @@ class FigureCorpusCase : public ::testing::TestWithParam<std::tuple<std::size_t,
 
 TEST_P(FigureCorpusCase, TheLabelsSitBesideTheirMarks) {
     const auto [index, s] = GetParam();
+    const CheckEndValueEnds end_value_ends;
+    const CheckEndValueBands end_value_bands;
     const Case& c = the_corpus()[index];
     EXPECT_EQ(figure_faults(c, s), "") << c.name << " at scale " << s;
 }
