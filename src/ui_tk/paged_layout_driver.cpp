@@ -17,6 +17,7 @@
 #include <mutex>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <stdexcept>
 #include <thread>
 #include <typeinfo>
@@ -170,6 +171,9 @@ namespace {
 // The smallest share of its height a figure is drawn at to fit the rest of
 // a page before it moves to the next one.
 constexpr double FIGURE_FIT = 0.8;
+// How many units the pagination reads ahead at most while it waits for a
+// figure.
+constexpr std::size_t MOST_READ_AHEAD = 256;
 
 // The room a block needs below it so that it does not end a page: a block
 // that keeps with the next brings the next one along, and a run of them
@@ -256,8 +260,44 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
     // A unit that ends in a block keeping with the next (a heading standing
     // alone) is laid out together with the unit that follows it.  Units
     // are asked for as the pages reach them.
-    const auto next_unit = [&units]() -> std::optional<Unit> {
-        while (std::optional<Unit> u = units())
+    // While it waits for a figure that a helper draws (or for the trial of
+    // a figure's whole), the pagination reads the units after it and
+    // measures their blocks but the figures' (each height is its block's
+    // own, whatever comes before it): those words are not measured after
+    // the last figure is settled.  A figure whose trial is not made stops
+    // the reading ahead until the pagination comes to it, and so does the
+    // end of the units; an error reading or measuring is met there and
+    // then.
+    std::deque<Unit> ahead;
+    bool read_all = false;
+    const auto read = [&]() -> std::optional<Unit> {
+        if (!ahead.empty()) {
+            Unit u = std::move(ahead.front());
+            ahead.pop_front();
+            return u;
+        }
+        if (read_all) return std::nullopt;
+        return units();
+    };
+    const WaitWork read_ahead([&] {
+        if (read_all || ahead.size() >= MOST_READ_AHEAD || !pagination_reads_ahead()) return false;
+        std::optional<Unit> u;
+        try {
+            u = units();
+        } catch (const PartsNotReady&) {
+            return false;
+        }
+        if (!u) {
+            read_all = true;
+            return false;
+        }
+        for (const auto& b : *u)
+            if (dynamic_cast<const FigureBlock*>(b.get()) == nullptr) b->height(s);
+        ahead.push_back(std::move(*u));
+        return true;
+    });
+    const auto next_unit = [&read]() -> std::optional<Unit> {
+        while (std::optional<Unit> u = read())
             if (!u->empty()) return u;
         return std::nullopt;
     };
