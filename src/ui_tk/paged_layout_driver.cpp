@@ -144,16 +144,39 @@ void paint_footer(Page& page, int n, int total, const FooterParts& footer, doubl
 
 namespace {
 
-// Content page n of `total`: its blocks, then its footer, packed when
-// `pack` is true.
-Page paint_content(const PagePlan& plan, int n, int total, const FooterParts& footer, double s, double page_h,
-                   bool pack) {
+// A content page's blocks, painted on a blank page.
+Page paint_blocks(const PagePlan& plan, double s, double page_h) {
     if (PaintStop::requested()) throw LayoutCancelled();
     Page page = blank_page(s, page_h);
     for (std::size_t k = 0; k < plan.placed.size(); ++k) {
         if (k > 0 && PaintStop::requested()) throw LayoutCancelled();
         plan.placed[k].block->draw(page, MARGIN * s, plan.placed[k].y, s, nullptr);
     }
+    return page;
+}
+
+// A content page's blocks painted ahead of its footer, which waits for the
+// page count: taken by the page's painting once (`taken`), which paints
+// them itself where they were not painted by then.  `mutex` is held while
+// either paints them.
+struct BlocksAhead {
+    std::mutex mutex;
+    std::optional<Page> page;
+    bool taken = false;
+};
+
+// Content page n of `total`: its blocks (those painted ahead, where
+// `ahead` holds them), then its footer, packed when `pack` is true.
+Page paint_content(const PagePlan& plan, int n, int total, const FooterParts& footer, double s, double page_h,
+                   bool pack, BlocksAhead* ahead = nullptr) {
+    std::optional<Page> painted;
+    if (ahead != nullptr) {
+        const std::lock_guard hold(ahead->mutex);
+        if (!ahead->taken) painted = std::move(ahead->page);
+        ahead->taken = true;
+        ahead->page.reset();
+    }
+    Page page = painted ? std::move(*painted) : paint_blocks(plan, s, page_h);
     paint_footer(page, n, total, footer, s, page_h);
     if (pack) page.image.pack();
     return page;
@@ -532,9 +555,10 @@ std::vector<Page> layout_pages(const sch::SolutionDocument& doc, double scale, c
     const bool cover_handed = handed_cover.has_value();
     Page cover = handed_cover ? std::move(*handed_cover) : cover_of(doc, s, page_h);
     auto shared_footer = std::make_shared<const FooterParts>(footer);
-    const auto content_page = [s, page_h, &shared_footer](std::shared_ptr<const PagePlan> plan, int n, int total) {
-        Page page = deferred_page(s, page_h, [plan, n, total, shared_footer, s, page_h](bool pack) {
-            return paint_content(*plan, n, total, *shared_footer, s, page_h, pack);
+    const auto content_page = [s, page_h, &shared_footer](std::shared_ptr<const PagePlan> plan, int n, int total,
+                                                         std::shared_ptr<BlocksAhead> ahead = nullptr) {
+        Page page = deferred_page(s, page_h, [plan, n, total, shared_footer, s, page_h, ahead](bool pack) {
+            return paint_content(*plan, n, total, *shared_footer, s, page_h, pack, ahead.get());
         });
         page.sections = plan->sections;
         page.section_tops = plan->section_tops;
@@ -546,9 +570,28 @@ std::vector<Page> layout_pages(const sch::SolutionDocument& doc, double scale, c
     std::function<void(const PagePlan&)> settled;
     int settled_pages = 0;
     if (early_page && !cover_handed) early_page(cover);
-    if (early_page || progress)
+    // The first pages a reader sees, the cover and the first content page,
+    // are painted ahead by the layout's helpers once they have no figure
+    // left to draw: the cover whole, the page's blocks as soon as the page
+    // is settled (its footer waits for the page count).  (A layout that
+    // hands its pages out early leaves their painting to whoever takes
+    // them.)
+    std::shared_ptr<BlocksAhead> first_blocks;
+    if (!early_page && first_pages_painted_ahead()) {
+        first_blocks = std::make_shared<BlocksAhead>();
+        finish_ahead([painting = cover.image.deferred_shared()] {
+            if (painting && !painting_waits()) painting->page();
+        });
+    }
+    if (early_page || progress || first_blocks)
         settled = [&](const PagePlan& plan) {
             ++settled_pages;
+            if (first_blocks && settled_pages == 1)
+                finish_ahead([first_blocks, plan = std::make_shared<const PagePlan>(plan), s, page_h] {
+                    const std::lock_guard hold(first_blocks->mutex);
+                    if (first_blocks->taken || painting_waits()) return;
+                    first_blocks->page = paint_blocks(*plan, s, page_h);
+                });
             if (early_page) {
                 Page page = content_page(std::make_shared<const PagePlan>(plan), settled_pages, 0);
                 early_page(page);
@@ -568,7 +611,7 @@ std::vector<Page> layout_pages(const sch::SolutionDocument& doc, double scale, c
             result.push_back(std::move(handed[k]));
             continue;
         }
-        result.push_back(content_page(std::make_shared<const PagePlan>(plans[k]), n, total));
+        result.push_back(content_page(std::make_shared<const PagePlan>(plans[k]), n, total, n == 1 ? first_blocks : nullptr));
     }
     return result;
 }

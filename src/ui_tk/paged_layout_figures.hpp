@@ -198,6 +198,10 @@ struct PartsNotReady {};
 // test turns it off, to lay a document out both ways and compare.
 void set_pagination_reads_ahead(bool on);
 bool pagination_reads_ahead();
+// Whether a layout's helpers paint its cover and its first content page's
+// blocks ahead (layout_pages): on unless a test turns it off.
+void set_first_pages_painted_ahead(bool on);
+bool first_pages_painted_ahead();
 
 }  // namespace detail
 

@@ -851,6 +851,14 @@ void set_pagination_reads_ahead(bool on) { reads_ahead.store(on); }
 
 bool pagination_reads_ahead() { return reads_ahead.load(); }
 
+namespace {
+std::atomic<bool> paints_ahead{true};
+}  // namespace
+
+void set_first_pages_painted_ahead(bool on) { paints_ahead.store(on); }
+
+bool first_pages_painted_ahead() { return paints_ahead.load(); }
+
 bool WaitWork::running() {
     const WaitWork* work = this_threads_wait_work;
     return work != nullptr && work->running_;
