@@ -156,9 +156,9 @@ Page paint_blocks(const PagePlan& plan, double s, double page_h) {
 }
 
 // A content page's blocks painted ahead of its footer, which waits for the
-// page count: taken by the page's painting once (`taken`), which paints
-// them itself where they were not painted by then.  `mutex` is held while
-// either paints them.
+// page count, by the program's renderer: taken by the page's painting once
+// (`taken`), which paints them itself where they were not painted by then.
+// `mutex` is held while either paints them.
 struct BlocksAhead {
     std::mutex mutex;
     std::optional<Page> page;
@@ -172,7 +172,9 @@ Page paint_content(const PagePlan& plan, int n, int total, const FooterParts& fo
     std::optional<Page> painted;
     if (ahead != nullptr) {
         const std::lock_guard hold(ahead->mutex);
-        if (!ahead->taken) painted = std::move(ahead->page);
+        // (Not where a stand-in renderer was installed since: the page is
+        // painted by the renderer installed when it is painted.)
+        if (!ahead->taken && program_draws_figures()) painted = std::move(ahead->page);
         ahead->taken = true;
         ahead->page.reset();
     }
@@ -283,14 +285,13 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
     // A unit that ends in a block keeping with the next (a heading standing
     // alone) is laid out together with the unit that follows it.  Units
     // are asked for as the pages reach them.
-    // While it waits for a figure that a helper draws (or for the trial of
-    // a figure's whole), the pagination reads the units after it and
-    // measures their blocks but the figures' (each height is its block's
-    // own, whatever comes before it): those words are not measured after
-    // the last figure is settled.  A figure whose trial is not made stops
-    // the reading ahead until the pagination comes to it, and so does the
-    // end of the units; an error reading or measuring is met there and
-    // then.
+    // While it waits for a figure that a helper draws, the pagination
+    // reads the units after it and measures their blocks but the figures'
+    // (each height is its block's own, whatever comes before it): those
+    // words are not measured after the last figure is settled.  A figure
+    // whose trial is not made stops the reading ahead until the pagination
+    // comes to it, and so does the end of the units; an error reading or
+    // measuring is met there and then.
     std::deque<Unit> ahead;
     bool read_all = false;
     const auto read = [&]() -> std::optional<Unit> {
@@ -589,7 +590,7 @@ std::vector<Page> layout_pages(const sch::SolutionDocument& doc, double scale, c
             if (first_blocks && settled_pages == 1)
                 finish_ahead([first_blocks, plan = std::make_shared<const PagePlan>(plan), s, page_h] {
                     const std::lock_guard hold(first_blocks->mutex);
-                    if (first_blocks->taken || painting_waits()) return;
+                    if (first_blocks->taken || painting_waits() || !program_draws_figures()) return;
                     first_blocks->page = paint_blocks(*plan, s, page_h);
                 });
             if (early_page) {

@@ -170,12 +170,13 @@ std::optional<SettledFigure> settled_ahead(const solution::schema::Figure& figur
 // Nothing where no layout runs here or `finish` is empty.
 void finish_ahead(std::function<void()> finish);
 // Work the pagination on this thread does while it waits for a figure a
-// helper draws, or for the trial of a figure's whole: one piece at a time,
-// true where there was one (the units after the figure read and their
-// words measured, paginate_ahead).  While a piece runs, the parts of a
-// figure whose trial is not made are not waited for: PartsNotReady is
-// thrown instead, before anything of the figure's step is read.  A
-// WaitWork lives on the pagination's thread for the pagination's time.
+// helper draws: one piece at a time, true where there was one (the units
+// after the figure read and their words measured, paginate).  Never while
+// the units are being read (a figure's parts waiting for its trial).
+// While a piece runs, the parts of a figure whose trial is not made are
+// not waited for: PartsNotReady is thrown instead, before anything of the
+// figure's step is read.  A WaitWork lives on the pagination's thread for
+// the pagination's time.
 class WaitWork {
 public:
     explicit WaitWork(std::function<bool()> piece);

@@ -196,10 +196,10 @@ public:
             // (Read ahead while the pagination waits, the figure is left
             // for the pagination to come to.)
             if (trials_[t].state == Trial::pending && WaitWork::running()) throw PartsNotReady();
-            const auto trial_made = [&] { return trials_[t].state != Trial::pending; };
-            while (!trial_made()) {
-                if (run_wait_work(hold)) continue;
-                if (decided_.wait_for(hold, std::chrono::milliseconds(10), trial_made)) break;
+            // (No reading ahead here: the parts are asked for while the
+            // units are read.)
+            while (!decided_.wait_for(hold, std::chrono::milliseconds(10),
+                                      [&] { return trials_[t].state != Trial::pending; })) {
                 meter_.report();
                 if ((cancelled_ && cancelled_()) || PaintStop::requested()) throw LayoutCancelled();
             }
