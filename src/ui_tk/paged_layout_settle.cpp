@@ -206,6 +206,13 @@ public:
             if (trials_[t].state == Trial::failed) std::rethrow_exception(trials_[t].error);
             if (trials_[t].state == Trial::whole) return nullptr;
         }
+        // (Nor does the reading ahead make a figure's parts: each piece of
+        // it stays short, and the pagination notices its figure drawn as
+        // soon as it is.)
+        if (WaitWork::running()) {
+            const std::lock_guard hold(mutex_);
+            if (!groups_[at->second].made) throw PartsNotReady();
+        }
         return &made(at->second);
     }
 
