@@ -291,7 +291,9 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
     // words are not measured after the last figure is settled.  A figure
     // whose trial is not made stops the reading ahead until the pagination
     // comes to it, and so does the end of the units; an error reading or
-    // measuring is met there and then.
+    // measuring is met there and then.  (Only once the first content page
+    // is settled: until then the pagination gives that page, the one a
+    // reader waits for, all its time.)
     std::deque<Unit> ahead;
     bool read_all = false;
     const auto read = [&]() -> std::optional<Unit> {
@@ -304,7 +306,8 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
         return units();
     };
     const WaitWork read_ahead([&] {
-        if (read_all || ahead.size() >= MOST_READ_AHEAD || !pagination_reads_ahead()) return false;
+        if (read_all || ahead.size() >= MOST_READ_AHEAD || plans.size() < 2 || !pagination_reads_ahead())
+            return false;
         std::optional<Unit> u;
         try {
             u = units();

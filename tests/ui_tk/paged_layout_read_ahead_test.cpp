@@ -6,6 +6,7 @@
 #include "ui_tk/paged_layout_figures.hpp"
 
 #include "app/commands.hpp"
+#include "support/document_figures.hpp"
 #include "support/same_pages.hpp"
 #include "support/structures.hpp"
 
@@ -73,20 +74,24 @@ TEST(PaginationReadsAhead, ThePagesAreThoseOfAPaginationThatWaitsIdle) {
         }
 }
 
-// Each figure a helper draws is held until the pagination has read the
-// last unit (or a deadline has passed): the pagination, waiting for it,
-// reads on to the document's end meanwhile.
+// The document's last figure, drawn by a helper, is held until the
+// pagination has read the last unit (or a deadline has passed): the
+// pagination, waiting for it past the first content page, reads on to the
+// document's end meanwhile.
 TEST(PaginationReadsAhead, WhileAFigureIsDrawnThePaginationReadsToTheEnd) {
     const sch::DocumentPtr doc = solution_of(test_support::storey_frame(1, 1, 3.5, 6.0, 10.0, 10.0));
     ASSERT_TRUE(doc);
+    const auto figures = test_support::figures_of(*doc, doc->mode);
+    ASSERT_GT(figures.size(), 2u);
+    const std::string last = figures.back()->caption;
     std::mutex mutex;
     std::condition_variable ended_cv;
     bool ended = false;
     std::atomic<int> held{0};
     std::atomic<bool> timed_out{false};
     const std::thread::id layout_thread = std::this_thread::get_id();
-    pl::detail::set_figure_drawing_hook([&](const sch::Figure&, bool done) {
-        if (done || std::this_thread::get_id() == layout_thread) return;
+    pl::detail::set_figure_drawing_hook([&](const sch::Figure& figure, bool done) {
+        if (done || figure.caption != last || std::this_thread::get_id() == layout_thread) return;
         std::unique_lock hold(mutex);
         if (ended) return;
         ++held;
