@@ -1,7 +1,10 @@
-// While the pagination waits for a figure that a helper draws, it reads
-// the units after it and measures their words: the pages are those of a
-// pagination that waits idle, and the pagination reads on while a figure
-// is being drawn.
+// The work a layout does ahead while it would wait: the pagination reads
+// the units after a figure that a helper draws and measures their words,
+// and the helpers, once they have no figure left to draw, paint the cover
+// and the first content page's blocks.  The pages are those of a layout
+// that does neither (waiting idle, leaving all its painting for later),
+// painted once or anew, and the pagination reads on while a figure is
+// being drawn.
 #include "ui_tk/paged_layout.hpp"
 #include "ui_tk/paged_layout_figures.hpp"
 
@@ -18,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,13 +31,16 @@ namespace sch = solution::schema;
 
 namespace {
 
-// The pagination reads ahead, or not, for a scope.
-struct ReadsAhead {
-    explicit ReadsAhead(bool on) { pl::detail::set_pagination_reads_ahead(on); }
-    ~ReadsAhead() { pl::detail::set_pagination_reads_ahead(true); }
-    ReadsAhead(const ReadsAhead&) = delete;
-    ReadsAhead& operator=(const ReadsAhead&) = delete;
+// One of the layout's switches set for a scope (on again after it).
+template <void (*set)(bool)>
+struct Switched {
+    explicit Switched(bool on) { set(on); }
+    ~Switched() { set(true); }
+    Switched(const Switched&) = delete;
+    Switched& operator=(const Switched&) = delete;
 };
+using ReadsAhead = Switched<pl::detail::set_pagination_reads_ahead>;
+using PaintsAhead = Switched<pl::detail::set_first_pages_painted_ahead>;
 
 // A worked solution of `model`, made anew for each layout: the trials of
 // its figures' wholes are made by that layout, and are under way while it
@@ -44,23 +51,27 @@ sch::DocumentPtr solution_of(const model::structure::StructuralModel& model) {
     return app::commands::build_solution(model, *run, "student");
 }
 
-}  // namespace
-
 // Documents with figures drawn whole, in parts and tried whole (the 5 × 5
-// frame's diagrams, whose trials the reading ahead does not wait for), at
-// the viewer's scale and the PDF's.
-TEST(PaginationReadsAhead, ThePagesAreThoseOfAPaginationThatWaitsIdle) {
-    struct Case {
-        std::string name;
-        std::function<model::structure::StructuralModel()> model;
-    };
-    const std::vector<Case> cases = {
+// frame's diagrams, whose trials the reading ahead does not wait for).
+struct Case {
+    std::string name;
+    std::function<model::structure::StructuralModel()> model;
+};
+const std::vector<Case>& cases() {
+    static const std::vector<Case> all = {
         {"a portal frame", [] { return test_support::storey_frame(1, 1, 3.5, 6.0, 10.0, 10.0); }},
         {"a 5 x 5 frame", [] { return test_support::storey_frame(5, 5, 3.5, 6.0, 8.0, 15.0); }},
         {"a continuous beam", [] { return test_support::continuous_beam_with_a_couple(); }},
         {"a gable frame", [] { return test_support::gable_frame(); }},
     };
-    for (const Case& c : cases)
+    return all;
+}
+
+}  // namespace
+
+// At the viewer's scale and the PDF's.
+TEST(PaginationReadsAhead, ThePagesAreThoseOfAPaginationThatWaitsIdle) {
+    for (const Case& c : cases())
         for (const double s : {1.5, 2.0}) {
             SCOPED_TRACE(c.name + " at " + std::to_string(s));
             const auto model = c.model();
@@ -71,6 +82,29 @@ TEST(PaginationReadsAhead, ThePagesAreThoseOfAPaginationThatWaitsIdle) {
             }
             const std::vector<pl::Page> reading = pl::layout(solution_of(model), s);
             test_support::expect_same_pages(reading, idle);
+        }
+}
+
+TEST(FirstPagesPaintedAhead, ThePagesAreThoseOfALayoutThatPaintsThemLater) {
+    for (const Case& c : cases())
+        for (const double s : {1.5, 2.0}) {
+            SCOPED_TRACE(c.name + " at " + std::to_string(s));
+            const auto model = c.model();
+            std::vector<pl::Page> later;
+            {
+                const PaintsAhead off(false);
+                later = pl::layout(solution_of(model), s);
+            }
+            const std::vector<pl::Page> ahead = pl::layout(solution_of(model), s);
+            ASSERT_GT(ahead.size(), 2u);
+            // (Painted anew first: the blocks painted ahead serve one
+            // painting, and the next paints them again.)
+            for (std::size_t k = 0; k < 2; ++k) {
+                const std::optional<pl::Page> fresh = ahead[k].paint_once(), known = later[k].paint_once();
+                if (!fresh || !known) continue;
+                EXPECT_TRUE(fresh->image.decode().same_pixels(known->image.decode())) << "page " << k + 1;
+            }
+            test_support::expect_same_pages(ahead, later);
         }
 }
 
