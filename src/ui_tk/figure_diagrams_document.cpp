@@ -742,6 +742,94 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             b.asked.push_back({{f.from, f.to}, over});
             return over;
         };
+        // Any value's leader is measured so too (its joint: the one its
+        // ordinate's foot stands at, if any), where it has no band lead;
+        // one that runs over another member's fill is led to from a point
+        // of its own band's outline near its ordinate's end instead
+        // (`outline_starts`, nearest first), where a place from there runs
+        // over none: its ordinate's end stays.
+        const auto over_fills = [&](std::size_t n, const LeaderFit& f) {
+            const DiagramLabelRecord& r = layout[n];
+            const std::string member = r.key.substr(0, r.key.rfind(':'));
+            Pt J{std::numeric_limits<double>::quiet_NaN(), 0.0};
+            if (const auto own = line_of.find(member); own != line_of.end()) {
+                const auto [A, B] = own->second;
+                const double L = std::hypot(B.x - A.x, B.y - A.y);
+                const double ts = L > 0.0 ? ((r.source_x - A.x) * (B.x - A.x) + (r.source_y - A.y) * (B.y - A.y)) / L : -1.0;
+                if (L > 0.0 && std::fabs(ts) <= 2.0 * s) J = A;
+                if (L > 0.0 && std::fabs(ts - L) <= 2.0 * s) J = B;
+            }
+            const auto over_from = [&](Pt a, Pt b) {
+                const Box span = grow(box_grid::span(a, b), 1.0, 1.0);
+                double over = 0.0;
+                fill_grid.visit(span, [&](std::uint32_t k) {
+                    const Box& e = fill_boxes[k];
+                    if (e.x0 > span.x1 || span.x0 > e.x1 || e.y0 > span.y1 || span.y0 > e.y1 || fill_member[k] == member ||
+                        fill_member[k] == r.member || (std::isfinite(J.x) && same_at(fill_member[k], J, r.text)))
+                        return false;
+                    over += length_inside(a, b, fills[k], fill_runs[k], touch - over);
+                    return over > touch;
+                });
+                return over;
+            };
+            double over = over_from(f.from, f.to);
+            // (Nor along another fill's edge, past its first 4 px, times
+            // s: drawn a pixel wide, it runs over that fill as much as
+            // beside it.)
+            const double L = std::hypot(f.to.x - f.from.x, f.to.y - f.from.y);
+            if (over <= touch && L > 4.0 * s) {
+                const Pt u{(f.to.x - f.from.x) / L, (f.to.y - f.from.y) / L};
+                const Pt a{f.from.x + u.x * 4.0 * s, f.from.y + u.y * 4.0 * s};
+                for (const double side : {-0.75, 0.75}) {
+                    const Pt off{-u.y * side, u.x * side};
+                    over = std::max(over, over_from({a.x + off.x, a.y + off.y}, {f.to.x + off.x, f.to.y + off.y}));
+                }
+            }
+            return over;
+        };
+        std::vector<std::optional<std::vector<Pt>>> outline_starts(layout.size());
+        const auto outline_of = [&](std::size_t n) -> const std::vector<Pt>& {
+            if (outline_starts[n]) return *outline_starts[n];
+            std::vector<Pt>& out = outline_starts[n].emplace();
+            const DiagramLabelRecord& r = layout[n];
+            const std::string member = r.key.substr(0, r.key.rfind(':'));
+            const Pt end{r.source_x, r.source_y};
+            // (Clear of the other members' fills by 2 px, times s: a
+            // start by one reads as that band's.)
+            const double by = 2.0 * s;
+            const auto by_other = [&](Pt p) {
+                return fill_grid.visit({p.x - by, p.y - by, p.x + by, p.y + by}, [&](std::uint32_t k) {
+                    return fill_member[k] != member && fill_member[k] != r.member &&
+                           (inside_band(p, fills[k], fill_runs[k]) || near_outline(p, fills[k], by));
+                });
+            };
+            std::vector<std::pair<double, Pt>> along;
+            if (const auto it = fills_of.find(member); it != fills_of.end())
+                for (const std::size_t k : it->second) {
+                    const std::vector<Pt>& own = fills[k];
+                    for (std::size_t i = 0, j = own.size() - 1; i < own.size(); j = i++) {
+                        const Pt a = own[j], b = own[i];
+                        const int steps = std::max(1, static_cast<int>(std::ceil(std::hypot(b.x - a.x, b.y - a.y) / (3.0 * s))));
+                        for (int u = 0; u < steps; ++u) {
+                            const Pt p{a.x + (b.x - a.x) * u / steps, a.y + (b.y - a.y) * u / steps};
+                            const double away = std::hypot(p.x - end.x, p.y - end.y);
+                            if (away > 2.0 * s && away <= 60.0 * s && !by_other(p)) along.push_back({away, p});
+                        }
+                    }
+                }
+            std::stable_sort(along.begin(), along.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (const auto& [away, p] : along) {
+                if (std::any_of(out.begin(), out.end(), [&](Pt o) { return std::hypot(o.x - p.x, o.y - p.y) < 4.0 * s; }))
+                    continue;
+                out.push_back(p);
+                if (out.size() >= 16) break;
+            }
+            return out;
+        };
+        const auto outline_start = [&](std::size_t n, Pt at) {
+            return outline_starts[n] && std::any_of(outline_starts[n]->begin(), outline_starts[n]->end(),
+                                                    [&](Pt p) { return p.x == at.x && p.y == at.y; });
+        };
         // The leaders the values taken so far were given (those of one
         // try): no other crosses one (two values' ends on either side of a
         // cut at a joint stand a few pixels apart, where the searches let
@@ -790,7 +878,8 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             // Its ordinate's end: where it is led to from its own band, cut
             // at the joint short of that end (at its member's line, it may
             // be), the end's still.
-            const bool own_end = (at.x == r.lead_x && at.y == r.lead_y) || keeps_end[static_cast<std::size_t>(&r - layout.data())];
+            const bool own_end = (at.x == r.lead_x && at.y == r.lead_y) || keeps_end[static_cast<std::size_t>(&r - layout.data())] ||
+                                 outline_start(static_cast<std::size_t>(&r - layout.data()), at);
             const Pt tip = own_end ? Pt{r.source_x, r.source_y} : at;
             const bool moved = own_end && (tip.x != at.x || tip.y != at.y);
             // The joint its ordinate's foot stands at, where other members
@@ -1225,6 +1314,32 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             answers->asked_of[n].push_back(answers->asked.size() - 1);
             return f;
         };
+        const auto led_again = [&](const RenderContext& c, std::size_t n, const LeaderFit& f) -> std::optional<LeaderFit> {
+            const Box bg = grow(f.fit.box, 3.0, 2.0);
+            for (const Pt& p : outline_of(n)) {
+                const Pt to{std::clamp(p.x, bg.x0, bg.x1), std::clamp(p.y, bg.y0, bg.y1)};
+                const double L = std::hypot(to.x - p.x, to.y - p.y);
+                if (L <= 14.0 * s || L > reach) continue;
+                const LeaderFit g{f.fit, p, to};
+                if (over_fills(n, g) > touch || crosses_led(p, to)) continue;
+                // (Past its first 4 px, times s, from its start on its band.)
+                const Pt a{p.x + (to.x - p.x) * 4.0 * s / L, p.y + (to.y - p.y) * 4.0 * s / L};
+                const Box span = grow(box_grid::span(a, to), 1.0, 1.0);
+                const auto crosses = [&](const auto& store) {
+                    return store.visit(span, [&](std::uint32_t k) {
+                        const auto& [u, v] = store.items()[k];
+                        return draw::placement::segments_cross(a, to, u, v);
+                    });
+                };
+                if (crosses(c.segments) || crosses(c.marks) ||
+                    c.placed.visit(span, [&](std::uint32_t k) {
+                        return draw::placement::seg_hits_box(a, to, grow(c.placed.items()[k], 1.0 * s, 1.0 * s));
+                    }))
+                    continue;
+                return g;
+            }
+            return std::nullopt;
+        };
         // (With `stop_at`, a try that is of use only where it leaves out
         // fewer values than that: it stops, given up, at the value that
         // makes that many finding no place from their ordinates' ends nor
@@ -1248,6 +1363,25 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                             a.fits[n] = g;
                             at = from;
                             break;
+                        }
+                }
+                if (a.fits[n] && at.x == r.lead_x && at.y == r.lead_y && over_fills(n, *a.fits[n]) > touch) {
+                    bool moved = false;
+                    for (const Pt& from : outline_of(n))
+                        if (std::optional<LeaderFit> g = find_again(a.c, n, from); g && over_fills(n, *g) <= touch) {
+                            a.fits[n] = g;
+                            at = from;
+                            moved = true;
+                            break;
+                        }
+                    // (Where no place is found from there, the place found
+                    // stays, led to from the first of those points whose
+                    // leader to it runs over no other fill and crosses no
+                    // line, label or leader.)
+                    if (!moved)
+                        if (const std::optional<LeaderFit> g = led_again(a.c, n, *a.fits[n])) {
+                            a.fits[n] = g;
+                            at = g->from;
                         }
                 }
                 fine = 1;
@@ -1483,7 +1617,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             DiagramLabelRecord& r = layout[n];
             // (Led to from elsewhere along its band: its leader starts
             // there.)
-            if ((best.from[n].x != r.lead_x || best.from[n].y != r.lead_y) && !keeps_end[n])
+            if ((best.from[n].x != r.lead_x || best.from[n].y != r.lead_y) && !keeps_end[n] && !outline_start(n, best.from[n]))
                 r.source_x = best.from[n].x, r.source_y = best.from[n].y;
             r.lead_x = best.from[n].x, r.lead_y = best.from[n].y;
             r.x = best.fits[n]->fit.point.x, r.y = best.fits[n]->fit.point.y;

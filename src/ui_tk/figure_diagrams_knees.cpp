@@ -152,16 +152,12 @@ bool reads_as_own(const Bands& bands, std::size_t own, const Pending& q, Pt c, s
     if (box_to_band(bg, mine_band.fill, mine_band.fill_runs, clear) < clear &&
         !over_any_fill(bands, grow(bg, -clear, -clear)))
         return false;
-    const double ordinate = std::fabs(q.label->value) * amp;
-    const Pt foot{q.end.x - q.out_dir.x * ordinate, q.end.y - q.out_dir.y * ordinate};
     const double r = mine + 1.0 * s;
     return !bands.fill_boxes.visit(grow(bg, r, r), [&](std::uint32_t k) {
         if (k == own) return false;
         if (const auto theirs = bands.values_of.find(bands.bands[k].member); theirs != bands.values_of.end())
             for (const auto& [text, end, at] : theirs->second)
-                if (text == q.label->text && (std::hypot(end.x - q.end.x, end.y - q.end.y) < 3.0 * s ||
-                                              std::hypot(at.x - foot.x, at.y - foot.y) < 0.5))
-                    return false;
+                if (text == q.label->text && gives_it_too(q, end, at, amp, s)) return false;
         const BandShape& other = bands.bands[k];
         return box_to_band(t, other.fill, other.fill_runs, r) <= r ||
                box_to_band(bg, other.fill, other.fill_runs, clear) < clear;

@@ -173,16 +173,12 @@ bool LabelLayout::owned(const Pending& q, Pt c) {
         if (std::max(ox, oy) > nearer || ox * ox + oy * oy > nearer * nearer) return false;
         if (beyond_band(c, other.poly, other.runs, nearer)) return false;
         if (knee && knee_end_owned(c, *knee, to_own_end, u, other)) return false;
-        // The same value at the same point, or at the same joint (a
-        // knee's moment, given once for the members meeting there).
-        const double ordinate = std::fabs(q.label->value) * amp;
-        const Pt foot{q.end.x - q.out_dir.x * ordinate, q.end.y - q.out_dir.y * ordinate};
+        // The same value given by a member that gives it too
+        // (gives_it_too: in line with its own, or at a ridge).
         bool same = false;
         if (const auto* theirs = band_values[k])
             for (const auto& [text, end, at] : *theirs)
-                same = same || (text == q.label->text &&
-                                (std::hypot(end.x - q.end.x, end.y - q.end.y) < 3.0 * s ||
-                                 std::hypot(at.x - foot.x, at.y - foot.y) < 0.5));
+                same = same || (text == q.label->text && gives_it_too(q, end, at, amp, s));
         return !same;
     };
     // A band no farther from the place than its own band's extent, give
@@ -342,9 +338,7 @@ bool LabelLayout::misread_end_value(std::size_t n, std::size_t i, std::size_t si
                                         [&](const auto& v) { return std::get<0>(v) == q.label->text; }))
                 return true;
             for (const auto& [text, end, at] : theirs->second)
-                if (text == q.label->text && (std::hypot(end.x - q.end.x, end.y - q.end.y) < 3.0 * s ||
-                                              std::hypot(at.x - foot.x, at.y - foot.y) < 0.5))
-                    return true;
+                if (text == q.label->text && gives_it_too(q, end, at, amp, s)) return true;
         }
         return false;
     };

@@ -407,14 +407,30 @@ double box_to_band(const Box& b, const std::vector<Pt>& poly, const std::vector<
 // Whether box b meets a band's fill, as box_to_band tells.
 bool over_any_fill(const Bands& bands, const Box& b);
 
+// Whether another member's value, the same text as q's, whose ordinate
+// runs from `at` to `end`, gives q's value too: its ordinate ends where
+// q's does (a member in line with q's), or stands at q's joint and goes
+// within 60 degrees of q's way (the ridge of a roof pitched under 30
+// degrees), where the eye reads the two ordinates as one.  At a knee
+// (a portal's, a gable's eaves), where the two go more apart, each
+// member's value stands by its own band.
+inline bool gives_it_too(const Pending& q, Pt end, Pt at, double amp, double s) {
+    if (std::hypot(end.x - q.end.x, end.y - q.end.y) < 3.0 * s) return true;
+    const double ordinate = std::fabs(q.label->value) * amp;
+    const Pt foot{q.end.x - q.out_dir.x * ordinate, q.end.y - q.out_dir.y * ordinate};
+    if (std::hypot(at.x - foot.x, at.y - foot.y) >= 0.5) return false;
+    const double theirs = std::hypot(end.x - at.x, end.y - at.y);
+    if (ordinate < 0.5 || theirs < 0.5) return true;
+    return ((end.x - at.x) * q.out_dir.x + (end.y - at.y) * q.out_dir.y) / theirs > 0.5;
+}
+
 // Whether end value q at a knee, centred at c in LABEL_SIZES[size], reads
 // as its own member's (its band `own`), as a textbook sets it: its text
 // beside its own band's outline (within KNEE_TOUCH), off every other
 // member's band as washed (cut at its joints) and nearer its
 // own band than any other, its white box cutting no band's outline (but
-// standing over its own band, the last resort).  A band with the same
-// value at the same joint (a knee's moment given once for both members)
-// is its own too.
+// standing over its own band, the last resort).  A band that gives its
+// value too (gives_it_too) is its own too.
 bool reads_as_own(const Bands& bands, std::size_t own, const Pending& q, Pt c, std::size_t size, double amp, double s);
 
 // Whether box `b` (centre `c`) meets the band outline `poly`: an edge

@@ -4,6 +4,7 @@
 // jump on its own side (figure_corpus_checks_detail.hpp).
 #include "figure_corpus_checks_detail.hpp"
 
+#include "core/numtext.hpp"
 #include "ui_tk/washed_bands.hpp"
 
 #include <algorithm>
@@ -1282,10 +1283,17 @@ std::string end_value_end_faults(const Scene& scene, const View& view, const std
         const auto at_end = [&](const DiagramLabel& l, bool i_end) {
             return std::fabs(i_end ? l.x : l.x - L) <= 1e-6 * L;
         };
-        // (Its label: the one of its text, at an end where one is.)
+        // (Its label: the one its key names, else the one of its text, at
+        // an end where one is; a member with one value at both ends, a
+        // symmetric portal's beam, gives it twice.)
         const DiagramLabel* found = nullptr;
+        if (const auto index = core::num::parse_real(r.key.substr(r.key.rfind(':') + 1));
+            index && *index >= 0.0 && static_cast<std::size_t>(*index) < m.labels.size() &&
+            m.labels[static_cast<std::size_t>(*index)].text == r.text)
+            found = &m.labels[static_cast<std::size_t>(*index)];
+        const bool by_key = found != nullptr;
         for (const DiagramLabel& l : m.labels)
-            if (l.text == r.text && (found == nullptr || at_end(l, true) || at_end(l, false))) found = &l;
+            if (!by_key && l.text == r.text && (found == nullptr || at_end(l, true) || at_end(l, false))) found = &l;
         if (found == nullptr) continue;
         const DiagramLabel& mine = *found;
         // (A value the same all along its member is given once, for the
@@ -1328,12 +1336,26 @@ std::string end_value_end_faults(const Scene& scene, const View& view, const std
             double depth = 0.0;
             for (const auto& [x, v] : o.m->points) depth = std::max(depth, std::fabs(v) * amp);
             if (depth < 0.5) continue;
-            // (A member with the same value at that joint gives it too.)
+            // (A member with the same value at that joint gives it too
+            // where its ordinate ends where this one's does, one in line
+            // with it, or goes within 60 degrees of its way, at a ridge:
+            // the eye reads the two as one.  At a knee, where the two
+            // ordinates go different ways, each stands by its own.)
             const Pt oa = view.at_node(o.m->i), ob = view.at_node(o.m->j);
             const double Lo = std::hypot(ob.x - oa.x, ob.y - oa.y);
+            const Pt to{(ob.x - oa.x) / Lo, (ob.y - oa.y) / Lo};
             const bool shared = !constant && (o.m->i == end || o.m->j == end) &&
                                 std::any_of(o.m->labels.begin(), o.m->labels.end(), [&](const DiagramLabel& l) {
-                                    return l.text == mine.text && std::fabs(o.m->i == end ? l.x : l.x - Lo) <= 1e-6 * Lo;
+                                    if (l.text != mine.text || std::fabs(o.m->i == end ? l.x : l.x - Lo) > 1e-6 * Lo) return false;
+                                    const Pt base = view.p(oa.x + to.x * l.x, oa.y + to.y * l.x);
+                                    const Pt tip{base.x - to.y * l.value * amp, base.y - to.x * l.value * amp};
+                                    if (std::hypot(tip.x - own_tip.x, tip.y - own_tip.y) < 3.0 * s) return true;
+                                    const double a = std::hypot(tip.x - base.x, tip.y - base.y);
+                                    const double b = std::hypot(own_tip.x - own_foot.x, own_tip.y - own_foot.y);
+                                    return a < 0.5 || b < 0.5 ||
+                                           ((tip.x - base.x) * (own_tip.x - own_foot.x) + (tip.y - base.y) * (own_tip.y - own_foot.y)) /
+                                                   (a * b) >
+                                               0.5;
                                 });
             // (Nor one in line that the value is given for, once for a run
             // of members with the one value all along.)

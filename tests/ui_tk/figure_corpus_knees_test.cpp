@@ -159,6 +159,15 @@ ms::StructuralModel tee_frame() {
                                {NodalLoad(1, 5, 0.0, -20.0), NodalLoad(2, 2, 8.0, 0.0)}, {ts::udl(1, 3, 5.0, 10.0)});
 }
 
+// A portal on two fixed feet, 4 m high and 6 m wide, under 10 kN/m on its
+// beam alone: at each knee the beam's and the column's end moments are
+// one value, the two values standing side by side in the corner.
+ms::StructuralModel fixed_portal() {
+    return ms::StructuralModel({Node(1, 0, 0), Node(2, 0, 4), Node(3, 6, 4), Node(4, 6, 0)},
+                               {ts::beam_member(1, 1, 2), ts::beam_member(2, 2, 3), ts::beam_member(3, 4, 3)},
+                               {Support(1, "fixed"), Support(4, "fixed")}, {}, {ts::udl(1, 2, 6.0, 10.0)});
+}
+
 }  // namespace joints
 
 struct JointFrame {
@@ -178,6 +187,7 @@ const JointFrame JOINT_FRAMES[] = {
     {"tee frame with a cantilever", joints::tee_frame},
     {"two-hinged arch of six chords", joints::six_chord_arch},
     {"portal with a stiff beam on a pinned and a fixed base", joints::stiff_beam_portal},
+    {"portal on fixed bases with a load on its beam", joints::fixed_portal},
 };
 
 class JointFrames : public ::testing::TestWithParam<JointFrame> {};

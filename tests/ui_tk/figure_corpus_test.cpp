@@ -245,6 +245,30 @@ std::string led_name(const ::testing::TestParamInfo<LedFromOwnBand>& info) {
 
 INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, EndValuesLedFromOwnBands, ::testing::ValuesIn(LED_FROM_OWN_BANDS), led_name);
 
+// Generated structures with a value the PDF gives on a leader (no room by
+// its ordinate), whose leader from its ordinate's end, the nearest free
+// place's, ran over another member's fill: a continuous beam's support
+// moment led across the next span's band (seed 78 beam 10), a storey
+// frame's small end value at a column led over the beam's (seed 5 frame
+// 1), a hinged frame's end value beside a knee (seed 5 frame 4).  Each is
+// led to from a point of its own band's outline near its ordinate's end,
+// and no leader runs over another member's fill.
+const LedFromOwnBand LED_FROM_OWN_OUTLINES[] = {{0, 10}, {4, 13}, {4, 16}};
+
+class ValuesLedFromOwnOutlines : public ::testing::TestWithParam<LedFromOwnBand> {};
+
+TEST_P(ValuesLedFromOwnOutlines, RunOverNoOtherFill) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "drawn at the PDF's scale by the release build";
+#endif
+    const CheckLeadersOverFills leaders_over_fills;
+    const auto [g, index] = GetParam();
+    const Case& c = generated_cases(g).at(index);
+    EXPECT_EQ(document_faults(c), "") << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, ValuesLedFromOwnOutlines, ::testing::ValuesIn(LED_FROM_OWN_OUTLINES), led_name);
+
 // A generated gable frame with a hinge (seed 3, frame 5) whose beam's
 // axial force, one value all along it, had its ordinate's end at the
 // beam's middle inside the column's band, where the leader the PDF draws
