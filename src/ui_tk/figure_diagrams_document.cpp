@@ -803,27 +803,10 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                            (inside_band(p, fills[k], fill_runs[k]) || near_outline(p, fills[k], by));
                 });
             };
-            std::vector<std::pair<double, Pt>> along;
+            std::vector<const std::vector<Pt>*> own;
             if (const auto it = fills_of.find(member); it != fills_of.end())
-                for (const std::size_t k : it->second) {
-                    const std::vector<Pt>& own = fills[k];
-                    for (std::size_t i = 0, j = own.size() - 1; i < own.size(); j = i++) {
-                        const Pt a = own[j], b = own[i];
-                        const int steps = std::max(1, static_cast<int>(std::ceil(std::hypot(b.x - a.x, b.y - a.y) / (3.0 * s))));
-                        for (int u = 0; u < steps; ++u) {
-                            const Pt p{a.x + (b.x - a.x) * u / steps, a.y + (b.y - a.y) * u / steps};
-                            const double away = std::hypot(p.x - end.x, p.y - end.y);
-                            if (away > 2.0 * s && away <= 60.0 * s && !by_other(p)) along.push_back({away, p});
-                        }
-                    }
-                }
-            std::stable_sort(along.begin(), along.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-            for (const auto& [away, p] : along) {
-                if (std::any_of(out.begin(), out.end(), [&](Pt o) { return std::hypot(o.x - p.x, o.y - p.y) < 4.0 * s; }))
-                    continue;
-                out.push_back(p);
-                if (out.size() >= 16) break;
-            }
+                for (const std::size_t k : it->second) own.push_back(&fills[k]);
+            out = outline_leads(own, end, by_other, s);
             return out;
         };
         const auto outline_start = [&](std::size_t n, Pt at) {

@@ -414,4 +414,28 @@ std::vector<Pt> farther_leads(const DiagramMember& member, double value, Pt sour
     return out;
 }
 
+std::vector<Pt> outline_leads(const std::vector<const std::vector<Pt>*>& own, Pt end,
+                              const std::function<bool(Pt)>& by_other, double s) {
+    std::vector<std::pair<double, Pt>> along;
+    for (const std::vector<Pt>* fill : own)
+        for (std::size_t i = 0, j = fill->size() - 1; i < fill->size(); j = i++) {
+            const Pt a = (*fill)[j], b = (*fill)[i];
+            const int steps = std::max(1, static_cast<int>(std::ceil(std::hypot(b.x - a.x, b.y - a.y) / (3.0 * s))));
+            for (int u = 0; u < steps; ++u) {
+                const Pt p{a.x + (b.x - a.x) * u / steps, a.y + (b.y - a.y) * u / steps};
+                const double away = std::hypot(p.x - end.x, p.y - end.y);
+                if (away > 2.0 * s && away <= 60.0 * s && !by_other(p)) along.push_back({away, p});
+            }
+        }
+    std::stable_sort(along.begin(), along.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Pt> out;
+    for (const auto& [away, p] : along) {
+        if (std::any_of(out.begin(), out.end(), [&](Pt o) { return std::hypot(o.x - p.x, o.y - p.y) < 4.0 * s; }))
+            continue;
+        out.push_back(p);
+        if (out.size() >= 16) break;
+    }
+    return out;
+}
+
 }  // namespace ui_tk::figure_render::diagram_parts

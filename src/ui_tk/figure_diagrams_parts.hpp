@@ -391,6 +391,14 @@ std::optional<Pt> lead_at_cut(const DiagramMember& m, double value, Pt source, P
 std::vector<Pt> farther_leads(const DiagramMember& m, double value, Pt source, Pt lead, const View& view,
                               const std::vector<KneeSide>& sides, double amp, double s);
 
+// Other starts for a value whose leader from its ordinate's end `end`
+// runs over another member's fill: points of its own band's outline
+// (the fills `own`), 3 px (times s) apart along it, from 2 to 60 px from
+// that end, none `by_other` (by another member's fill), each 4 px from
+// the others, at most 16, nearest first.
+std::vector<Pt> outline_leads(const std::vector<const std::vector<Pt>*>& own, Pt end,
+                              const std::function<bool(Pt)>& by_other, double s);
+
 // How near its own band an end value at a knee stands to read as its
 // own (pixels, times the scale): beside its outline; and how far from its
 // ordinate's end it may stand so (its text).
