@@ -596,6 +596,34 @@ TEST(PrimaryStructureReleasedInside, EachCoupleOfAPairTurnsItsOwnSenseApart) {
     EXPECT_EQ(out.str(), "");
 }
 
+// On the page every joint letter keeps the figure's letter size: the
+// two-span truss's interior support B, crowded by its roller, its reaction
+// and the loads hanging by it, has no free place by its joint at that
+// size, and takes one farther off on a leader rather than be written a
+// size smaller.
+TEST(PrimaryStructureLetters, EachJointLetterKeepsTheFiguresSizeOnThePage) {
+    const Case c{"two-span truss", two_span_truss(), {}, {}, {}, {}};
+    const auto doc = solved(c);
+    ASSERT_TRUE(doc);
+    const sch::Figure* f = figure_of(*doc, "primary_structure");
+    ASSERT_NE(f, nullptr);
+    const Scene scene = read_scene(f->scene.value());
+    std::set<std::string> joints;
+    for (const SceneNode& n : scene.nodes) joints.insert(n.key);
+    const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+    const Recorded rec = record(*f, block.w(), block.h(), 2.0, true);
+    std::map<std::string, double> sizes;
+    for (const figure_test::Op& op : rec.ops)
+        if (op.kind == "text" && joints.count(op.text) != 0 && op.font.weight == "bold") sizes[op.text] = op.font.size;
+    EXPECT_EQ(sizes.size(), joints.size());
+    double largest = 0.0;
+    for (const auto& [key, size] : sizes) largest = std::max(largest, size);
+    std::ostringstream out;
+    for (const auto& [key, size] : sizes)
+        if (size < largest) out << "  " << key << " at " << size << " px, the others at " << largest << "\n";
+    EXPECT_EQ(out.str(), "");
+}
+
 // A support whose reactions the force method releases in part is drawn as
 // what it keeps, on the primary structure and on every unit case: a fixed
 // end keeping its moment and one translation as a slide, one keeping its
