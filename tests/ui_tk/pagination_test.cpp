@@ -439,7 +439,8 @@ TEST(Pagination, ATableTitleIsNeverLeftWithoutItsFirstRows) {
 
 // A step whose heading, title and few words introduce its table keeps
 // them with the table's first rows: wherever the step falls, the page
-// never ends on them with the table on the next.
+// never ends on them with the table on the next.  Words longer than a
+// quarter of a page keep only their heading.
 TEST(Pagination, AStepsWordsNeverEndAPageAboveTheirTable) {
     const auto step_units = [](const std::string& words, RowLog* log) {
         auto doc = std::make_shared<sch::SolutionDocument>(*tiny_doc());
@@ -483,6 +484,22 @@ TEST(Pagination, AStepsWordsNeverEndAPageAboveTheirTable) {
         ASSERT_FALSE(drawn.empty());
         EXPECT_EQ(heading_page(pages), drawn.front().second);
     }
+    // Words of a dozen lines, more than a quarter of a page, after a 450 px
+    // block: they and their heading fill the page's foot, and the table
+    // follows on the next page, rather than all of them moving on and
+    // leaving the foot blank.
+    std::string long_words;
+    for (int k = 0; k < 180; ++k) long_words += "word ";
+    RowLog log;
+    const auto pages = run([&] {
+        std::vector<Unit> u;
+        u.push_back(unit(fixed("top", 450)));
+        for (Unit& v : step_units(long_words, &log)) u.push_back(std::move(v));
+        return u;
+    });
+    EXPECT_EQ(heading_page(pages), 0);
+    ASSERT_FALSE(drawn_rows(pages).empty());
+    EXPECT_EQ(drawn_rows(pages).front().second, 1);
 }
 
 // A title and its 15-row table (about 393 px with the caption) after a
