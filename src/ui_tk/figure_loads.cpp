@@ -597,6 +597,20 @@ double least_gap(const std::vector<std::pair<Pt, Pt>>& a, const std::vector<std:
     return best;
 }
 
+// Whether `ld`, a force of a released bar's pair (the same unknown at
+// another joint, acting the other way), comes first of the two: the
+// other is drawn after it on the same figure.
+namespace {
+bool second_half_drawn(const Pass& ps, const SceneLoad& ld) {
+    const auto own = std::find_if(ps.scene.loads.begin(), ps.scene.loads.end(), [&](const SceneLoad& o) { return &o == &ld; });
+    if (own == ps.scene.loads.end() || !ld.dx || !ld.dy) return false;
+    return std::any_of(std::next(own), ps.scene.loads.end(), [&](const SceneLoad& o) {
+        return o.unknown && o.type == k::TYPE_POINT && o.node && *o.node != *ld.node && o.label == ld.label && o.dx &&
+               o.dy && *o.dx * *ld.dx + *o.dy * *ld.dy < 0.0 && ps.view.node.count(*o.node) != 0;
+    });
+}
+}  // namespace
+
 void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
     detail::stop_point();
     const double s = ps.s;
@@ -679,19 +693,20 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
     // (In a document figure, a name that would be left out goes out on a
     // leader from these points of its mark: see load_label.)
     MarkPoints mark;
+    // Each place as the name will stand there: one by the figure's edge
+    // moved inside it (see fit), where another load may be nearer.
+    const auto inside_for = [&](Pt q, std::string_view text) {
+        const FontSpec font{12.0 * s, "serif", "regular"};
+        const double edge = 2.0 * s;
+        const Box b = ps.d.text_box(q, "mm", text, font);
+        const double mx = b.x0 < edge ? edge - b.x0 : (b.x1 > ps.W - edge ? ps.W - edge - b.x1 : 0.0);
+        const double my = b.y0 < edge ? edge - b.y0 : (b.y1 > ps.H - edge ? ps.H - edge - b.y1 : 0.0);
+        return Pt{q.x + (b.x1 - b.x0 <= ps.W - 2.0 * edge ? mx : 0.0), q.y + (b.y1 - b.y0 <= ps.H - 2.0 * edge ? my : 0.0)};
+    };
     const auto name_at_own_place = [&](const std::vector<Pt>& places, const auto& owns,
                                        const std::function<std::vector<Pt>()>& more = nullptr, bool alone = false,
                                        const std::function<NamePlaces()>& by_name = nullptr) {
-        // Each place as the name will stand there: one by the figure's edge
-        // moved inside it (see fit), where another load may be nearer.
         const FontSpec font{12.0 * s, "serif", "regular"};
-        const double edge = 2.0 * s;
-        const auto inside_for = [&](Pt q, std::string_view text) {
-            const Box b = ps.d.text_box(q, "mm", text, font);
-            const double mx = b.x0 < edge ? edge - b.x0 : (b.x1 > ps.W - edge ? ps.W - edge - b.x1 : 0.0);
-            const double my = b.y0 < edge ? edge - b.y0 : (b.y1 > ps.H - edge ? ps.H - edge - b.y1 : 0.0);
-            return Pt{q.x + (b.x1 - b.x0 <= ps.W - 2.0 * edge ? mx : 0.0), q.y + (b.y1 - b.y0 <= ps.H - 2.0 * edge ? my : 0.0)};
-        };
         const auto inside = [&](Pt q) { return inside_for(q, label()); };
         std::vector<Pt> owned;
         for (const Pt& q : places)
@@ -1161,7 +1176,7 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
             mark = {{far_end, {(tail.x + tip.x) / 2.0, (tail.y + tip.y) / 2.0}, inner}, {tip - tail}};
             // (Among a distributed load's arrows, out past its line first.)
             mark.lead_ins = [&ps, far_end, own = tip - tail] { return lead_ins_out(ps, far_end, own); };
-            name_at_own_place(places, [&](Pt c) {
+            const auto owns = [&](Pt c) {
                 const Box b = ps.d.text_box(c, "mm", label(), name_font);
                 if (!seg_hits_box(tail, tip, b)) {
                     double gap = 1e300;
@@ -1175,7 +1190,19 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                 const double own = seg_distance(c, tail, tip);
                 return own <= nearest_other(c, std::pair{tail, tip}, std::nullopt, own + 1.0,
                                           [&](double best) { return !(own <= best + 0.5); }) + 0.5;
-            });
+            };
+            // A released bar's pair of forces is one unknown: the first of
+            // the two with no free place of its own by its arrow (at a
+            // bottom chord's joint among the loads hanging from it) leaves
+            // the name to the other, rather than stand among the loads'
+            // names on a leader; the second is named as any load is.
+            if (ld.unknown && ld.node && ld.label && second_half_drawn(ps, ld)) {
+                std::vector<Pt> mine;
+                for (const Pt& q : places)
+                    if (const Pt at = inside_for(q, label()); owns(at)) mine.push_back(at);
+                if (mine.empty() || !load_label_fit(ps.ctx, ps.d, mine, label(), 12.0 * s).free) return;
+            }
+            name_at_own_place(places, owns);
         }
         return;
     }

@@ -749,7 +749,7 @@ void joint_letters(Pass& ps, bool early) {
         // leader from its joint reaches: off the bands and the cut's other
         // part, not on a value's line, and, where it stands so near that no
         // leader is drawn, nearer its own joint than any other.
-        const auto on_a_leader = [&] {
+        const auto on_a_leader = [&](bool at_its_size = false) {
             if (!ps.ctx.document || !ps.ctx.letters_on_leaders) return false;
             const Box structure = structure_box(ps.view);
             const auto refuse = [&](const Box& b) {
@@ -761,9 +761,10 @@ void joint_letters(Pass& ps, bool early) {
                                               std::max({bg.y0 - J.y, 0.0, J.y - bg.y1}));
                 return led <= 14.0 * s && ambiguous_at(margin);
             };
-            for (double sz = size; sz >= smallest; sz -= 1.0 * s) {
+            for (double sz = size; sz >= (at_its_size ? size : smallest); sz -= 1.0 * s) {
                 const FontSpec font{std::trunc(sz), "serif", "bold"};
-                const std::optional<LeaderFit> f = leader_place(ps.ctx, ps.d, J, n.key, font, structure, refuse);
+                const std::optional<LeaderFit> f =
+                    leader_place(ps.ctx, ps.d, J, n.key, font, structure, refuse, {}, false, false, at_its_size ? 3 : 1);
                 if (!f) continue;
                 const Box b = f->fit.box;
                 draw_leader(ps.ctx, ps.d, *f, color);
@@ -958,6 +959,16 @@ void joint_letters(Pass& ps, bool early) {
             continue;
         }
         const auto& [P, b, font] = best->second;
+        // A letter a size down reads as a lesser mark: a document figure's
+        // letter with no free place by its joint at its size takes one
+        // farther off on a leader at that size (searched on finer rings,
+        // for a narrow way out between the members and marks round the
+        // joint), where there is one, and is written smaller only where
+        // there is none.
+        if (font.size < std::trunc(size)) {
+            if (on_a_leader(true)) continue;
+            ++ps.ctx.letters_shrunk;
+        }
         if (ps.ctx.letters) ps.ctx.letters->push_back(best->second);
         // A document figure's letter over a band where a place by its
         // joint off the bands, clear of every line and mark, is taken only

@@ -139,6 +139,7 @@ int run_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const 
     ctx.values.clear();
     ctx.words.clear();
     ctx.letters_left_out = 0;
+    ctx.letters_shrunk = 0;
     ctx.letters_missed.clear();
     ctx.letters_on_bands.clear();
     ctx.forces_left_out = 0;
@@ -874,14 +875,15 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
     if (options.document && missing(ctx) > 0 && missing(ctx) <= FEW_LEFT_OUT)
         for (const double k : {1.25, 1.5})
             if (brought_back_at(fit_w, fit_h, k, false) && missing(ctx) == 0) break;
-    // Where joint letters are still left out, the drawing kept is drawn
+    // Where joint letters are still left out, or written smaller than the
+    // others for want of room by their joints, the drawing kept is drawn
     // once more with each of those on a leader from its joint, farther off
-    // than its usual places; and where some are left out still (a joint by
-    // a crowded knee, its places and the ways out to others all taken by
-    // the values given before the letters), once more with those letters
-    // placed before the values.
-    if (options.document && ctx.letters_left_out > 0 && missing(ctx) <= FEW_LEFT_OUT)
-        for (int round = 0; round < 2 && ctx.letters_left_out > 0; ++round) {
+    // than its usual places, at the letters' size; and where some are
+    // left out still (a joint by a crowded knee, its places and the ways
+    // out to others all taken by the values given before the letters),
+    // once more with those letters placed before the values.
+    if (options.document && (ctx.letters_left_out > 0 || ctx.letters_shrunk > 0) && missing(ctx) <= FEW_LEFT_OUT)
+        for (int round = 0; round < 2 && (ctx.letters_left_out > 0 || (round == 0 && ctx.letters_shrunk > 0)); ++round) {
             stop_point();
             RenderContext led;
             const std::set<std::string> first =
@@ -889,7 +891,9 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
                            : std::set<std::string>(ctx.letters_missed.begin(), ctx.letters_missed.end());
             auto again =
                 render_at(scene_value, kept_w, kept_h, s, highlights, make, &led, kept_options, kept_asked, true, first);
-            if (missing(led) >= missing(ctx)) continue;
+            if (missing(led) > missing(ctx) ||
+                (missing(led) == missing(ctx) && led.letters_shrunk >= ctx.letters_shrunk))
+                continue;
             led.drawn_width = ctx.drawn_width;
             led.drawn_height = ctx.drawn_height;
             drawn = std::move(again);

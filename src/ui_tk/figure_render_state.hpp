@@ -356,6 +356,9 @@ struct RenderContext : draw::placement::Stores {
     std::int64_t forces_left_out = 0;
     std::int64_t letters_left_out = 0;
     std::int64_t values_left_out = 0;  // of a force diagram
+    // Joint letters this pass wrote smaller than the figure's others, for
+    // want of a free place at their size by their joints.
+    std::int64_t letters_shrunk = 0;
     // The places the force diagram's values were given (for tests).
     std::vector<DiagramLabelRecord> diagram_layout;
     // The room the upright supports' symbols take below their joints

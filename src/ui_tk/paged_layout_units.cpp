@@ -174,11 +174,16 @@ void DocumentUnits::more() {
         for (const sch::Check& check : step.checks) u.push_back(std::make_unique<CheckBlock>(check.ok));
         if (step.note && !step.note->empty()) u.push_back(std::make_unique<Note>(*step.note));
         // A step that only says what its figure shows (a free-body diagram)
-        // keeps its heading and words with the figure: the page never ends
-        // on them with the figure over the leaf.
+        // or its table introduces keeps its heading and words with what
+        // follows them: the page never ends on them with the figure or the
+        // table over the leaf (of a table, its first rows).  Words taller
+        // than a quarter of a page keep only their heading: brought along
+        // with a table's rows they would leave that much of a page blank.
         const bool table = sch::table_has_entries(step.table);
-        if (step.figure && !table && !u.empty() &&
-            std::all_of(u.begin(), u.end(), [](const std::unique_ptr<Block>& b) { return plain_text(b.get()) != nullptr; }))
+        const bool words_only =
+            !u.empty() &&
+            std::all_of(u.begin(), u.end(), [](const std::unique_ptr<Block>& b) { return plain_text(b.get()) != nullptr; });
+        if (words_only && ((step.figure && !table) || (table && u.back()->height(1.0) <= 0.25 * CONTENT_H)))
             u.back()->keep_with_next = true;
         push_ready(std::move(u));
         if (table)

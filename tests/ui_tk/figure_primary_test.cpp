@@ -8,7 +8,7 @@
 // at B, a two-span beam, a closed frame released inside and a truss with
 // one redundant bar; each number the diagrams draw against a hand result.
 //
-// QV_PRIMARY_PNG=<folder> writes the figures there at the PDF's scale.
+// QV_PRIMARY_PNG=<folder> writes the figures there as the PDF draws them.
 #include "ui_tk/figure_render_detail.hpp"
 
 #include "app/commands.hpp"
@@ -64,6 +64,30 @@ struct Case {
     // start of its caption.
     std::map<std::string, std::multiset<std::string>> values;
 };
+
+// Two spans of four panels each: bottom joints 1-9 at 3 m, top joints
+// 10-16 over 2-8, the diagonals falling toward the middle support (5).
+ms::StructuralModel two_span_truss() {
+    std::vector<ms::Node> nodes;
+    for (int k = 0; k <= 8; ++k) nodes.emplace_back(k + 1, 3.0 * k, 0.0);
+    for (int k = 1; k <= 7; ++k) nodes.emplace_back(k + 9, 3.0 * k, 3.0);
+    std::vector<std::pair<int, int>> ends;
+    for (int k = 1; k <= 8; ++k) ends.emplace_back(k, k + 1);
+    for (int k = 10; k <= 15; ++k) ends.emplace_back(k, k + 1);
+    ends.emplace_back(1, 10);
+    ends.emplace_back(16, 9);
+    for (int k = 2; k <= 8; ++k) ends.emplace_back(k, k + 8);
+    for (int k = 10; k <= 12; ++k) ends.emplace_back(k, k - 7);
+    for (int k = 5; k <= 7; ++k) ends.emplace_back(k, k + 9);
+    std::vector<ms::Member> bars;
+    for (const auto& [i, j] : ends)
+        bars.emplace_back(static_cast<int>(bars.size()) + 1, i, j, "truss", false, false, 200e6, 0.002, 1e-6);
+    std::vector<ms::NodalLoad> loads;
+    for (const int n : {2, 3, 4, 6, 7, 8}) loads.emplace_back(static_cast<int>(loads.size()) + 1, n, 0.0, -20.0);
+    return ms::StructuralModel(std::move(nodes), std::move(bars),
+                               {ms::Support(1, "pin"), ms::Support(5, "roller"), ms::Support(9, "roller")},
+                               std::move(loads), {});
+}
 
 // "X₁" … "X₉".
 std::string x_name(int k) {
@@ -150,6 +174,13 @@ std::vector<Case> cases() {
          {"Ax", "Ay", "By"},
          {force("X\u2081", "B", -c, c), force("X\u2081", "C", c, -c)},
          {}},
+        // A Pratt truss of two spans of four 3 m panels, 3 m deep, 20 kN
+        // at each bottom joint between the supports: the diagonal M-P of
+        // the last panel but one is the redundant, its pair of tensions
+        // pulling M (18, 0) and P (21, 3) toward each other, the one at M
+        // among the loads hanging from the bottom chord.
+        {"two-span truss", two_span_truss(), {"A:pin", "B:roller", "C:roller"}, {"Ax", "Ay", "By", "Cy"},
+         {force("X\u2081", "M", c, c), force("X\u2081", "P", -c, -c)}, {}},
     };
 }
 
@@ -161,12 +192,18 @@ struct Recorded {
     int width = 0;
 };
 
-Recorded record(const sch::Figure& f, int w, int h, double s) {
-    auto [canvas, band] = detail::render_on(f.scene.value(), w, h, s, f.highlights, [](int cw, int ch) {
-        return std::unique_ptr<Canvas>(new figure_test::FontRecordingCanvas(cw, ch));
-    });
-    (void)band;
-    const int W = static_cast<int>(std::trunc(w * s)), H = static_cast<int>(std::trunc(h * s));
+// As a document figure (`document`), it is drawn as the page draws it,
+// larger where it needs the room, a label that finds no place by its mark
+// led out to one.
+Recorded record(const sch::Figure& f, int w, int h, double s, bool document = false) {
+    RenderOptions options;
+    if (document) options = {.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(h)};
+    auto [canvas, band] = detail::render_on(
+        f.scene.value(), w, h, s, f.highlights,
+        [](int cw, int ch) { return std::unique_ptr<Canvas>(new figure_test::FontRecordingCanvas(cw, ch)); }, nullptr,
+        options);
+    const int W = document ? canvas->width() : static_cast<int>(std::trunc(w * s));
+    const int H = document ? canvas->height() - band : static_cast<int>(std::trunc(h * s));
     return {static_cast<const figure_test::FontRecordingCanvas&>(*canvas).ops,
             std::make_shared<const View>(read_scene(f.scene.value()), W, H, s), canvas->width()};
 }
@@ -217,7 +254,7 @@ void write_png(const sch::Figure& f, const std::string& name) {
     const char* folder = std::getenv("QV_PRIMARY_PNG");
     if (folder == nullptr || *folder == 0) return;
     const pl::FigureBlock block(std::make_shared<const sch::Figure>(f));
-    const std::string png = platform::gfx::png_bytes(render(f.scene.value(), block.w(), block.h(), 2.0));
+    const std::string png = platform::gfx::png_bytes(render(f.scene.value(), block.w(), block.h(), 2.0, f.highlights, {.document = true}));
     if (std::FILE* fp = std::fopen((std::string(folder) + "/" + name + ".png").c_str(), "wb")) {
         std::fwrite(png.data(), 1, png.size(), fp);
         std::fclose(fp);
@@ -309,14 +346,17 @@ TEST_P(PrimaryStructure, TheRedundantsStandOnItAsUnknownActions) {
             out << "  no unknown " << u.name << " at " << u.joint << (u.couple ? " turning" : " acting") << " its way\n";
     }
     // The drawing: every name in the colour of unknowns, its nearest
-    // unknown mark its own action's, close by.
-    for (const auto& size : sizes(*f)) {
-        const auto& w = std::get<0>(size);
-        const auto& h = std::get<1>(size);
-        const auto& s = std::get<2>(size);
-        const Recorded rec = record(*f, w, h, s);
+    // unknown mark its own action's, close by; on the page too, where a
+    // name with no room by its mark would go out on a leader (among the
+    // loads' names, read as one of them).
+    std::vector<std::tuple<int, int, double, bool>> drawn;
+    for (const auto& [w, h, s] : sizes(*f)) drawn.emplace_back(w, h, s, false);
+    drawn.emplace_back(std::get<0>(drawn.back()), std::get<1>(drawn.back()), 2.0, true);
+    for (const auto& [w, h, s, document] : drawn) {
+        const Recorded rec = record(*f, w, h, s, document);
         ASSERT_TRUE(rec.view) << c.name;
-        const std::string at = " at " + std::to_string(w) + " x " + std::to_string(h) + " scale " + std::to_string(s) + ": ";
+        const std::string at = " at " + std::to_string(w) + " x " + std::to_string(h) + " scale " + std::to_string(s) +
+                               (document ? " on the page" : "") + ": ";
         std::map<std::string, int> names;
         for (const figure_test::Op& op : rec.ops) {
             const auto u = std::find_if(c.unknowns.begin(), c.unknowns.end(), [&](const Unknown& k) { return k.name == op.text; });
@@ -455,7 +495,7 @@ TEST_P(PrimaryStructure, TheDiagramsPrintTheHandResults) {
     for (const auto& [start, expected] : c.values) EXPECT_TRUE(seen.count(start)) << c.name << ": no figure " << start;
 }
 
-INSTANTIATE_TEST_SUITE_P(ForceMethod, PrimaryStructure, ::testing::Range<std::size_t>(0, 5));
+INSTANTIATE_TEST_SUITE_P(ForceMethod, PrimaryStructure, ::testing::Range<std::size_t>(0, 6));
 
 // A frame of three storeys on a pin and a roller, closed by its beams:
 // the primary structure is released inside, at member ends, each released
@@ -553,6 +593,34 @@ TEST(PrimaryStructureReleasedInside, EachCoupleOfAPairTurnsItsOwnSenseApart) {
         for (const auto& [name, n] : names)
             if (n > 1) out << "  " << at << name << " is written " << n << " times\n";
     }
+    EXPECT_EQ(out.str(), "");
+}
+
+// On the page every joint letter keeps the figure's letter size: the
+// two-span truss's interior support B, crowded by its roller, its reaction
+// and the loads hanging by it, has no free place by its joint at that
+// size, and takes one farther off on a leader rather than be written a
+// size smaller.
+TEST(PrimaryStructureLetters, EachJointLetterKeepsTheFiguresSizeOnThePage) {
+    const Case c{"two-span truss", two_span_truss(), {}, {}, {}, {}};
+    const auto doc = solved(c);
+    ASSERT_TRUE(doc);
+    const sch::Figure* f = figure_of(*doc, "primary_structure");
+    ASSERT_NE(f, nullptr);
+    const Scene scene = read_scene(f->scene.value());
+    std::set<std::string> joints;
+    for (const SceneNode& n : scene.nodes) joints.insert(n.key);
+    const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+    const Recorded rec = record(*f, block.w(), block.h(), 2.0, true);
+    std::map<std::string, double> sizes;
+    for (const figure_test::Op& op : rec.ops)
+        if (op.kind == "text" && joints.count(op.text) != 0 && op.font.weight == "bold") sizes[op.text] = op.font.size;
+    EXPECT_EQ(sizes.size(), joints.size());
+    double largest = 0.0;
+    for (const auto& [key, size] : sizes) largest = std::max(largest, size);
+    std::ostringstream out;
+    for (const auto& [key, size] : sizes)
+        if (size < largest) out << "  " << key << " at " << size << " px, the others at " << largest << "\n";
     EXPECT_EQ(out.str(), "");
 }
 

@@ -437,6 +437,71 @@ TEST(Pagination, ATableTitleIsNeverLeftWithoutItsFirstRows) {
     }
 }
 
+// A step whose heading, title and few words introduce its table keeps
+// them with the table's first rows: wherever the step falls, the page
+// never ends on them with the table on the next.  Words longer than a
+// quarter of a page keep only their heading.
+TEST(Pagination, AStepsWordsNeverEndAPageAboveTheirTable) {
+    const auto step_units = [](const std::string& words, RowLog* log) {
+        auto doc = std::make_shared<sch::SolutionDocument>(*tiny_doc());
+        sch::Section section;
+        section.key = "forces";
+        section.heading = "STEP 3 \u2014 Member forces";
+        sch::Step step;
+        step.title = "Forces by joints";
+        step.explanation = words;
+        step.table = numbered_table(20);
+        section.steps = {step};
+        doc->sections = {section};
+        std::vector<Unit> out;
+        bool begun = false;
+        for (Unit& u : units(doc, "student")) {
+            const auto* head = dynamic_cast<const TextBlock*>(u.front().get());
+            begun = begun || (head != nullptr && head->section == "forces");
+            if (!begun || (head != nullptr && head->section == "final")) continue;
+            if (const auto* t = dynamic_cast<const TableBlock*>(u.front().get()))
+                u.front() = std::make_unique<RecordingTable>(t->table, std::nullopt, true, log);
+            out.push_back(std::move(u));
+        }
+        return out;
+    };
+    const auto heading_page = [](const std::vector<Page>& pages) {
+        for (std::size_t k = 1; k < pages.size(); ++k)
+            for (const std::string& key : pages[k].painted()->sections)
+                if (key == "forces") return static_cast<int>(k) - 1;
+        return -1;
+    };
+    for (double top = 560; top < 800; top += 6) {
+        SCOPED_TRACE("after " + std::to_string(top) + " px");
+        RowLog log;
+        const auto pages = run([&] {
+            std::vector<Unit> u;
+            u.push_back(unit(fixed("top", top)));
+            for (Unit& v : step_units("The member forces follow from each joint in turn.", &log)) u.push_back(std::move(v));
+            return u;
+        });
+        const auto drawn = drawn_rows(pages);
+        ASSERT_FALSE(drawn.empty());
+        EXPECT_EQ(heading_page(pages), drawn.front().second);
+    }
+    // Words of a dozen lines, more than a quarter of a page, after a 450 px
+    // block: they and their heading fill the page's foot, and the table
+    // follows on the next page, rather than all of them moving on and
+    // leaving the foot blank.
+    std::string long_words;
+    for (int k = 0; k < 180; ++k) long_words += "word ";
+    RowLog log;
+    const auto pages = run([&] {
+        std::vector<Unit> u;
+        u.push_back(unit(fixed("top", 450)));
+        for (Unit& v : step_units(long_words, &log)) u.push_back(std::move(v));
+        return u;
+    });
+    EXPECT_EQ(heading_page(pages), 0);
+    ASSERT_FALSE(drawn_rows(pages).empty());
+    EXPECT_EQ(drawn_rows(pages).front().second, 1);
+}
+
 // A title and its 15-row table (about 393 px with the caption) after a
 // 500 px block: the 316 px left take the title and the first rows, the
 // rest goes on the next page under its repeated heading row, instead of
