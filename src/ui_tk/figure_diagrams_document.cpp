@@ -166,13 +166,18 @@ std::pair<double, double> inside(Pt a, Pt b, const Box& box) {
 // Each place is first asked of the figure's covered cells: its box, and
 // its leader where it runs outside its own band's box and past its start
 // (where it may cross only what that test allows), so that a value's
-// search costs what its places cover.
+// search costs what its places cover.  Where asking `off_side` and
+// `misread` of more places can change nothing but the place found
+// (`quiet`), a place whose leader a mark turns down, and which is none of
+// the last resorts across its own member, is passed over before the rest
+// of its tests.
 std::optional<LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, Pt from, const std::string& text,
                                           const TextMetrics& m, const std::vector<std::pair<double, Pt>>& places, const OwnBand& band,
                                           const std::vector<Box>& own_boxes,
                                           const std::function<bool(const Box&)>& off_side,
                                           std::optional<std::pair<Pt, Pt>> across,
-                                          const std::function<bool(const Box&)>& misread) {
+                                          const std::function<bool(const Box&)>& misread,
+                                          const std::function<bool()>& quiet) {
     const double s = ctx.s;
     const auto& fills = band.fills;
     const auto& own = band.own;
@@ -323,31 +328,55 @@ std::optional<LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, P
     // (by touch_by at most) or OVER_OTHERS: each only where `wanted` is
     // no better; else BLOCKED.
     enum Clear { BLOCKED, OVER_OTHERS, TOUCHING, CLEAR };
+    // (The mark that last turned a leader down, asked first of the next:
+    // the places lie round one start, and a leader turned down is mostly
+    // turned down by a mark by that start.  It crosses the leader where it
+    // turns it down, inside one of the pieces below, whose look would
+    // meet it and turn the leader down too.)
+    std::int64_t stopped_by = -1;
+    // Whether mark k2 turns down the leader's part past its first 4 px, a-b.
+    const auto mark_turns_down = [&](std::uint32_t k2, Pt a, Pt b) {
+        const auto& [p, q] = ctx.marks.items()[k2];
+        if (!draw::placement::segments_cross(a, b, p, q)) return false;
+        const Pt X = crossing(a, b, p, q);
+        return !band_stroke(k2, p, q, X) && !by_joint(p, q, X) && !member_stroke(p, q, X) &&
+               !(in_own(X) && band_or_member_stroke(p, q));
+    };
+    // Whether that mark turns down the leader to b, as leader_clear asks
+    // it first.
+    const auto stopped_again = [&](Pt b) {
+        const double L = std::hypot(b.x - from.x, b.y - from.y), start = 4.0 * s;
+        if (stopped_by < 0 || L <= start) return false;
+        const Pt a{from.x + (b.x - from.x) * start / L, from.y + (b.y - from.y) * start / L};
+        return mark_turns_down(static_cast<std::uint32_t>(stopped_by), a, b);
+    };
     const auto leader_clear = [&](Pt b, Clear wanted) {
         const double L = std::hypot(b.x - from.x, b.y - from.y), start = 4.0 * s;
         if (L <= start) return CLEAR;
         double over = 0.0;    // over other members' fills
         bool others = false;  // by more than touch_by
         const Pt a{from.x + (b.x - from.x) * start / L, from.y + (b.y - from.y) * start / L};
+        const auto mark_stops = [&](std::uint32_t k2) { return mark_turns_down(k2, a, b); };
+        if (stopped_by >= 0 && mark_stops(static_cast<std::uint32_t>(stopped_by))) return BLOCKED;
         const int pieces = std::max(1, static_cast<int>(std::ceil((L - start) / (24.0 * s))));
         for (int k = 0; k < pieces; ++k) {
             const double t0 = start + (L - start) * k / pieces, t1 = start + (L - start) * (k + 1) / pieces;
             const Pt p0{from.x + (b.x - from.x) * t0 / L, from.y + (b.y - from.y) * t0 / L};
             const Pt p1{from.x + (b.x - from.x) * t1 / L, from.y + (b.y - from.y) * t1 / L};
             const Box span = grow(box_grid::span(p0, p1), 1.0, 1.0);
+            // (The marks first: a leader turned down is mostly turned down by
+            // one by its start.)
+            if (ctx.marks.visit(span, [&](std::uint32_t k2) {
+                    if (!mark_stops(k2)) return false;
+                    stopped_by = k2;
+                    return true;
+                }))
+                return BLOCKED;
             if (ctx.segments.visit(span, [&](std::uint32_t k2) {
                     const auto& [p, q] = ctx.segments.items()[k2];
                     return draw::placement::segments_cross(from, b, p, q) &&
                            (seg_distance(from, p, q) > 1.5 * s || draw::placement::segments_cross(a, b, p, q)) &&
                            !member_stroke(p, q, crossing(from, b, p, q)) && !in_own(crossing(from, b, p, q));
-                }))
-                return BLOCKED;
-            if (ctx.marks.visit(span, [&](std::uint32_t k2) {
-                    const auto& [p, q] = ctx.marks.items()[k2];
-                    if (!draw::placement::segments_cross(a, b, p, q)) return false;
-                    const Pt X = crossing(a, b, p, q);
-                    return !band_stroke(k2, p, q, X) && !by_joint(p, q, X) && !member_stroke(p, q, X) &&
-                           !(in_own(X) && band_or_member_stroke(p, q));
                 }))
                 return BLOCKED;
             if (ctx.placed.visit(span, [&](std::uint32_t k2) {
@@ -403,33 +432,6 @@ std::optional<LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, P
     const std::shared_ptr<const CoverGrid::Middles> mids =
         leader_short_cuts() ? ctx.cover.middles(0.5 * m.advance + 2.0 * s, 0.5 * (m.ascent + m.descent) + 2.0 * s)
                             : std::make_shared<const CoverGrid::Middles>();
-    for (const auto& [dist, c] : places) {
-        const Box b0 = place_text(m, c, "mm").box;
-        if (b0.x0 < edge || b0.y0 < edge || b0.x1 > W - edge || b0.y1 > H - edge) continue;
-        if (mids->covered(c) || ctx.cover.box_covered(grow(b0, 2.0 * s, 2.0 * s))) continue;
-        const Box bg0 = grow(b0, 3.0, 2.0);
-        if (!outside_free({std::clamp(from.x, bg0.x0, bg0.x1), std::clamp(from.y, bg0.y0, bg0.y1)})) continue;
-        if (draw::placement::overlap(ctx, b0, 3.0 * s) > 0.0) continue;
-        // (fit_box's test of the one place, inside the edges and off the
-        // placed labels: where it is free, it stays at c, with that box;
-        // and off the marks by 2 px (times s) more, in the same look.)
-        if (!draw::placement::free_of_lines_off_marks(ctx, b0, value, 2.0 * s)) continue;
-        const Fit f{c, b0, true};
-        if (band.box_on_fill(f.box)) continue;
-        // (Off the joints' letters' places, right beside their joints: the
-        // letters are placed after the values.)
-        if (band.joint_grid.visit(grow(f.box, 14.0 * s, 14.0 * s),
-                                  [&](std::uint32_t k) { return box_within(f.box, band.joints[k], 14.0 * s); }))
-            continue;
-        const Box bg = grow(f.box, 3.0, 2.0);
-        const Pt to{std::clamp(from.x, bg.x0, bg.x1), std::clamp(from.y, bg.y0, bg.y1)};
-        if (!off_side(f.box)) {
-            const Clear clear = leader_clear(to, better_than(resort_is[0]));
-            if (clear == CLEAR) return LeaderFit{f, from, to};
-            if (clear > resort_is[0]) resort[0] = LeaderFit{f, from, to}, resort_is[0] = clear;
-        }
-        if (across) last.push_back(LeaderFit{f, from, to});
-    }
     // Last, the nearest whose leader crosses its own member, and so does
     // the line from its ordinate's end to its text's middle, which the eye
     // follows: else it would read as standing beside the member's end, on
@@ -447,6 +449,46 @@ std::optional<LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, P
         const double t = ((X.x - A.x) * (B.x - A.x) + (X.y - A.y) * (B.y - A.y)) / L;
         return t > 0.0 && t < L;
     };
+    for (const auto& [dist, c] : places) {
+        const Box b0 = place_text(m, c, "mm").box;
+        if (b0.x0 < edge || b0.y0 < edge || b0.x1 > W - edge || b0.y1 > H - edge) continue;
+        if (mids->covered(c) || ctx.cover.box_covered(grow(b0, 2.0 * s, 2.0 * s))) continue;
+        const Box bg = grow(b0, 3.0, 2.0);
+        const Pt to{std::clamp(from.x, bg.x0, bg.x1), std::clamp(from.y, bg.y0, bg.y1)};
+        // (A place whose leader a mark turns down, and which is none of the
+        // last resorts across its own member, is of no use whatever the
+        // tests below tell: where those tests' asking of its side tells
+        // the search nothing more (see `quiet`), it is passed over before
+        // them, by the mark that turned the last leader down first.  Most
+        // places of a value without room are.)
+        const bool of_no_use_if_led_out =
+            quiet() && !(across && centre_across(LeaderFit{Fit{c, b0, true}, from, to}));
+        if (of_no_use_if_led_out && stopped_again(to)) continue;
+        if (!outside_free(to)) continue;
+        std::optional<Clear> told;
+        if (of_no_use_if_led_out) {
+            told = leader_clear(to, better_than(resort_is[0]));
+            if (*told == BLOCKED) continue;
+        }
+        if (draw::placement::overlap(ctx, b0, 3.0 * s) > 0.0) continue;
+        // (fit_box's test of the one place, inside the edges and off the
+        // placed labels: where it is free, it stays at c, with that box;
+        // and off the marks by 2 px (times s) more, in the same look.)
+        if (!draw::placement::free_of_lines_off_marks(ctx, b0, value, 2.0 * s)) continue;
+        const Fit f{c, b0, true};
+        if (band.box_on_fill(f.box)) continue;
+        // (Off the joints' letters' places, right beside their joints: the
+        // letters are placed after the values.)
+        if (band.joint_grid.visit(grow(f.box, 14.0 * s, 14.0 * s),
+                                  [&](std::uint32_t k) { return box_within(f.box, band.joints[k], 14.0 * s); }))
+            continue;
+        if (!off_side(f.box)) {
+            const Clear clear = told ? *told : leader_clear(to, better_than(resort_is[0]));
+            if (clear == CLEAR) return LeaderFit{f, from, to};
+            if (clear > resort_is[0]) resort[0] = LeaderFit{f, from, to}, resort_is[0] = clear;
+        }
+        if (across) last.push_back(LeaderFit{f, from, to});
+    }
     crossing_member = true;
     for (const LeaderFit& f : last) {
         if (!centre_across(f) || misread(f.fit.box)) continue;
@@ -1060,6 +1102,10 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 return off_side(b) || crossing_nearer(b) || nearer_other(b) || gave_up(r, b);
             };
             const std::function<bool(const Box&)> misread = nearer_other;
+            // (Whether asking nearer_other of more places may yet change
+            // what the search does: not where it answers no to all, nor
+            // once it turned one down or never will.)
+            const std::function<bool()> quiet = [&] { return !end_joint || moved || turned_down; };
             // (Too far off first: a leader ends on its text's background.)
             const std::function<bool(const Box&)> refuse = [&](const Box& b) {
                 const Box bg = grow(b, 3.0, 2.0);
@@ -1124,7 +1170,8 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 // where its own side has no room; nor there beside the other
                 // brace.)
                 std::optional<LeaderFit> f =
-                    through_own_band(c, d, at, r.text, tm, places, band, own_boxes, off_side_or_misread, line, misread);
+                    through_own_band(c, d, at, r.text, tm, places, band, own_boxes, off_side_or_misread, line, misread,
+                                     quiet);
                 if (f && (crossing_nearer(f->fit.box) || crosses_led(f->from, f->to))) f.reset();
                 return f;
             };

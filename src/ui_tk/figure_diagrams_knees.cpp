@@ -119,6 +119,12 @@ double box_to_band(const Box& b, const std::vector<Pt>& poly, const std::vector<
             if (!close || std::max(p.x, q.x) < near.x0 || std::min(p.x, q.x) > near.x1 || std::max(p.y, q.y) < near.y0 ||
                 std::min(p.y, q.y) > near.y1)
                 continue;
+            // (An edge whose extent lies farther off the box than the
+            // nearest found, by more than the rounding of the distances
+            // below, neither meets the box nor comes nearer.)
+            const double gx = std::max({b.x0 - std::max(p.x, q.x), 0.0, std::min(p.x, q.x) - b.x1});
+            const double gy = std::max({b.y0 - std::max(p.y, q.y), 0.0, std::min(p.y, q.y) - b.y1});
+            if (const double gap = gx * gx + gy * gy; gap > best + 1e-6 + 1e-9 * gap) continue;
             if (draw::placement::seg_meets_box(q, p, b)) return 0.0;
             for (const Pt& k : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x1, b.y1}, Pt{b.x0, b.y1}})
                 best = std::min(best, to_segment2(k, p, q));
