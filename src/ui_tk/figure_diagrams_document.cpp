@@ -969,9 +969,10 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             // So near its ordinate's end that no leader joins them, a value
             // given once for its whole member (the same all along it, or its
             // member's only value) reads as the member's whose band its text
-            // stands nearest, wherever along it it stands; and an end value
-            // as the end's whose ordinate it stands nearest, where its
-            // member's two ends differ.
+            // stands nearest, wherever along it it stands, and so does an
+            // end value at a joint others meet, crowded or not; and an end
+            // value reads as the end's whose ordinate it stands nearest,
+            // where its member's two ends differ.
             const DiagramMember* own_member = nullptr;
             const DiagramLabel* own_label = nullptr;
             if (const auto it = member_of.find(member); it != member_of.end() && view.node.count(it->second->i) != 0 &&
@@ -999,7 +1000,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                         }
             }
             const auto misread_unled = [&](const Box& b) {
-                if (!given_once && !other_end) return false;
+                if (!given_once && !other_end && !end_joint) return false;
                 const Box bg = grow(b, 3.0, 2.0);
                 if (std::hypot(std::clamp(at.x, bg.x0, bg.x1) - at.x, std::clamp(at.y, bg.y0, bg.y1) - at.y) > 14.0 * s)
                     return false;
@@ -1019,8 +1020,9 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                     const double L = std::hypot(B.x - A.x, B.y - A.y);
                     const double ts = L > 0.0 ? ((tip.x - A.x) * (B.x - A.x) + (tip.y - A.y) * (B.y - A.y)) / L : 0.0;
                     const Pt own_foot{A.x + (B.x - A.x) * ts / std::max(L, 1e-12), A.y + (B.y - A.y) * ts / std::max(L, 1e-12)};
-                    return to_segment(other_end->first, other_end->second) <= to_segment(own_foot, tip) + margin;
+                    if (to_segment(other_end->first, other_end->second) <= to_segment(own_foot, tip) + margin) return true;
                 }
+                if (!given_once && !end_joint) return false;
                 // (Its own band lies no farther than its ordinate's end, on
                 // that band, within 14 px (times s) of its background: only
                 // the other bands that near are asked, and its own band's
@@ -1031,10 +1033,13 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                     if (fill_member[k] == member || fill_member[k] == r.member) return false;
                     // (Nor a band with its value all along, which it is given
                     // for too, once for the run.)
-                    if (const auto o = member_of.find(fill_member[k]); o != member_of.end() &&
+                    if (const auto o = member_of.find(fill_member[k]); given_once && o != member_of.end() &&
                         std::all_of(o->second->labels.begin(), o->second->labels.end(),
                                     [&](const DiagramLabel& l) { return l.text == r.text; }))
                         return false;
+                    // (Nor, for an end value, one with its value at that
+                    // joint, given once for both.)
+                    if (!given_once && same_at(fill_member[k], *end_joint, r.text)) return false;
                     if (const double d = box_to_fill(t, k, bound); d <= bound) theirs.push_back(d);
                     return false;
                 });

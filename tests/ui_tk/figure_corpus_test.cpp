@@ -252,10 +252,13 @@ INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, EndValuesLedFromOwnBands, ::testing::V
 // nearer the next column's (seed 1 frame 4; the storey frames under wind
 // of seeds 78, 1, 2 and 5, whose beams' values in a bay stood by the
 // columns' bands too), a gable's rafter's (seed 6 frame 10), a beam's end
-// value nearer its other end's ordinate (seed 2's storey frame).  Each,
+// value nearer its other end's ordinate (seed 2's storey frame), and a
+// five-span beam's end value at a joint, in a figure too crowded for the
+// PDF to keep each value nearest its own band by a leader, nearer the
+// next member's band (seed 78 beam 0).  Each,
 // read by its text alone, stands nearer its own band than any other's and
 // nearer its own end's ordinate than the other end's.
-const LedFromOwnBand UNLED_BY_OWN_BANDS[] = {{1, 16}, {2, 84}, {4, 77}, {0, 84}, {1, 77}, {5, 22}};
+const LedFromOwnBand UNLED_BY_OWN_BANDS[] = {{1, 16}, {2, 84}, {4, 77}, {0, 84}, {1, 77}, {5, 22}, {0, 0}};
 
 class ValuesWithNoLeaderDrawn : public ::testing::TestWithParam<LedFromOwnBand> {};
 
