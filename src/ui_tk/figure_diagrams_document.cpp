@@ -4,6 +4,8 @@
 // sides of their members, or last across their own members.
 #include "ui_tk/figure_diagrams_answers.hpp"
 
+#include "core/numtext.hpp"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -1078,22 +1080,107 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                     return d < margin || (by_own && d <= nearest + margin);
                 });
             };
+            // So near its ordinate's end that no leader joins them, a value
+            // given once for its whole member (the same all along it, or its
+            // member's only value) reads as the member's whose band its text
+            // stands nearest, wherever along it it stands, and so does an
+            // end value at a joint others meet, crowded or not; and an end
+            // value reads as the end's whose ordinate it stands nearest,
+            // where its member's two ends differ.
+            const DiagramMember* own_member = nullptr;
+            const DiagramLabel* own_label = nullptr;
+            if (const auto it = member_of.find(member); it != member_of.end() && view.node.count(it->second->i) != 0 &&
+                                                        view.node.count(it->second->j) != 0) {
+                own_member = it->second;
+                const auto idx = core::num::parse_real(r.key.substr(r.key.rfind(':') + 1));
+                if (idx && *idx >= 0.0 && static_cast<std::size_t>(*idx) < own_member->labels.size())
+                    own_label = &own_member->labels[static_cast<std::size_t>(*idx)];
+            }
+            const bool given_once =
+                own_label != nullptr && std::all_of(own_member->labels.begin(), own_member->labels.end(),
+                                                    [&](const DiagramLabel& l) { return l.text == r.text; });
+            // (The other end's ordinate, foot to end, where it differs.)
+            std::optional<std::pair<Pt, Pt>> other_end;
+            if (own_label != nullptr && !given_once) {
+                const Pt A = view.at_node(own_member->i), B = view.at_node(own_member->j);
+                const double L = std::hypot(B.x - A.x, B.y - A.y);
+                const auto at_x = [&](double x) { return std::fabs(x) <= 1e-6 * L; };
+                const bool i_end = at_x(own_label->x), j_end = at_x(own_label->x - L);
+                if (L > 0.0 && i_end != j_end)
+                    for (const DiagramLabel& l : own_member->labels)
+                        if ((i_end ? at_x(l.x - L) : at_x(l.x)) && l.text != r.text) {
+                            const Pt foot = view.p(A.x + (B.x - A.x) * l.x / L, A.y + (B.y - A.y) * l.x / L);
+                            other_end = {foot, {foot.x - (B.y - A.y) / L * l.value * amp, foot.y - (B.x - A.x) / L * l.value * amp}};
+                        }
+            }
+            const auto misread_unled = [&](const Box& b) {
+                if (!given_once && !other_end && !end_joint) return false;
+                const Box bg = grow(b, 3.0, 2.0);
+                if (std::hypot(std::clamp(at.x, bg.x0, bg.x1) - at.x, std::clamp(at.y, bg.y0, bg.y1) - at.y) > 14.0 * s)
+                    return false;
+                const Box t = grow(b, 0.5 * s, 0.5 * s);
+                const double margin = 1.0 * s;
+                const auto to_segment = [&](Pt p, Pt q) {
+                    if (seg_hits_box(p, q, t)) return 0.0;
+                    double d = std::min(std::hypot(std::clamp(p.x, t.x0, t.x1) - p.x, std::clamp(p.y, t.y0, t.y1) - p.y),
+                                        std::hypot(std::clamp(q.x, t.x0, t.x1) - q.x, std::clamp(q.y, t.y0, t.y1) - q.y));
+                    for (const Pt& k : {Pt{t.x0, t.y0}, Pt{t.x1, t.y0}, Pt{t.x0, t.y1}, Pt{t.x1, t.y1}})
+                        d = std::min(d, seg_distance(k, p, q));
+                    return d;
+                };
+                if (other_end) {
+                    // (Its own ordinate: from the member's line out to its end.)
+                    const Pt A = view.p(view.at_node(own_member->i)), B = view.p(view.at_node(own_member->j));
+                    const double L = std::hypot(B.x - A.x, B.y - A.y);
+                    const double ts = L > 0.0 ? ((tip.x - A.x) * (B.x - A.x) + (tip.y - A.y) * (B.y - A.y)) / L : 0.0;
+                    const Pt own_foot{A.x + (B.x - A.x) * ts / std::max(L, 1e-12), A.y + (B.y - A.y) * ts / std::max(L, 1e-12)};
+                    if (to_segment(other_end->first, other_end->second) <= to_segment(own_foot, tip) + margin) return true;
+                }
+                if (!given_once && !end_joint) return false;
+                // (Its own band lies no farther than its ordinate's end, on
+                // that band, within 14 px (times s) of its background: only
+                // the other bands that near are asked, and its own band's
+                // distance only where one is.)
+                const double bound = 16.0 * s + 3.0 + margin;
+                std::vector<double> theirs;
+                fill_grid.visit(grow(t, bound, bound), [&](std::uint32_t k) {
+                    if (fill_member[k] == member || fill_member[k] == r.member) return false;
+                    // (Nor a band with its value all along, which it is given
+                    // for too, once for the run.)
+                    if (const auto o = member_of.find(fill_member[k]); given_once && o != member_of.end() &&
+                        std::all_of(o->second->labels.begin(), o->second->labels.end(),
+                                    [&](const DiagramLabel& l) { return l.text == r.text; }))
+                        return false;
+                    // (Nor, for an end value, one with its value at that
+                    // joint, given once for both.)
+                    if (!given_once && same_at(fill_member[k], *end_joint, r.text)) return false;
+                    if (const double d = box_to_fill(t, k, bound); d <= bound) theirs.push_back(d);
+                    return false;
+                });
+                if (theirs.empty()) return false;
+                double mine = bound;
+                for (const std::string* name : {&member, r.member == member ? nullptr : &r.member})
+                    if (const auto it = name ? fills_of.find(*name) : fills_of.end(); it != fills_of.end())
+                        for (const std::size_t k : it->second) mine = std::min(mine, box_to_fill(t, k, bound));
+                return std::any_of(theirs.begin(), theirs.end(), [&](double d) { return d <= mine + margin; });
+            };
             // (Each place's answer made once in the drawing, but for a
             // crowded figure's, whose tries are few.)
             const bool keep_misread = !crowded && leader_short_cuts();
             const std::size_t n_at = static_cast<std::size_t>(&r - layout.data());
             const auto nearer_other = [&](const Box& b) {
-                if (!end_joint) return false;
+                if (!end_joint && !given_once && !other_end) return false;
+                const auto answer = [&] { return misread_unled(b) || (end_joint && nearer_other_of(b)); };
                 bool another = false;
                 if (keep_misread) {
                     std::unordered_map<Rings::MisreadKey, bool, Rings::MisreadHash>& kept = answers->rings.misread;
                     if (kept.size() >= Rings::MISREAD_KEPT) kept.clear();
                     const auto [it, fresh] = kept.try_emplace(Rings::misread_key(
                         n_at, {r.lead_x, r.lead_y}, {r.source_x, r.source_y}, keeps_end[n_at], at, nearest_own, b));
-                    if (fresh) it->second = nearer_other_of(b);
+                    if (fresh) it->second = answer();
                     another = it->second;
                 } else {
-                    another = nearer_other_of(b);
+                    another = answer();
                 }
                 turned_down = turned_down || (another && !moved);
                 return another;

@@ -1283,29 +1283,35 @@ std::string end_value_end_faults(const Scene& scene, const View& view, const std
         const auto at_end = [&](const DiagramLabel& l, bool i_end) {
             return std::fabs(i_end ? l.x : l.x - L) <= 1e-6 * L;
         };
-        // (Its label: the one its key names, else the one of its text, at
-        // an end where one is; a member with one value at both ends, a
-        // symmetric portal's beam, gives it twice.)
+        // The ordinate at a station: from its foot out to its end.
+        const auto ordinate = [&](const DiagramLabel& l) {
+            const Pt base = view.p(A.x + t.x * l.x, A.y + t.y * l.x);
+            return std::pair{base, Pt{base.x - t.y * l.value * amp, base.y - t.x * l.value * amp}};
+        };
+        // (Its label: the one its key names; else the one of its text whose
+        // ordinate it is given at, the nearest: a member with one value at
+        // both ends, a symmetric portal's beam, gives it twice, and a value
+        // along the member with an end's text, past a jump to the end's
+        // value, is not that end's.)
         const DiagramLabel* found = nullptr;
         if (const auto index = core::num::parse_real(r.key.substr(r.key.rfind(':') + 1));
             index && *index >= 0.0 && static_cast<std::size_t>(*index) < m.labels.size() &&
             m.labels[static_cast<std::size_t>(*index)].text == r.text)
             found = &m.labels[static_cast<std::size_t>(*index)];
-        const bool by_key = found != nullptr;
-        for (const DiagramLabel& l : m.labels)
-            if (!by_key && l.text == r.text && (found == nullptr || at_end(l, true) || at_end(l, false))) found = &l;
+        double nearest = 1e300;
+        if (found == nullptr)
+            for (const DiagramLabel& l : m.labels) {
+                const Pt tip = ordinate(l).second;
+                if (const double d = std::hypot(tip.x - r.source_x, tip.y - r.source_y); l.text == r.text && d < nearest)
+                    found = &l, nearest = d;
+            }
         if (found == nullptr) continue;
         const DiagramLabel& mine = *found;
         // (A value the same all along its member is given once, for the
         // whole member: no end's.)
         const bool constant = std::all_of(m.labels.begin(), m.labels.end(), [&](const DiagramLabel& l) { return l.text == mine.text; });
         const bool i_end = at_end(mine, true);
-        if (!i_end && !at_end(mine, false)) continue;
-        // The ordinate at each end: from its foot out to its end.
-        const auto ordinate = [&](const DiagramLabel& l) {
-            const Pt base = view.p(A.x + t.x * l.x, A.y + t.y * l.x);
-            return std::pair{base, Pt{base.x - t.y * l.value * amp, base.y - t.x * l.value * amp}};
-        };
+        if (!constant && !i_end && !at_end(mine, false)) continue;
         const DiagramLabel* other = nullptr;
         for (const DiagramLabel& l : m.labels)
             if (at_end(l, !i_end)) other = &l;
@@ -1315,9 +1321,14 @@ std::string end_value_end_faults(const Scene& scene, const View& view, const std
                 text = &op;
         if (text == nullptr) continue;
         const Box box = inner(text->box);
+        // (Its leader: the one the layout gave it, or the short one the
+        // figure draws to a value by its ordinate that stands off it, which
+        // starts where its own leads from; not one to another value of the
+        // same text, led to from beside it.)
         const Leader* leader = nullptr;
         for (const Leader& l : leaders)
-            if (r.leader && l.label == text) leader = &l;
+            if (l.label == text && (r.leader || std::hypot(l.from.x - r.lead_x, l.from.y - r.lead_y) <= 1.5 * s))
+                leader = &l;
         const auto [own_foot, own_tip] = ordinate(mine);
         const std::string end = i_end ? m.i : m.j;
         if (!constant && other != nullptr && other->text != mine.text) {
@@ -1362,6 +1373,12 @@ std::string end_value_end_faults(const Scene& scene, const View& view, const std
             const bool run = constant && std::all_of(o.m->labels.begin(), o.m->labels.end(),
                                                      [&](const DiagramLabel& l) { return l.text == mine.text; });
             if (shared || run) continue;
+            // (A value given once for its whole member is read by where its
+            // text stands as a whole: one centred over a short beam in a
+            // narrow bay has its ends near the columns either side, however
+            // plainly it stands over the beam.  It reads as another's where
+            // both its box and its middle stand nearer that one's band.)
+            if (constant && to_polygon(centre_of(box), o.poly) > to_polygon(centre_of(box), own->poly)) continue;
             if (const double theirs = gap(box, o.poly); theirs < to_own)
                 out << (constant ? "  the value " : "  the end value ") << show(*text) << " of " << r.member
                     << (constant ? "" : " at " + end) << " stands, with no leader, nearer the band of " << o.member << " (" << theirs / s

@@ -269,6 +269,36 @@ TEST_P(ValuesLedFromOwnOutlines, RunOverNoOtherFill) {
 
 INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, ValuesLedFromOwnOutlines, ::testing::ValuesIn(LED_FROM_OWN_OUTLINES), led_name);
 
+// Generated frames whose values the layout left out for room and the PDF
+// gave on a leader so short that none is drawn (its text within 14 px,
+// times s, of its ordinate's end), where it read as another member's: a
+// column's axial force, one value all along it, beside its band but
+// nearer the next column's (seed 1 frame 4; the storey frames under wind
+// of seeds 78, 1, 2 and 5, whose beams' values in a bay stood by the
+// columns' bands too), a gable's rafter's (seed 6 frame 10), a beam's end
+// value nearer its other end's ordinate (seed 2's storey frame), and a
+// five-span beam's end value at a joint, in a figure too crowded for the
+// PDF to keep each value nearest its own band by a leader, nearer the
+// next member's band (seed 78 beam 0).  Each,
+// read by its text alone, stands nearer its own band than any other's and
+// nearer its own end's ordinate than the other end's.
+const LedFromOwnBand UNLED_BY_OWN_BANDS[] = {{1, 16}, {2, 84}, {4, 77}, {0, 84}, {1, 77}, {5, 22}, {0, 0}};
+
+class ValuesWithNoLeaderDrawn : public ::testing::TestWithParam<LedFromOwnBand> {};
+
+TEST_P(ValuesWithNoLeaderDrawn, StandByTheirOwnBandsAndEnds) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "drawn at the PDF's scale by the release build";
+#endif
+    const CheckEndValueEnds end_value_ends;
+    const CheckEndValueBands end_value_bands;
+    const auto [g, index] = GetParam();
+    const Case& c = generated_cases(g).at(index);
+    EXPECT_EQ(document_faults(c), "") << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, ValuesWithNoLeaderDrawn, ::testing::ValuesIn(UNLED_BY_OWN_BANDS), led_name);
+
 // A generated gable frame with a hinge (seed 3, frame 5) whose beam's
 // axial force, one value all along it, had its ordinate's end at the
 // beam's middle inside the column's band, where the leader the PDF draws
