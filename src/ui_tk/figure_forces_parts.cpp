@@ -621,7 +621,9 @@ Scene drawn_rows(Scene scene, int W, int H, double s) {
     scene.nodes = std::move(nodes);
     // A support at the joint a row ends at is drawn at the start of the
     // next row as well, its reactions there named alone: their values are
-    // the first row's, where the joint is.
+    // the first row's, where the joint is.  So is a load at that joint
+    // ("P6" there, "P6 = 20.00 kN" at the end of the first row); one
+    // without a name is given in the first row alone.
     {
         std::vector<SceneSupport> supports;
         for (const SceneSupport& x : scene.supports)
@@ -638,6 +640,16 @@ Scene drawn_rows(Scene scene, int W, int H, double s) {
                 name_alone(reactions.back().label);
             }
         for (SceneReaction& x : reactions) scene.reactions.push_back(std::move(x));
+        std::vector<SceneLoad> loads;
+        for (const SceneLoad& ld : scene.loads)
+            if (const auto copy = ld.node ? again.find(*ld.node) : again.end(); copy != again.end()) {
+                SceneLoad named = ld;
+                name_alone(named.label);
+                if (named.label == ld.label && ld.label && !ld.label->empty()) continue;
+                named.node = copy->second;
+                loads.push_back(std::move(named));
+            }
+        for (SceneLoad& ld : loads) scene.loads.push_back(std::move(ld));
     }
     // The lengths of each row's panels, along a chain below that row, and
     // the heights beside the first row (drawn where the truss stands).

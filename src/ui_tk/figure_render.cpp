@@ -533,11 +533,14 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
                                                   const std::set<std::string>& letters_first = {}) {
     const int W = trunc_int(width * s), H = trunc_int(height * s);
     const auto [rows_w, rows_h] = asked.value_or(std::pair{W, H});
-    const Scene scene = options.document
-                            ? detail::drawn_rows(as_drawn(read_scene(scene_value), W, H, s), rows_w, rows_h, s)
-                            : as_drawn(read_scene(scene_value), W, H, s);
+    Scene drawn = as_drawn(read_scene(scene_value), W, H, s);
+    const std::size_t joints = drawn.nodes.size();
+    const Scene scene = options.document && options.in_rows ? detail::drawn_rows(std::move(drawn), rows_w, rows_h, s)
+                                                            : std::move(drawn);
     const std::set<std::string> hl(highlights.begin(), highlights.end());
     RenderContext ctx;
+    // (Rows draw the joints their ends are at again.)
+    ctx.in_rows = scene.nodes.size() > joints;
     ctx.document = options.document;
     ctx.drawn_larger = options.drawn_larger;
     ctx.lead_across = options.lead_across;
@@ -726,6 +729,11 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
     auto drawn = render_at(scene_value, width, height, s, highlights, make, &ctx, options);
     ctx.drawn_width = width;
     ctx.drawn_height = height;
+    // A truss's member forces drawn whole at the size asked (its page
+    // block's, which holds its rows where it is drawn in rows) stay whole
+    // however the figure is drawn again: larger, brought back or led
+    // across.
+    if (!ctx.in_rows) options.in_rows = false;
     // A beam's document figure (level or sloping a little: drawn_flat)
     // that leaves nothing out but has a legend keeps its drawing at the
     // size asked, the legend's band below it: the figure grows by the band
@@ -986,7 +994,8 @@ namespace {
 // What a document figure's layout leaves of its render: measured with the
 // real fonts on a canvas that only collects marks, nothing drawn.
 RenderContext document_layout(const core::Value& scene, int width, int height, double s,
-                              const std::vector<std::string>& highlights, int max_width, int max_height) {
+                              const std::vector<std::string>& highlights, int max_width, int max_height,
+                              bool in_rows = true) {
     const FontMeasurer fonts;
     RenderContext last;
     // (The rounds that come once its size and what it leaves out are
@@ -995,7 +1004,7 @@ RenderContext document_layout(const core::Value& scene, int width, int height, d
     detail::render_on(
         scene, width, height, s, highlights,
         [&fonts](int w, int h) { return std::unique_ptr<Canvas>(new detail::MarkCollector(w, h, fonts)); }, &last,
-        {.document = true, .max_width = max_width, .max_height = max_height}, &later);
+        {.document = true, .max_width = max_width, .max_height = max_height, .in_rows = in_rows}, &later);
     return last;
 }
 
@@ -1010,6 +1019,12 @@ std::pair<int, int> document_size(const core::Value& scene, int width, int heigh
 std::int64_t document_labels_left_out(const core::Value& scene, int width, int height, double s,
                                       const std::vector<std::string>& highlights, int max_width, int max_height) {
     return labels_left_out(document_layout(scene, width, height, s, highlights, max_width, max_height));
+}
+
+bool document_whole_holds(const core::Value& scene, int width, int height, double s,
+                          const std::vector<std::string>& highlights, int max_width, int max_height) {
+    const RenderContext last = document_layout(scene, width, height, s, highlights, max_width, max_height, false);
+    return labels_left_out(last) == 0 && !last.lead_across;
 }
 
 std::int64_t member_forces_left_out(const core::Value& scene, int width, int height, double s,

@@ -84,6 +84,10 @@ struct RenderOptions {
     // values over the image itself (the Diagrams tab) puts them anywhere
     // in it.
     bool notes_below = false;
+    // A document figure of a crowded truss's member forces may be drawn in
+    // rows (detail::drawn_rows); false: drawn whole, in one row, as a page
+    // tries it before it gives the figure the room its rows take.
+    bool in_rows = true;
 };
 
 // The figure image of `scene`: trunc(width·s) x trunc(height·s) pixels, or
@@ -158,6 +162,12 @@ std::pair<int, int> document_size(const core::Value& scene, int width, int heigh
 // with the real fonts, nothing drawn.
 std::int64_t document_labels_left_out(const core::Value& scene, int width, int height, double s,
                                       const std::vector<std::string>& highlights, int max_width, int max_height);
+// Whether a document figure of `scene` drawn whole (a truss's member
+// forces in one row, never in rows) width × height (times s), given room up
+// to max_width × max_height, holds every label, each member force beside
+// its own bar: none left out, none led out across the bars round its own.
+bool document_whole_holds(const core::Value& scene, int width, int height, double s,
+                          const std::vector<std::string>& highlights, int max_width, int max_height);
 
 // How many member forces a render of `scene` at width × height (times s)
 // leaves out for want of room; measured with the real fonts, nothing drawn.

@@ -299,6 +299,9 @@ struct RenderContext : draw::placement::Stores {
     // Whether the scene drawn is a beam's: its joints level or sloping a
     // little (drawn_flat).
     bool flat = false;
+    // Whether a document figure of a truss's member forces was drawn in
+    // rows (detail::drawn_rows).
+    bool in_rows = false;
     bool collecting = false;  // the pass that finds the marks: no labels
     // Three or more point loads, all of one value: one whose name finds no
     // free place is left out (the legend gives the value and says how many

@@ -390,13 +390,22 @@ namespace {
 // shared with another scene compare as the same), so a figure freed and
 // another made in its place, or a scene changed since, is not taken for
 // it.  The figures asked last are kept; any thread may ask.
+// (The same for whether the whole, as a page draws it, leaves any label
+// out: `whole`.)
 struct ForcesAsked {
     solution::schema::FigureScene scene;
     std::vector<std::string> highlights;
     int w = 0, h = 0;
+    bool whole = false;
     bool crowded = false;
 };
 constexpr std::size_t FORCES_KEPT = 32;
+// The most member forces a whole drawn once may leave out for its whole to
+// be tried as a page lays it out (whole_leaves_out).  Of Warren, Pratt and
+// Howe trusses of 4 to 22 panels, those whose whole a page lays out
+// holding every value left at most 30 out drawn once; those with more
+// left some out still.
+constexpr std::int64_t MOST_LEFT_OUT_TRIED = 30;
 
 std::mutex& forces_mutex() {
     static std::mutex m;
@@ -408,21 +417,46 @@ std::deque<ForcesAsked>& forces_asked() {
     return *kept;
 }
 
-bool forces_left_out(const solution::schema::Figure& figure, int w, int h) {
+bool asked_of(const solution::schema::Figure& figure, int w, int h, bool whole) {
     {
         const std::lock_guard hold(forces_mutex());
         for (const ForcesAsked& a : forces_asked())
-            if (a.w == w && a.h == h && a.highlights == figure.highlights && a.scene == figure.scene) return a.crowded;
+            if (a.w == w && a.h == h && a.whole == whole && a.highlights == figure.highlights &&
+                a.scene == figure.scene)
+                return a.crowded;
     }
     // (Counted outside the lock: two threads asking at once both count,
     // and find the same.)
-    const bool crowded = figure_render::member_forces_left_out(figure.scene.value(), w, h, 1.0, figure.highlights) > 0;
+    bool crowded = false;
+    if (!whole) {
+        crowded = figure_render::member_forces_left_out(figure.scene.value(), w, h, 1.0, figure.highlights) > 0;
+    } else {
+        // (Drawn once at the page's scale first: a whole leaving more than
+        // MOST_LEFT_OUT_TRIED forces out that way is not laid out as a page
+        // would lay it out, growing, brought back and led across, which
+        // takes seconds for a truss of twenty panels and leaves some out
+        // still.)
+        const std::int64_t once = figure_render::member_forces_left_out(figure.scene.value(), w, h,
+                                                                         detail::WHOLE_TRIAL_SCALE, figure.highlights);
+        crowded = once > MOST_LEFT_OUT_TRIED ||
+                  !figure_render::document_whole_holds(figure.scene.value(), w, h, detail::WHOLE_TRIAL_SCALE,
+                                                       figure.highlights, FIGURE_MAX_W, figure_room(h));
+    }
     const std::lock_guard hold(forces_mutex());
     std::deque<ForcesAsked>& kept = forces_asked();
-    kept.push_back({figure.scene, figure.highlights, w, h, crowded});
+    kept.push_back({figure.scene, figure.highlights, w, h, whole, crowded});
     if (kept.size() > FORCES_KEPT) kept.pop_front();
     return crowded;
 }
+
+bool forces_left_out(const solution::schema::Figure& figure, int w, int h) { return asked_of(figure, w, h, false); }
+
+// Whether a member-force figure drawn whole w × h, in one row, as a page
+// draws it (at the PDF's scale, with the room a document figure grows
+// into), leaves any label out or leads a force across the bars round its
+// own (which reads worse than rows giving it room beside its bar): only
+// then is it drawn in rows.
+bool whole_leaves_out(const solution::schema::Figure& figure, int w, int h) { return asked_of(figure, w, h, true); }
 
 }  // namespace
 
@@ -602,9 +636,14 @@ std::pair<int, int> figure_size(const solution::schema::Figure& figure, int w) {
         }
         h = height_for(w, std::max(drawn_dx, 1e-09));
     }
-    // One drawn in rows, one under the other, is as tall as its rows.
-    if (truthy(scene.find("axial")) || scene.find(solution::scene_keys::DRAWN_PART) != nullptr) try {
-            if (const auto rows = figure_render::drawn_rows_extent(scene.value(), w))
+    // One drawn in rows, one under the other, is as tall as its rows: a
+    // figure tried whole first, and drawn in rows only where its whole
+    // leaves something out (a part of a long truss is drawn in rows as its
+    // parts were counted, at the scale of the others).
+    const bool part = scene.find(solution::scene_keys::DRAWN_PART) != nullptr;
+    if (truthy(scene.find("axial")) || part) try {
+            if (const auto rows = figure_render::drawn_rows_extent(scene.value(), w);
+                rows && (part || whole_leaves_out(figure, w, h)))
                 h = std::max(h, static_cast<int>(std::trunc((w - SIDE_MARGINS) * rows->second / rows->first + 170)));
         } catch (const core::Error&) {
             // (As above.)

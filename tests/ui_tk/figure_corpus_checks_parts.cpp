@@ -43,7 +43,7 @@ AsPrinted as_printed(const sch::Figure& f, double s) {
     const int W = canvas->width(), H = canvas->height() - band;
     out.scene = as_drawn(read_scene(f.scene.value()), W, H, s);
     // (At its length scale as drawn: in rows where a part is.)
-    const View view(dt::drawn_rows(out.scene, W, H, s), W, H, s);
+    const View view(last.in_rows ? dt::drawn_rows(out.scene, W, H, s) : out.scene, W, H, s);
     out.scale = view.scale / (s * std::max(1.0, last.drawn_larger));
     return out;
 }

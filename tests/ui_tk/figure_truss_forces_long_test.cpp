@@ -40,29 +40,37 @@ namespace {
 // (The names and aliases the truss force figures' tests share.)
 using namespace truss_force_figures;
 
-// A crowded truss's member-force figure is drawn on the page in rows, one
-// under the other, no taller than a page holds (800 px), and leaves no
-// value out:
-//   - a Warren truss of 10 panels of 4 m, 3.5 m deep, whose every column of
-//     joints a chord crosses (it stayed in one row, 19 values left out):
-//     three rows ending at the columns nearest a third and two thirds of
-//     the span, x = 14 m and 26 m (top joints), each row drawing the
-//     bottom chord that crosses its end whole, as does the next row (12 to
-//     16 m and 24 to 28 m).  The rows reach from 2 m before their ends to 2
-//     m past them: the widest drawn 16 + 2 = 18 m.  Drawn as wide as the
-//     558 px between the side margins, 31 px a metre, three rows of 3.5 m
-//     with 150 px between them would stand 3 · 3.5 · 31 + 300 + 170 = 795.5
-//     px tall, under 800: the rows 3.5 + 150 / 31 = 8.339 m apart, 2 ·
-//     8.339 + 3.5 = 20.177 m tall, the block 558 · 20.177 / 18 + 170 =
-//     795 px;
-//   - a Pratt truss of 8 panels of 3 m, 6 m deep (one row drew its panels
-//     69.75 px wide; two rows 12 m wide, as wide as the room, 46.5 px a
-//     metre, stood 2 · 6 · 46.5 + 150 + 170 = 878 px tall): two rows ending
-//     at x = 12 m, drawn as large as 800 px hold them, (800 − 170 − 150) /
-//     (2 · 6) = 40 px a metre (its 3 m panels 120 px wide): 558 / 40 =
-//     13.95 m of the room, the rows 6 + 150 / 40 = 9.75 m apart, 15.75 m
-//     tall, the block 800 px; its vertical at x = 12 m drawn at the end of
-//     the one row and the start of the next.
+// A crowded truss's member-force figure, whose whole at the page's size
+// leaves values out (or leads them across other bars), is drawn on the
+// page in rows, one under the other, no taller than a page holds (800 px),
+// and leaves no value out.  The room
+// between the side margins is 768 − 210 = 558 px; three rows stand 2 · 150
+// px apart and 170 px of margins, which leaves 630 − 300 = 330 px to their
+// depths (two rows: 480 px).
+//   - a Warren truss of 18 panels of 3 m, 3 m deep, whose every column of
+//     joints a chord crosses (its webs 1.5 m across, 558 · 1.5 / 54 = 15.5
+//     px drawn whole): three rows ending at the bottom joints nearest a
+//     third and two thirds of the span, x = 18 m and 36 m, each row
+//     drawing the top chord that crosses its end whole (16.5 to 19.5 m and
+//     34.5 to 37.5 m), as does the next row.  The rows reach from 1.5 m
+//     before their ends to 1.5 m past them: the widest drawn 18 + 3 = 21
+//     m, 558 / 21 = 26.571 px a metre (under 330 / 9 = 36.67; two rows, 27
+//     + 3 = 30 m wide, would draw 18.6).  The rows 3 + 150 / 26.571 =
+//     8.6452 m apart, 2 · 8.6452 + 3 = 20.2903 m tall, the block
+//     26.571 · 20.2903 + 170 = 709 px;
+//   - the same 4.5 m deep: three rows as large as 800 px hold them, 330 /
+//     13.5 = 24.444 px a metre, 558 / 24.444 = 22.827 m of the room, the
+//     rows 4.5 + 150 / 24.444 = 10.636 m apart, 2 · 10.636 + 4.5 = 25.773 m
+//     tall, the block 24.444 · 25.773 + 170 = 800 px;
+//   - a Pratt truss of 16 panels of 3 m, 6 m deep (one row draws its panels
+//     558 · 3 / 48 = 34.9 px wide): two rows ending at x = 24 m, 24 m
+//     wide, 558 / 24 = 23.25 px a metre (under 480 / 12 = 40; three rows
+//     ending at 15 and 33 m, 18 m wide, would stand 3 · 6 · 31 + 470 px
+//     tall, more than 800, and as large as 800 px hold them draw 330 / 18 =
+//     18.33 px a metre), the rows 6 + 150 / 23.25 = 12.4516 m apart,
+//     18.4516 m tall, the block 23.25 · 18.4516 + 170 = 599 px; its
+//     vertical at x = 24 m drawn at the end of the one row and the start
+//     of the next.
 TEST(TrussForceFigures, ACrowdedTrussIsDrawnInRowsThatAPageHolds) {
     struct RowsCase {
         std::string name;
@@ -72,10 +80,12 @@ TEST(TrussForceFigures, ACrowdedTrussIsDrawnInRowsThatAPageHolds) {
         int chords, verticals;  // the members drawn in two rows: chords across a row's end, verticals on it
     };
     const std::vector<RowsCase> trusses{
-        {"Warren bridge, 10 panels", template_truss("Bridge:Warren", 10, 40.0, 3.5, 10.0), 18.0, 20.177419, 795,
+        {"Warren bridge, 18 panels", template_truss("Bridge:Warren", 18, 54.0, 3.0, 10.0), 21.0, 20.290323, 709,
          2, 0},
-        {"Pratt bridge, 8 panels, 6 m deep", template_truss("Bridge:Pratt", 8, 24.0, 6.0, 10.0), 13.95, 15.75, 800,
-         0, 1},
+        {"Warren bridge, 18 panels, 4.5 m deep", template_truss("Bridge:Warren", 18, 54.0, 4.5, 10.0), 22.827273,
+         25.772727, 800, 2, 0},
+        {"Pratt bridge, 16 panels, 6 m deep", template_truss("Bridge:Pratt", 16, 48.0, 6.0, 10.0), 24.0, 18.451613,
+         599, 0, 1},
     };
     for (const RowsCase& c : trusses) {
         SCOPED_TRACE(c.name);
@@ -88,6 +98,11 @@ TEST(TrussForceFigures, ACrowdedTrussIsDrawnInRowsThatAPageHolds) {
             ++looked;
             const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
             ASSERT_EQ(block.w(), pl::FIGURE_MAX_W);
+            // (Drawn whole at the page's width, as tall as its one row is,
+            // 140 + 170 px, it leaves values out or leads them across other
+            // bars.)
+            EXPECT_FALSE(document_whole_holds(f->scene.value(), block.w(), 310, 2.0, f->highlights, pl::FIGURE_MAX_W,
+                                              pl::figure_room(310)));
             const auto extent = drawn_rows_extent(f->scene.value(), block.w());
             ASSERT_TRUE(extent);
             EXPECT_NEAR(extent->first, c.widest, 1e-6);
@@ -140,6 +155,60 @@ TEST(TrussForceFigures, ACrowdedTrussIsDrawnInRowsThatAPageHolds) {
     }
 }
 
+// A truss's member-force figure is drawn on the page in rows only where
+// its whole, drawn at the page's size as a page draws it, leaves something
+// out or leads a value across the bars round its own (which reads worse
+// than rows that give it room beside its bar): seeded Warren, Pratt and
+// Howe trusses of 4 to 60 panels (those drawn in parts on following
+// figures aside).  A Warren truss of 4, 6 or 8 panels was drawn in two or
+// three rows though its whole, its panels narrower than 75 px, left
+// nothing out; as were a Pratt and a Howe truss of 8 panels.  The whole's size: the page's width (or the block's own),
+// as tall as one row is, the truss's depth at that width and 170 px, 310
+// px at least.
+TEST(TrussForceFigures, ATrussIsDrawnInRowsOnlyWhereItsWholeLeavesSomethingOut) {
+    std::mt19937 gen(118);
+    int in_rows = 0, whole = 0, holding = 0;
+    for (const std::string kind : {"Bridge:Warren", "Bridge:Pratt", "Bridge:Howe"}) {
+        std::vector<int> counts{4, 6, 8, 2 * std::uniform_int_distribution<int>(5, 10)(gen),
+                                2 * std::uniform_int_distribution<int>(5, 30)(gen)};
+        for (const int panels : counts) {
+            const double width = std::uniform_real_distribution<double>(2.5, 4.0)(gen);
+            const double height = std::uniform_real_distribution<double>(2.5, 4.5)(gen);
+            std::ostringstream name;
+            name << kind << " of " << panels << " panels of " << width << " m, " << height << " m deep";
+            SCOPED_TRACE(name.str());
+            std::string why;
+            const sch::DocumentPtr doc =
+                solved(template_truss(kind, panels, panels * width, height, 10.0), "direct_stiffness", false, why);
+            ASSERT_TRUE(doc) << why;
+            for (const DrawnLeavingOut& drawn : member_force_drawings(*doc)) {
+                const sch::Figure& f = *drawn.figure;
+                if (pl::figure_part_count(f) > 1) continue;
+                const Drawing& d = drawn.drawing;
+                EXPECT_EQ(drawn.left_out, 0) << d.where;
+                const Scene scene = read_scene(f.scene.value());
+                if (d.scene.nodes.size() == scene.nodes.size()) {
+                    ++whole;
+                    continue;
+                }
+                ++in_rows;
+                const pl::FigureBlock block(std::make_shared<const sch::Figure>(f));
+                const double span = panels * width;
+                const int h = static_cast<int>(std::max(140.0, (block.w() - 210) * height / span) + 170.0);
+                const bool holds = document_whole_holds(f.scene.value(), block.w(), h, 2.0, f.highlights,
+                                                        pl::FIGURE_MAX_W, pl::figure_room(h));
+                EXPECT_FALSE(holds) << d.where << ": drawn in rows, its whole " << block.w() << " x " << h
+                                    << " holds every value beside its bar";
+                if (holds) ++holding;
+            }
+        }
+    }
+    // (The seeds draw trusses whole and in rows.)
+    EXPECT_GE(whole, 9);
+    EXPECT_GE(in_rows, 1);
+    EXPECT_EQ(holding, 0);
+}
+
 // A truss from a template on a pin at its lowest left joint and rollers at
 // its lowest right and at the bottom chord's joint at mid-span: two spans.
 ms::StructuralModel two_span_truss(const std::string& kind, int panels, double span, double height, double load) {
@@ -175,10 +244,10 @@ std::string joint_of(std::string key) {
 //     of the reactions printed sum to the loads (it was drawn in the first
 //     row only: the next row's joint stood on nothing).
 // Over seeded trusses from the templates, of one span and of two, a
-// two-span Pratt truss of 8 panels of 3 m (the rows end at its mid-span
-// support) by the force method and a two-span Howe truss of 12, whose
-// wholes drawn in the rows' room leave values out beside their bars (1
-// and 27).
+// two-span Pratt truss of 16 panels of 3 m, 6 m deep (the rows end at its
+// mid-span support) by the force method and a two-span Howe truss of 16,
+// whose wholes drawn at the page's size, as tall as one row, leave values
+// out or lead them across other bars.
 TEST(TrussForceFigures, WhatStandsOnARowsEdgeIsDrawnInBothRowsItsValueInOne) {
     struct EdgeCase {
         std::string name;
@@ -186,10 +255,10 @@ TEST(TrussForceFigures, WhatStandsOnARowsEdgeIsDrawnInBothRowsItsValueInOne) {
         std::string method;
         bool whole_leaves_out = false;
     };
-    std::vector<EdgeCase> trusses{{"two-span Pratt truss of 8 panels of 3 m, 3 m deep",
-                                   two_span_truss("Bridge:Pratt", 8, 24.0, 3.0, 20.0), "force_method", true},
-                                  {"two-span Howe truss of 12 panels of 3 m, 3 m deep",
-                                   two_span_truss("Bridge:Howe", 12, 36.0, 3.0, 20.0), "direct_stiffness", true}};
+    std::vector<EdgeCase> trusses{{"two-span Pratt truss of 16 panels of 3 m, 6 m deep",
+                                   two_span_truss("Bridge:Pratt", 16, 48.0, 6.0, 20.0), "force_method", true},
+                                  {"two-span Howe truss of 16 panels of 3 m, 6 m deep",
+                                   two_span_truss("Bridge:Howe", 16, 48.0, 6.0, 20.0), "direct_stiffness", true}};
     std::mt19937 gen(118);
     const std::vector<std::string> kinds{"Bridge:Pratt", "Bridge:Howe", "Bridge:Warren", "Bridge:K-Truss",
                                          "Bridge:Parker"};
@@ -220,11 +289,14 @@ TEST(TrussForceFigures, WhatStandsOnARowsEdgeIsDrawnInBothRowsItsValueInOne) {
             ++in_rows;
             EXPECT_EQ(drawn.left_out, 0) << d.where;
             EXPECT_EQ(member_force_faults(d), "");
-            // (The two-span trusses named: rows where the whole, drawn in
-            // the room they take, leaves a value out beside its bar.)
+            // (The two-span trusses named: rows where the whole, drawn at
+            // the page's width as tall as one row, 140 + 170 px, leaves
+            // something out or leads a value across other bars.)
             if (c.whole_leaves_out) {
                 const pl::FigureBlock block(std::make_shared<const sch::Figure>(*drawn.figure));
-                EXPECT_GT(member_forces_left_out(drawn.figure->scene.value(), block.w(), block.h(), 2.0), 0) << d.where;
+                EXPECT_FALSE(document_whole_holds(drawn.figure->scene.value(), block.w(), 310, 2.0,
+                                                  drawn.figure->highlights, pl::FIGURE_MAX_W, pl::figure_room(310)))
+                    << d.where;
             }
             // Each joint drawn meets a member drawn in its row.
             std::set<std::string> joined;
@@ -469,7 +541,7 @@ TEST(TrussForceFigures, ADocumentDrawsALongTrussInPartsThatLeaveNoLabelOut) {
         std::string why;
         const sch::DocumentPtr doc = solved(c.model, c.method, c.us, why);
         ASSERT_TRUE(doc) << why;
-        std::map<std::string, int> looked;
+        std::map<std::string, int> looked, twice;
         for (const sch::Figure* f : test_support::figures_of(*doc)) {
             if (f->kind != "member_force" && f->kind != "structure" && f->kind != "fbd") continue;
             SCOPED_TRACE(f->caption);
@@ -493,6 +565,39 @@ TEST(TrussForceFigures, ADocumentDrawsALongTrussInPartsThatLeaveNoLabelOut) {
                     EXPECT_EQ(op->text.find("left out"), std::string::npos) << op->text;
                 // Each part stands on a page.
                 EXPECT_LE(pl::FigureBlock(parts[k]).h(), 800) << d.where;
+                // A load at a joint a part's row ends at is drawn at both
+                // drawings of the joint, valued at one at most and named at
+                // the other (loads of one value are all named, the value in
+                // the legend): it was drawn at the end of the one row alone.
+                // (A member-force figure draws no loads.)
+                if (f->kind != "member_force") {
+                    const std::vector<const Op*> texts = texts_of(d.ops);
+                    const auto printed = [&](const std::string& text) {
+                        return std::count_if(texts.begin(), texts.end(), [&](const Op* t) { return t->text == text; });
+                    };
+                    // (A joint drawn once more at a row's start: its key
+                    // and a zero-width space.  A Warren truss's joint at
+                    // the far end of a chord drawn in both rows, beyond the
+                    // row's end, bears nothing there.)
+                    const auto on_edge = [](const std::string& key, const std::string& joint) {
+                        return key == joint || key == joint + "\u200B";
+                    };
+                    std::map<std::string, std::ptrdiff_t> drawings;  // a joint: how many times it is drawn
+                    for (const SceneNode& n : d.scene.nodes)
+                        if (on_edge(n.key, joint_of(n.key))) ++drawings[joint_of(n.key)];
+                    for (const SceneLoad& ld : whole.loads) {
+                        if (!ld.node || !ld.label || ld.label->find(" = ") == std::string::npos) continue;
+                        const std::ptrdiff_t times = drawings[*ld.node];
+                        if (times < 2) continue;
+                        ++twice[f->kind];
+                        const std::string name = ld.label->substr(0, ld.label->find(" = "));
+                        const auto at_joint = [&](const SceneLoad& o) { return o.node && on_edge(*o.node, *ld.node); };
+                        EXPECT_EQ(std::count_if(d.scene.loads.begin(), d.scene.loads.end(), at_joint), times)
+                            << d.where << ": the load at " << *ld.node;
+                        EXPECT_LE(printed(*ld.label), 1) << d.where << ": " << *ld.label;
+                        EXPECT_EQ(printed(*ld.label) + printed(name), times) << d.where << ": " << name;
+                    }
+                }
                 std::set<std::string> in_part;
                 for (const SceneMember& m : d.scene.members) in_part.insert(m.key);
                 for (const std::string& key : in_part) ++times[key];
@@ -512,6 +617,9 @@ TEST(TrussForceFigures, ADocumentDrawsALongTrussInPartsThatLeaveNoLabelOut) {
         EXPECT_EQ(looked["member_force"], 1);
         EXPECT_GE(looked["structure"], 1);
         EXPECT_EQ(looked["fbd"], 2);
+        // (Its structure's parts are drawn in rows that end at loaded
+        // joints.)
+        EXPECT_GE(twice["structure"], 1);
     }
 }
 
@@ -850,3 +958,4 @@ TEST(TrussForceFigures, NoTwoLoadLabelsOfALongTrussTouch) {
 }
 
 }  // namespace
+

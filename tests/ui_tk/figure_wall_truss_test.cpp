@@ -171,9 +171,10 @@ std::vector<Drawing> drawings(const sch::Figure& f, const std::string& tag) {
         [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); }, &last, options);
     dump(f, tag, block.w(), block.h(), s, true, options);
     const int W = canvas->width(), H = canvas->height() - band;
-    const Scene scene = dt::drawn_rows(as_drawn(read_scene(f.scene.value()), W, H, s),
-                                       static_cast<int>(std::trunc(last.drawn_width * s)),
-                                       static_cast<int>(std::trunc(last.drawn_height * s)), s);
+    Scene scene = as_drawn(read_scene(f.scene.value()), W, H, s);
+    if (last.in_rows)
+        scene = dt::drawn_rows(std::move(scene), static_cast<int>(std::trunc(last.drawn_width * s)),
+                               static_cast<int>(std::trunc(last.drawn_height * s)), s);
     // (A document figure leaves nothing out.)
     out.push_back({static_cast<const FontRecordingCanvas&>(*canvas).ops, scene, View(scene, W, H, s), s,
                    "\"" + f.caption + "\" as the PDF draws it", 0});

@@ -161,10 +161,12 @@ inline Drawing document_drawing(const sch::Figure& f, std::int64_t* left_out = n
         *left_out = last.values_left_out + last.reactions_left_out + last.letters_left_out +
                     last.load_labels_left_out + last.forces_left_out;
     const int W = canvas->width(), H = canvas->height() - band;
-    // (In the rows chosen at the size the block settles to.)
-    const Scene scene = dt::drawn_rows(as_drawn(read_scene(f.scene.value()), W, H, s),
-                                       static_cast<int>(std::trunc(last.drawn_width * s)),
-                                       static_cast<int>(std::trunc(last.drawn_height * s)), s);
+    // (In the rows chosen at the size the block settles to, where it is
+    // drawn in rows.)
+    Scene scene = as_drawn(read_scene(f.scene.value()), W, H, s);
+    if (last.in_rows)
+        scene = dt::drawn_rows(std::move(scene), static_cast<int>(std::trunc(last.drawn_width * s)),
+                               static_cast<int>(std::trunc(last.drawn_height * s)), s);
     const View view(scene, W, H, s);
     std::ostringstream where;
     where << "\"" << f.caption << "\" as the PDF draws it (" << W << " x " << H << ")";
