@@ -117,12 +117,14 @@ public:
     double height(double s) const override;
     // What must fit below a heading kept with the table: the heading row,
     // three rows and the spacing; the whole table (caption included) when
-    // it has no more than three rows, since it is not split then.
+    // it has fewer than six rows, since it never splits with three rows on
+    // either side then.
     double min_height(double s) const;
     // The rows that fit into `avail` pixels (at least two) and the rest,
-    // which takes the caption (at least one row, so when the rows fit but
-    // the caption does not, the last row goes on with it); none when fewer
-    // than two rows fit or the whole table does.
+    // which takes the caption and at least three rows (all of a table of
+    // fewer), so that no page holds a lone row and the caption: rows fit
+    // here go on with it as needed, as when the rows fit but the caption
+    // does not; none when fewer than two rows stay or the whole table fits.
     virtual std::optional<std::pair<std::unique_ptr<TableBlock>, std::unique_ptr<TableBlock>>> split(
         double s, double avail) const;
     void draw(Page& page, double x, double y, double s, const DrawContext* ctx) const override;

@@ -296,11 +296,20 @@ double TableBlock::height(double s) const {
     return h;
 }
 
-// Rows a heading keeps with its table at least.
+// Rows a heading keeps with its table at least, and the last piece of a
+// split table with its caption.
 constexpr std::size_t FIRST_ROWS = 3;
 
+// The rows a split leaves for the next piece at least: FIRST_ROWS, or all
+// of a shorter table's (which then does not split).
+namespace {
+std::size_t last_rows(std::size_t rows) { return std::min(FIRST_ROWS, rows); }
+}  // namespace
+
 double TableBlock::min_height(double s) const {
-    if (rows.size() <= FIRST_ROWS) return height(s);
+    // A table too short to keep FIRST_ROWS above a cut and as many below
+    // begins only where it fits whole.
+    if (rows.size() < FIRST_ROWS + last_rows(rows.size())) return height(s);
     const Sized lay = measured(s);
     double h = 10 * s;
     for (std::size_t r = 0; r <= FIRST_ROWS; ++r) h += lay.height(r);
@@ -323,8 +332,10 @@ std::optional<std::pair<std::unique_ptr<TableBlock>, std::unique_ptr<TableBlock>
         if (whole <= avail) return std::nullopt;
     }
     if (fit < 2) return std::nullopt;
-    // All rows fit but the caption does not: the last row goes with it.
-    const std::size_t cut_rows = std::min(fit, rows.size() - 1);
+    // The rows that go on carry FIRST_ROWS with them, so that the next page
+    // never holds a lone row and the caption (as when all rows fit here but
+    // the caption does not).
+    const std::size_t cut_rows = std::min(fit, rows.size() - last_rows(rows.size()));
     if (cut_rows < 2) return std::nullopt;
     // Each piece shows its run of these rows and takes their lines as
     // measured here (a row's lines are its own): a long table split page by

@@ -252,8 +252,8 @@ TEST(PageFill, AFigureStandsAtTheSizeItSettlesToWhereAPageHoldsIt) {
 // a heading (a table's title stays with its first rows), and a table that
 // opens a page could not have begun in the foot of the page before (its
 // heading row and the three rows a title keeps with it, or the whole of a
-// table of three rows or fewer, which is never split, would not have
-// fitted there).
+// table of fewer than six rows, which never splits with three rows on each
+// side, would not have fitted there).
 TEST(PageFill, NoBlankPageAndATableFillsTheFootItCanStartIn) {
     for (const double s : {1.5, 2.0}) {
         const double limit = pl::CONTENT_H * s;
@@ -285,11 +285,11 @@ TEST(PageFill, NoBlankPageAndATableFillsTheFootItCanStartIn) {
                         continue;
                     }
                     // The heading row and the first three rows, each as tall
-                    // as its lines; a table that is not split (three rows or
-                    // fewer) whole.
+                    // as its lines; a table that is not split (fewer than six
+                    // rows) whole.
                     const pl::TableBlock::Layout l = table->layout(s);
-                    double first_rows = table->min_height(s);
-                    if (table->rows.size() > 3) {
+                    double first_rows = table->height(s);
+                    if (table->rows.size() >= 6) {
                         first_rows = 10 * s;
                         for (std::size_t r = 0; r <= 3; ++r) first_rows += l.heights[r];
                     }

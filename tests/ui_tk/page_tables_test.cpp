@@ -274,12 +274,21 @@ TEST(TableBlock, WhenSplittingGivesNothing) {
     // below a heading kept with it.
     EXPECT_NEAR(empty.min_height(1.0), empty.height(1.0), 1e-9);
     EXPECT_NEAR(block(table(5, 3, "c")).min_height(1.0), block(table(5, 3, "c")).height(1.0), 1e-9);
-    // Rows that fit without their caption: the last row goes on with it.
+    // Rows that fit without their caption: the last three rows go on with
+    // it; a table of four rows, which cannot keep two rows here and three
+    // there, moves whole.  One of five splits two and three, but does not
+    // begin below a heading, which keeps three rows.
     const auto caption_apart = block(table(5, 6, "c")).split(1.0, 7 * row_h + 10 + 1);
     ASSERT_TRUE(caption_apart.has_value());
-    EXPECT_EQ(caption_apart->first->rows.size(), 5u);
-    EXPECT_EQ(caption_apart->second->rows.size(), 1u);
+    EXPECT_EQ(caption_apart->first->rows.size(), 3u);
+    EXPECT_EQ(caption_apart->second->rows.size(), 3u);
     EXPECT_TRUE(caption_apart->second->show_caption);
+    EXPECT_FALSE(block(table(5, 4, "c")).split(1.0, 5 * row_h + 10 + 1).has_value());
+    const auto five = block(table(5, 5, "c")).split(1.0, 6 * row_h + 10 + 1);
+    ASSERT_TRUE(five.has_value());
+    EXPECT_EQ(five->first->rows.size(), 2u);
+    EXPECT_EQ(five->second->rows.size(), 3u);
+    EXPECT_NEAR(block(table(5, 5, "c")).min_height(1.0), block(table(5, 5, "c")).height(1.0), 1e-9);
     EXPECT_FALSE(empty.split(1.0, 500).has_value());
     // Rows given as an empty list stay empty.
     EXPECT_TRUE(block(table(3, 9), std::vector<Value>{}).rows.empty());
@@ -459,6 +468,80 @@ TEST(TablePanels, WideTablesBecomePanelsOfEightValueColumns) {
     EXPECT_EQ(panels[1]->rows.size(), 2u);
     EXPECT_TRUE(panels[1]->show_caption);
     EXPECT_EQ(t.get("caption").as_text(), "Cap");  // the record itself is unchanged
+}
+
+// A table split as the layout splits it: at the room left on the page,
+// or on the next page when no two rows fit there, then page by page
+// (816 px) until its rest fits.  Tables of 36 and 37 rows, whose rows but
+// for the last fit a page, or whose rows fit without their caption, and
+// tables of any length, after any room: every piece after the first
+// carries at least three rows (all the rows of a shorter table), never a
+// lone row with the caption; each row comes once, in order; no piece is
+// taller than its room; a table the room holds whole is not cut; one
+// whose minimum the room holds is cut below three rows at least; and a
+// continued piece begins with the heading row.
+TEST(TableBlock, ASplitTablesLastPieceCarriesRowsWithItsCaption) {
+    const double s = 1.0, page = 816;
+    std::mt19937 rng(118);
+    std::uniform_real_distribution<double> room_of(0.0, page);
+    std::uniform_int_distribution<int> rows_of(1, 90);
+    for (int trial = 0; trial < 400; ++trial) {
+        const int n = trial % 4 == 0 ? 36 : trial % 4 == 1 ? 37 : rows_of(rng);
+        const double room = trial < 8 ? page : room_of(rng);
+        SCOPED_TRACE(std::to_string(n) + " rows in " + std::to_string(room) + " px");
+        const Value t = table(5, n, "Axial forces in all members.");
+        auto rest = std::make_unique<TableBlock>(std::make_shared<const Value>(t));
+        const bool whole_fits = rest->height(s) <= room;
+        std::vector<std::unique_ptr<TableBlock>> pieces;
+        double avail = room;
+        while (rest->height(s) > avail) {
+            auto parts = rest->split(s, avail);
+            if (!parts) {
+                ASSERT_LT(avail, page) << "a table taller than a page does not split";
+                avail = page;
+                continue;
+            }
+            EXPECT_LE(parts->first->height(s), avail + 1e-9);
+            EXPECT_FALSE(parts->first->show_caption);
+            pieces.push_back(std::move(parts->first));
+            rest = std::move(parts->second);
+            avail = page;
+        }
+        EXPECT_TRUE(rest->show_caption);
+        pieces.push_back(std::move(rest));
+        if (whole_fits) {
+            EXPECT_EQ(pieces.size(), 1u);
+            EXPECT_FALSE(block(t).split(s, room).has_value());
+        } else if (room >= block(t).min_height(s)) {
+            // A table may begin where its minimum fits: it splits there,
+            // keeping three rows with what stands above it.
+            const auto first = block(t).split(s, room);
+            ASSERT_TRUE(first.has_value());
+            EXPECT_GE(first->first->rows.size(), 3u);
+        }
+        int row = 0;
+        for (std::size_t k = 0; k < pieces.size(); ++k) {
+            if (k > 0) EXPECT_GE(pieces[k]->rows.size(), std::min<std::size_t>(3, static_cast<std::size_t>(n))) << k;
+            for (const Value& r : pieces[k]->rows) EXPECT_EQ(first_cell(r), "r" + std::to_string(++row) + "c0");
+        }
+        EXPECT_EQ(row, n);
+    }
+    // The last rows of a 37-row table on a page of their own, under the
+    // table's heading row.
+    auto parts = block(table(5, 37, "Axial forces in all members.")).split(s, page);
+    ASSERT_TRUE(parts.has_value());
+    EXPECT_EQ(parts->first->rows.size(), 34u);
+    const TableBlock& rest = *parts->second;
+    ASSERT_EQ(rest.rows.size(), 3u);
+    const TableBlock::Layout l = rest.layout(s);
+    const double x = 96, y = 96;
+    const double x0 = x + (624 * s - sum(l.widths)) / 2;
+    Page drawn{Image(816, 1056)};
+    rest.draw(drawn, x, y, s, nullptr);
+    const Image& img = drawn.image.raster();
+    EXPECT_EQ(img.at(static_cast<int>(x0) + 3, static_cast<int>(y + 4 + 2)), (platform::gfx::Rgb8{241, 245, 249}));
+    EXPECT_NE(ink_columns(img, y + 4, y + 4 + l.row_h, static_cast<int>(x0) + 1,
+                          static_cast<int>(x0 + l.widths[0]) - 1).first, -1);
 }
 
 TEST(TableBlock, WrappedRowsSplitWithinTheRoomAndKeepTheirColumns) {

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <future>
+#include <random>
 #include <regex>
 #include <thread>
 
@@ -500,6 +501,48 @@ TEST(Pagination, AStepsWordsNeverEndAPageAboveTheirTable) {
     EXPECT_EQ(heading_page(pages), 0);
     ASSERT_FALSE(drawn_rows(pages).empty());
     EXPECT_EQ(drawn_rows(pages).front().second, 1);
+}
+
+// A table's title and its table as one unit (as the final tables come),
+// then a block of a third of a page (as the next step's figure), after a
+// block of any height: tables of 36 and 37 rows, whose rows but for the
+// last fit a page or whose rows fit without their caption, and of any
+// length.  No page holds a lone row of a table with its caption: every
+// piece after the first carries at least three rows (all of a shorter
+// table's); every row is drawn once, in order; no piece runs past the
+// page's foot; the title stands with the first rows; and a table that fits
+// whole below its title is drawn on one page.
+TEST(Pagination, ASplitTableNeverLeavesALoneRowWithItsCaption) {
+    std::mt19937 rng(118);
+    std::uniform_real_distribution<double> top_of(0.0, 800.0);
+    std::uniform_int_distribution<int> rows_of(1, 90);
+    for (int trial = 0; trial < 120; ++trial) {
+        const int n = trial % 3 == 0 ? 36 : trial % 3 == 1 ? 37 : rows_of(rng);
+        const double top = trial < 6 ? 0.0 : top_of(rng);
+        SCOPED_TRACE(std::to_string(n) + " rows after " + std::to_string(top) + " px");
+        RowLog log;
+        const auto table = std::make_shared<const Value>(numbered_table(n, 5, "Axial forces in all members."));
+        const auto pages = run([&] {
+            std::vector<Unit> u;
+            if (top > 0) u.push_back(unit(fixed("top", top)));
+            u.push_back(unit(fixed("title", 30, true), std::make_unique<RecordingTable>(table, std::nullopt, true, &log)));
+            u.push_back(unit(fixed("figure", 272)));
+            return u;
+        });
+        const auto drawn = drawn_rows(pages);
+        ASSERT_EQ(drawn.size(), static_cast<std::size_t>(n));
+        std::vector<std::size_t> pieces;
+        for (std::size_t r = 0; r < drawn.size(); ++r) {
+            EXPECT_EQ(drawn[r].first, "row " + std::to_string(r + 1));
+            if (r == 0 || drawn[r].second != drawn[r - 1].second) pieces.push_back(0);
+            ++pieces.back();
+        }
+        for (std::size_t k = 1; k < pieces.size(); ++k)
+            EXPECT_GE(pieces[k], std::min<std::size_t>(3, static_cast<std::size_t>(n))) << "piece " << k;
+        EXPECT_EQ(places(pages).at("title").page, drawn.front().second);
+        for (const double bottom : log.bottoms) EXPECT_LE(bottom, 96.0 + 816.0 + 1e-9);
+        if (top + 30 + RecordingTable(table, std::nullopt, true, &log).height(1.0) <= 816) EXPECT_EQ(pieces.size(), 1u);
+    }
 }
 
 // A title and its 15-row table (about 393 px with the caption) after a
