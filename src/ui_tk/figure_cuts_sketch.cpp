@@ -38,17 +38,22 @@ constexpr double SPAN_VALUE_MARGIN = 24.0;
 // (sorted by length), their widths still adding up to what they had, no
 // stretch narrower than its `floor` where the floors leave room for that
 // (the first of `floors` that does, each no wider than its stretch), else
-// with none.  The span the cut stands in keeps its width, widened for the
-// cut's forces (it may be drawn wider than longer spans, never narrower
-// than shorter ones: the room it had taken came from the others).
-// `joints` are the joints' x, sorted; `D` the beam's length.
-void keep_span_order(std::vector<double>& w, const std::vector<double>& knot, const std::vector<double>& joints,
-                     double cut_x, const std::vector<std::vector<double>>& floors, double D) {
+// with the `kept` ones and the cut's span's stretches as wide as the last
+// of them allow, and the kept ones down in proportion where they take
+// more.  A
+// span's floor holds for every longer span too, so that the span the cut
+// stands in, widened for the cut's forces, has the longer ones drawn at
+// least as wide as it.  `ends` are the spans' ends (the supports and the
+// beam's ends, each joint between them inside a span), sorted; `D` the
+// beam's length.
+void keep_span_order(std::vector<double>& w, const std::vector<double>& knot, const std::vector<double>& span_ends,
+                     double cut_x, const std::vector<std::vector<double>>& floors, const std::vector<double>& kept,
+                     double D) {
     const std::size_t n = w.size();
-    // The spans' ends (the joints, once each), each stretch's span (the
-    // one its middle is in) and each span's true length.
+    // The spans' ends (once each), each stretch's span (the one its middle
+    // is in) and each span's true length.
     std::vector<double> ends;
-    for (const double x : joints)
+    for (const double x : span_ends)
         if (ends.empty() || x - ends.back() > 1e-9 * D) ends.push_back(x);
     if (ends.size() < 3) return;
     std::vector<double> length;
@@ -63,16 +68,14 @@ void keep_span_order(std::vector<double>& w, const std::vector<double>& knot, co
     std::vector<double> width(m, 0.0);
     for (std::size_t k = 0; k < n; ++k) width[span_of[k]] += w[k];
     const std::size_t cut_span = span_at(cut_x);
-    // The spans but `aside` (none where it is m) by length, equal ones
-    // together, and the room they share.
-    const auto ordered = [&](std::size_t aside) -> std::vector<double> {
+    // The spans by length, equal ones together, and the room they share.
+    const auto ordered = [&]() -> std::vector<double> {
         std::vector<std::size_t> order;
         double room = 0.0;
-        for (std::size_t j = 0; j < m; ++j)
-            if (j != aside) {
-                order.push_back(j);
-                room += width[j];
-            }
+        for (std::size_t j = 0; j < m; ++j) {
+            order.push_back(j);
+            room += width[j];
+        }
         std::stable_sort(order.begin(), order.end(),
                          [&](std::size_t a, std::size_t b) { return length[a] < length[b]; });
         std::vector<std::vector<std::size_t>> groups;
@@ -166,22 +169,29 @@ void keep_span_order(std::vector<double>& w, const std::vector<double>& knot, co
             }
             return next;
         };
-        // (Floors of none at the last: some widths always keep the order.)
         for (const std::vector<double>& floor : floors)
             if (const std::optional<std::vector<double>> next = spread(floor)) return *next;
-        return *spread(std::vector<double>(n, 0.0));
-    };
-    // The cut's span aside; with the others where it is then drawn
-    // narrower than a span no longer than it.
-    std::vector<double> next = ordered(cut_span);
-    std::vector<double> drawn(m, 0.0);
-    for (std::size_t k = 0; k < n; ++k) drawn[span_of[k]] += next[k];
-    for (std::size_t j = 0; j < m; ++j)
-        if (j != cut_span && length[j] <= length[cut_span] + 1e-9 * D && drawn[j] > drawn[cut_span] + 1e-9 * D) {
-            next = ordered(m);
-            break;
+        // Else the `kept` floors, the cut's span's stretches no narrower than
+        // as large a part of their last floors as leaves room (the longer
+        // spans drawn at least as wide), or where the kept floors take more,
+        // as large a part of those as does (of none, some widths always
+        // keep the order).
+        const std::vector<double>& last = floors.back();
+        const auto between = [&](double t, bool above) {
+            std::vector<double> f(n);
+            for (std::size_t k = 0; k < n; ++k)
+                f[k] = !above ? t * kept[k] : span_of[k] == cut_span ? std::max(kept[k], t * last[k]) : kept[k];
+            return f;
+        };
+        const bool above = spread(kept).has_value();
+        double lo_t = 0.0, hi_t = 1.0;
+        for (int it = 0; it < 50; ++it) {
+            const double mid = 0.5 * (lo_t + hi_t);
+            (spread(between(mid, above)) ? lo_t : hi_t) = mid;
         }
-    w = std::move(next);
+        return *spread(between(lo_t, above));
+    };
+    w = ordered();
 }
 
 // A beam's section cut as a sketch (as_drawn); any other scene as it is.
@@ -310,6 +320,46 @@ Scene sketched(Scene scene, int W, int H, double s) {
         }
         return true;
     };
+    // The room each kept span between two supports takes for the value of
+    // the support at its left end at its full size (written right of its
+    // arrow, clear of the next support's), spread over its stretches in
+    // proportion; none elsewhere.
+    const auto value_floors = [&] {
+        std::vector<double> supports;
+        for (const SceneReaction& r : scene.reactions)
+            if (x_of.count(r.node) != 0 && x_of[r.node] <= cut_x + 1e-9 * D) supports.push_back(x_of[r.node]);
+        std::sort(supports.begin(), supports.end());
+        std::vector<double> floor(n, 0.0);
+        const FontSpec font{std::trunc(12.0 * s), "serif", "bold"};
+        const FontMeasurer fonts;
+        const auto widest_value = [&](double x) {
+            double widest = 0.0;
+            for (const SceneReaction& r : scene.reactions) {
+                if (!r.label || x_of.count(r.node) == 0 || std::fabs(x_of[r.node] - x) > 1e-9 * D) continue;
+                if (r.type == std::string("moment") || std::fabs(r.dy.value_or(0.0)) <= 0.5) continue;
+                for (std::size_t from = 0; from <= r.label->size();) {
+                    const std::size_t end = std::min(r.label->find('\n', from), r.label->size());
+                    widest = std::max(widest, fonts.metrics(font, std::string_view(*r.label).substr(from, end - from)).advance);
+                    from = end + 1;
+                }
+            }
+            return widest;
+        };
+        const double px = least / m;  // px a unit of the beam
+        for (std::size_t q = 0; q + 1 < supports.size(); ++q) {
+            const double xa = supports[q], xb = supports[q + 1];
+            if (!(xb - xa > 1e-9 * D)) continue;
+            // (A value at the beam's end goes beyond it, into the
+            // figure's margin; a span never needs more than its true
+            // width, where its value stood when drawn to scale.)
+            const double value = xa <= lo + 1e-9 * D ? 0.0 : widest_value(xa);
+            if (!(value > 0.0)) continue;
+            const double need = std::min((value + SPAN_VALUE_MARGIN * s) / px, xb - xa);
+            for (std::size_t k = 0; k < n; ++k)
+                if (knot[k] >= xa - 1e-9 * D && knot[k + 1] <= xb + 1e-9 * D) floor[k] = need * d[k] / (xb - xa);
+        }
+        return floor;
+    };
     // The part the cut discards gives the room first, so that the kept
     // part's supports, whose reactions are written with their values, keep
     // theirs; then every stretch.
@@ -356,37 +406,8 @@ Scene sketched(Scene scene, int W, int H, double s) {
             // the value of the support at its left end takes at its full
             // size (written right of its arrow, clear of the next
             // support's), spread over its stretches in proportion.
-            std::sort(supports.begin(), supports.end());
             low = own;
-            std::vector<double> floor(n, 0.0);
-            const FontSpec font{std::trunc(12.0 * s), "serif", "bold"};
-            const FontMeasurer fonts;
-            const auto widest_value = [&](double x) {
-                double widest = 0.0;
-                for (const SceneReaction& r : scene.reactions) {
-                    if (!r.label || x_of.count(r.node) == 0 || std::fabs(x_of[r.node] - x) > 1e-9 * D) continue;
-                    if (r.type == std::string("moment") || std::fabs(r.dy.value_or(0.0)) <= 0.5) continue;
-                    for (std::size_t from = 0; from <= r.label->size();) {
-                        const std::size_t end = std::min(r.label->find('\n', from), r.label->size());
-                        widest = std::max(widest, fonts.metrics(font, std::string_view(*r.label).substr(from, end - from)).advance);
-                        from = end + 1;
-                    }
-                }
-                return widest;
-            };
-            const double px = least / m;  // px a unit of the beam
-            for (std::size_t q = 0; q + 1 < supports.size(); ++q) {
-                const double xa = supports[q], xb = supports[q + 1];
-                if (!(xb - xa > 1e-9 * D)) continue;
-                // (A value at the beam's end goes beyond it, into the
-                // figure's margin; a span never needs more than its true
-                // width, where its value stood when drawn to scale.)
-                const double value = xa <= lo + 1e-9 * D ? 0.0 : widest_value(xa);
-                if (!(value > 0.0)) continue;
-                const double need = std::min((value + SPAN_VALUE_MARGIN * s) / px, xb - xa);
-                for (std::size_t k = 0; k < n; ++k)
-                    if (knot[k] >= xa - 1e-9 * D && knot[k + 1] <= xb + 1e-9 * D) floor[k] = need * d[k] / (xb - xa);
-            }
+            std::vector<double> floor = value_floors();
             // The stretches under a sloped load beside a couple give at
             // most a tenth of their widths here, where the others are left
             // at least half their least: the usual arc beside the load is
@@ -440,21 +461,27 @@ Scene sketched(Scene scene, int W, int H, double s) {
             w[*ringed] += take;
         }
     }
-    // The spans keep the order of their lengths: the discarded part gives
-    // the room for that first, but the stretch ahead of the cut (its
-    // forces' arrows stand by the loads there), then every other stretch
-    // down to its least.
+    // The spans keep the order of their lengths, the cut's among them: the
+    // discarded part gives the room for that first, but the stretch ahead
+    // of the cut (its forces' arrows stand by the loads there), then every
+    // other stretch down to its least, then below it; where that leaves
+    // too little, the cut's stretches give too, the kept spans keeping the
+    // room of their supports' values.
     {
-        std::vector<double> joints;
-        for (const SceneNode& nd : scene.nodes) joints.push_back(nd.x);
-        std::sort(joints.begin(), joints.end());
-        std::vector<double> discarded_gives(n), others_give(n);
+        std::vector<double> span_ends{lo, hi};
+        for (const SceneSupport& sp : scene.supports)
+            if (x_of.count(sp.node) != 0) span_ends.push_back(x_of[sp.node]);
+        std::sort(span_ends.begin(), span_ends.end());
+        std::vector<double> values = value_floors();
+        for (std::size_t k = 0; k < n; ++k) values[k] = std::min(values[k], w[k]);
+        std::vector<double> discarded_gives(n), others_give(n), cut_keeps(n);
         for (std::size_t k = 0; k < n; ++k) {
             const bool by_cut = std::fabs(knot[k] - cut_x) <= 1e-9 * D || std::fabs(knot[k + 1] - cut_x) <= 1e-9 * D;
-            others_give[k] = by_cut ? w[k] : std::min(w[k], low[k]);
+            others_give[k] = by_cut ? w[k] : std::min(w[k], std::max(low[k], values[k]));
             discarded_gives[k] = knot[k] < cut_x - 1e-9 * D ? w[k] : others_give[k];
+            cut_keeps[k] = by_cut ? w[k] : std::min(w[k], std::max(0.5 * low[k], values[k]));
         }
-        keep_span_order(w, knot, joints, cut_x, {discarded_gives, others_give}, D);
+        keep_span_order(w, knot, span_ends, cut_x, {discarded_gives, others_give, cut_keeps}, values, D);
     }
     bool moved = false;
     for (std::size_t k = 0; k < n; ++k) moved = moved || std::fabs(w[k] - d[k]) > 1e-3 * D;

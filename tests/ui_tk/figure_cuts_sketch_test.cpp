@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -104,17 +105,22 @@ Beam seeded_beam(std::uint64_t seed) {
     return {name.str(), ms::StructuralModel(nodes, members, supports, {}, loads)};
 }
 
-// The order faults of a sketched cut figure: every pair of its spans whose
-// drawn lengths do not keep the order of their lengths.  The span the cut
-// stands in is widened for the cut's forces: it may be drawn wider than a
-// longer span, never narrower than one no longer than it.
-std::string order_faults(const Scene& scene, const Scene& drawn) {
-    std::vector<double> joints;
-    for (const SceneNode& n : scene.nodes) joints.push_back(n.x);
-    std::sort(joints.begin(), joints.end());
-    const double D = joints.back() - joints.front();
-    joints.erase(std::unique(joints.begin(), joints.end(), [&](double a, double b) { return b - a <= 1e-9 * D; }),
-                 joints.end());
+// The order faults of a sketched cut figure: every pair of its spans (from
+// support to support, or to the beam's free end; a joint between them lies
+// inside a span) whose drawn lengths do not keep the order of their
+// lengths, the span the cut stands in among them (its number goes to
+// `cut_span`).
+std::string order_faults(const Scene& scene, const Scene& drawn, std::size_t& cut_span) {
+    std::vector<double> all;
+    for (const SceneNode& n : scene.nodes) all.push_back(n.x);
+    const auto [lo, hi] = std::minmax_element(all.begin(), all.end());
+    const double D = *hi - *lo;
+    std::vector<double> ends{*lo, *hi};
+    for (const SceneSupport& sp : scene.supports)
+        for (const SceneNode& n : scene.nodes)
+            if (n.key == sp.node) ends.push_back(n.x);
+    std::sort(ends.begin(), ends.end());
+    ends.erase(std::unique(ends.begin(), ends.end(), [&](double a, double b) { return b - a <= 1e-9 * D; }), ends.end());
     // Where the cut stands along the beam.
     double cut_x = 0.0;
     {
@@ -132,20 +138,20 @@ std::string order_faults(const Scene& scene, const Scene& drawn) {
         bool cut;
     };
     std::vector<Span> spans;
-    for (std::size_t k = 0; k + 1 < joints.size(); ++k)
-        spans.push_back({joints[k + 1] - joints[k], drawn_x(drawn, joints[k + 1]) - drawn_x(drawn, joints[k]),
-                         cut_x > joints[k] && cut_x < joints[k + 1]});
+    for (std::size_t k = 0; k + 1 < ends.size(); ++k)
+        spans.push_back({ends[k + 1] - ends[k], drawn_x(drawn, ends[k + 1]) - drawn_x(drawn, ends[k]),
+                         cut_x > ends[k] && cut_x < ends[k + 1]});
+    for (std::size_t k = 0; k < spans.size(); ++k)
+        if (spans[k].cut) cut_span = k;
     std::ostringstream out;
     for (std::size_t p = 0; p < spans.size(); ++p)
-        for (std::size_t q = 0; q < spans.size(); ++q) {
+        for (std::size_t q = p + 1; q < spans.size(); ++q) {
             const Span &a = spans[p], &b = spans[q];
-            if (p == q) continue;
             const bool equal = std::fabs(a.length - b.length) <= 1e-9 * D;
-            if (!equal && a.length < b.length) continue;
-            // (a no shorter than b: drawn no narrower, unless b is the
-            // cut's; equal ones drawn equal, unless one is the cut's.)
-            const bool fault = (!b.cut && a.drawn < b.drawn - 1e-6 * D) ||
-                               (equal && !a.cut && !b.cut && std::fabs(a.drawn - b.drawn) > 1e-6 * D);
+            const Span& longer = a.length > b.length ? a : b;
+            const Span& shorter = a.length > b.length ? b : a;
+            // (A longer span drawn no narrower, equal ones drawn equal.)
+            const bool fault = equal ? std::fabs(a.drawn - b.drawn) > 1e-6 * D : longer.drawn < shorter.drawn - 1e-6 * D;
             if (fault)
                 out << "  span " << core::num::general(a.length, 6) << " m" << (a.cut ? " (the cut's)" : "")
                     << " drawn " << core::num::general(a.drawn, 6) << ", span " << core::num::general(b.length, 6)
@@ -154,29 +160,66 @@ std::string order_faults(const Scene& scene, const Scene& drawn) {
     return out.str();
 }
 
-TEST(CutSketch, KeepsTheOrderOfTheBeamsSpans) {
-    int sketched = 0;
-    for (std::uint64_t seed = 1; seed <= 60; ++seed) {
-        const Beam beam = seeded_beam(seed);
-        const sch::DocumentPtr doc = figure_test::cut_figures::solved(beam.model);
-        if (!doc) continue;
-        for (const sch::Figure* f : test_support::figures_of(*doc)) {
-            if (f->kind != "cut") continue;
-            const Scene scene = read_scene(f->scene.value());
-            const ui_tk::paged_layout::FigureBlock block(std::make_shared<const sch::Figure>(*f));
-            for (const auto& [w, h, s] : {std::tuple{620, 330, 1.0}, std::tuple{880, 420, 1.0},
-                                          std::tuple{block.w(), block.h(), 2.0}}) {
-                const int W = static_cast<int>(w * s), H = static_cast<int>(h * s);
-                const Scene drawn = as_drawn(scene, W, H, s);
-                if (drawn.sketch.empty()) continue;
-                if (scene.nodes.size() > 2) ++sketched;
-                const std::string faults = order_faults(scene, drawn);
-                EXPECT_EQ(faults, "") << "seed " << seed << ": " << beam.name << ", \"" << f->caption << "\" at " << w
-                                      << " x " << h << " scale " << s;
-            }
+// The order faults of each cut figure of `doc` sketched at the sizes the
+// program draws it (in the viewer and on the page), under the figure's
+// caption and size; how many figures of beams of two or more spans were
+// sketched goes to `sketched`, the spans the cuts stand in to `cut_spans`.
+std::string sketch_order_faults(const sch::SolutionDocument& doc, int& sketched, std::set<std::size_t>& cut_spans) {
+    std::ostringstream out;
+    for (const sch::Figure* f : test_support::figures_of(doc)) {
+        if (f->kind != "cut") continue;
+        const Scene scene = read_scene(f->scene.value());
+        const ui_tk::paged_layout::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+        for (const auto& [w, h, s] : {std::tuple{620, 330, 1.0}, std::tuple{880, 420, 1.0},
+                                      std::tuple{block.w(), block.h(), 2.0}}) {
+            const int W = static_cast<int>(w * s), H = static_cast<int>(h * s);
+            const Scene drawn = as_drawn(scene, W, H, s);
+            if (drawn.sketch.empty()) continue;
+            if (scene.nodes.size() > 2) ++sketched;
+            std::size_t cut_span = 0;
+            const std::string faults = order_faults(scene, drawn, cut_span);
+            cut_spans.insert(cut_span);
+            if (!faults.empty())
+                out << " \"" << f->caption << "\" at " << w << " x " << h << " scale " << s << ":\n" << faults;
         }
     }
+    return out.str();
+}
+
+// Seeded beams, solved by equilibrium where they are statically
+// determinate, else by slope-deflection.
+TEST(CutSketch, KeepsTheOrderOfTheBeamsSpans) {
+    int sketched = 0, solved = 0;
+    for (std::uint64_t seed = 1; seed <= 60; ++seed) {
+        const Beam beam = seeded_beam(seed);
+        sch::DocumentPtr doc = figure_test::cut_figures::solved(beam.model);
+        if (!doc) doc = figure_test::cut_figures::solved(beam.model, "slope_deflection");
+        if (!doc) continue;
+        ++solved;
+        std::set<std::size_t> cut_spans;
+        EXPECT_EQ(sketch_order_faults(*doc, sketched, cut_spans), "") << "seed " << seed << ": " << beam.name;
+    }
+    EXPECT_GT(solved, 50);
     EXPECT_GT(sketched, 100) << "figures of beams of two or more spans sketched";
+}
+
+// A propped beam with an overhang: fixed at A, on rollers at B and C, AB
+// 6 m, BC 4 m, CD 1.5 m beyond C, 4 to 10 kN/m over AB.  Each cut's sketch
+// draws AB no shorter than BC and BC no shorter than CD, the cut's own span
+// as the others (a cut in BC had drawn AB as short as the overhang, a cut
+// in the overhang had drawn it the widest).
+TEST(CutSketch, AProppedBeamWithAnOverhangKeepsItsSpansInOrderWhereverItIsCut) {
+    const auto member = [](int id) { return ms::Member(id, id, id + 1, "auto", false, false, 200e6, 0.01, 80e-6); };
+    const ms::StructuralModel beam({ms::Node(1, 0, 0), ms::Node(2, 6, 0), ms::Node(3, 10, 0), ms::Node(4, 11.5, 0)},
+                                   {member(1), member(2), member(3)},
+                                   {ms::Support(1, "fixed"), ms::Support(2, "roller"), ms::Support(3, "roller")}, {},
+                                   {ms::MemberLoad(1, 1, "linear", 0.0, 6.0, 0.0, -1.0, 0.0, 4.0, 10.0)});
+    const sch::DocumentPtr doc = figure_test::cut_figures::solved(beam, "slope_deflection");
+    ASSERT_TRUE(doc);
+    int sketched = 0;
+    std::set<std::size_t> cut_spans;
+    EXPECT_EQ(sketch_order_faults(*doc, sketched, cut_spans), "");
+    EXPECT_EQ(cut_spans, (std::set<std::size_t>{0, 1, 2})) << "a cut sketched in each span";
 }
 
 }  // namespace
