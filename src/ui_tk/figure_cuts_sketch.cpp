@@ -68,6 +68,9 @@ void keep_span_order(std::vector<double>& w, const std::vector<double>& knot, co
     std::vector<double> width(m, 0.0);
     for (std::size_t k = 0; k < n; ++k) width[span_of[k]] += w[k];
     const std::size_t cut_span = span_at(cut_x);
+    const auto by_cut = [&](std::size_t k) {
+        return std::fabs(knot[k] - cut_x) <= 1e-9 * D || std::fabs(knot[k + 1] - cut_x) <= 1e-9 * D;
+    };
     // The spans by length, equal ones together, and the room they share.
     const auto ordered = [&]() -> std::vector<double> {
         std::vector<std::size_t> order;
@@ -180,7 +183,7 @@ void keep_span_order(std::vector<double>& w, const std::vector<double>& knot, co
         const auto between = [&](double t, bool above) {
             std::vector<double> f(n);
             for (std::size_t k = 0; k < n; ++k)
-                f[k] = !above ? t * kept[k] : span_of[k] == cut_span ? std::max(kept[k], t * last[k]) : kept[k];
+                f[k] = !above ? t * kept[k] : by_cut(k) ? std::max(kept[k], t * last[k]) : kept[k];
             return f;
         };
         const bool above = spread(kept).has_value();
@@ -322,8 +325,9 @@ Scene sketched(Scene scene, int W, int H, double s) {
     };
     // The room each kept span between two supports takes for the value of
     // the support at its left end at its full size (written right of its
-    // arrow, clear of the next support's), spread over its stretches in
-    // proportion; none elsewhere.
+    // arrow, clear of the next support's), and each distributed load's run
+    // there for its name, spread over their stretches in proportion; none
+    // elsewhere.
     const auto value_floors = [&] {
         std::vector<double> supports;
         for (const SceneReaction& r : scene.reactions)
@@ -357,6 +361,23 @@ Scene sketched(Scene scene, int W, int H, double s) {
             const double need = std::min((value + SPAN_VALUE_MARGIN * s) / px, xb - xa);
             for (std::size_t k = 0; k < n; ++k)
                 if (knot[k] >= xa - 1e-9 * D && knot[k + 1] <= xb + 1e-9 * D) floor[k] = need * d[k] / (xb - xa);
+        }
+        // A distributed load's run in the kept part keeps the room of its
+        // name (its label stands centred over it, 8 px clear either side),
+        // no more than its true width.
+        const FontSpec name_font{12.0 * s, "serif", "regular"};
+        for (const SceneLoad& ld : scene.loads) {
+            if (ld.type == solution::scene_keys::TYPE_MOMENT || ld.type == solution::scene_keys::TYPE_POINT || !ld.member ||
+                !ld.a || !ld.b || !ld.label || ends.count(*ld.member) == 0)
+                continue;
+            const double x1 = std::clamp(std::min(x_on(*ld.member, *ld.a), x_on(*ld.member, *ld.b)), lo, hi);
+            const double x2 = std::clamp(std::max(x_on(*ld.member, *ld.a), x_on(*ld.member, *ld.b)), lo, hi);
+            if (!(x2 - x1 > 1e-9 * D)) continue;
+            const std::string name = ld.label->substr(0, ld.label->find(" = "));
+            const double need = std::min((fonts.metrics(name_font, name).advance + 16.0 * s) / px, x2 - x1);
+            for (std::size_t k = 0; k < n; ++k)
+                if (knot[k] >= x1 - 1e-9 * D && knot[k + 1] <= x2 + 1e-9 * D)
+                    floor[k] = std::max(floor[k], need * d[k] / (x2 - x1));
         }
         return floor;
     };
@@ -473,7 +494,9 @@ Scene sketched(Scene scene, int W, int H, double s) {
             if (x_of.count(sp.node) != 0) span_ends.push_back(x_of[sp.node]);
         std::sort(span_ends.begin(), span_ends.end());
         std::vector<double> values = value_floors();
-        for (std::size_t k = 0; k < n; ++k) values[k] = std::min(values[k], w[k]);
+        // (No stretch drawn narrower than a quarter of its least, where it
+        // was no narrower: a joint or a load's end keeps apart from the next.)
+        for (std::size_t k = 0; k < n; ++k) values[k] = std::min(w[k], std::max(values[k], 0.25 * low[k]));
         std::vector<double> discarded_gives(n), others_give(n), cut_keeps(n);
         for (std::size_t k = 0; k < n; ++k) {
             const bool by_cut = std::fabs(knot[k] - cut_x) <= 1e-9 * D || std::fabs(knot[k + 1] - cut_x) <= 1e-9 * D;
