@@ -495,8 +495,11 @@ Scene sketched(Scene scene, int W, int H, double s) {
         std::sort(span_ends.begin(), span_ends.end());
         std::vector<double> values = value_floors();
         // (No stretch drawn narrower than a quarter of its least, where it
-        // was no narrower: a joint or a load's end keeps apart from the next.)
-        for (std::size_t k = 0; k < n; ++k) values[k] = std::min(w[k], std::max(values[k], 0.25 * low[k]));
+        // was no narrower: a joint or a load's end keeps apart from the next;
+        // nor one under a sloped load by a couple narrower than it is, where
+        // the couple's arc is placed against the load at its true slope.)
+        for (std::size_t k = 0; k < n; ++k)
+            values[k] = std::min(w[k], std::max({values[k], 0.25 * low[k], true_width[k] ? d[k] : 0.0}));
         std::vector<double> discarded_gives(n), others_give(n), cut_keeps(n);
         for (std::size_t k = 0; k < n; ++k) {
             const bool by_cut = std::fabs(knot[k] - cut_x) <= 1e-9 * D || std::fabs(knot[k + 1] - cut_x) <= 1e-9 * D;
