@@ -120,7 +120,8 @@ Value members_list(const StructuralModel& model, const labels::Labels& labels,
 // one translation a roller across it, a support holding nothing is not
 // drawn (absent).  A remainder no support kind names (a moment with a
 // translation or alone) keeps its own kind, and the figure draws it from its
-// `released` set (a slide; nothing for a moment alone).
+// `released` set (a slide; nothing for a moment alone, which the scene's
+// reactions name instead).
 std::optional<std::pair<std::string, double>> drawn_support(const Support& s) {
     if (s.released().empty()) return std::pair(s.kind(), s.angle_deg());
     const std::vector<std::string> left = s.components();
@@ -402,6 +403,20 @@ enum class ReactionsShown { None, Assumed, Solved };
 
 // The reaction arrows `options` asks for: "none", "assumed" or the solved
 // reactions it carries; any other text is a core::ValueError.
+// The restraints a figure without reactions would leave undrawn: a support
+// released down to its moment alone (a fixed support whose two forces are
+// redundants) has no symbol, so a diagram on it would show its joint free.
+// Its moment stands there as its own figure draws it, by name.
+Value restraints_without_symbol(const StructuralModel& model, const labels::Labels& labels) {
+    const std::unordered_set<int> used = id_set(model.used_node_ids());
+    List out;
+    for (const Support& s : model.supports()) {
+        if (!used.contains(s.node()) || s.released().empty()) continue;
+        if (s.components() == std::vector<std::string>{"Mz"}) out.push_back(moment_entry(labels.n(s.node()), std::nullopt));
+    }
+    return Value(std::move(out));
+}
+
 ReactionsShown reactions_shown(const SceneOptions& options) {
     const auto* text = std::get_if<std::string>(&options.reactions);
     if (text == nullptr) return ReactionsShown::Solved;
@@ -419,6 +434,7 @@ core::Value structure_scene(const StructuralModel& model, const labels::Labels& 
     Value reactions(List{});
     switch (reactions_shown(options)) {
         case ReactionsShown::None:
+            reactions = restraints_without_symbol(model, labels);
             break;
         case ReactionsShown::Assumed:
             reactions = reactions_scene(model, labels);
@@ -462,7 +478,8 @@ schema::FigureScene StructureParts::scene(const StructuralModel& model,
         for (const Member& m : model.members()) names_.try_emplace(m.id(), labels.m(m.id()));
     }
 
-    Entry reactions = empty_;
+    if (!unsymbolled_) unsymbolled_ = shared(restraints_without_symbol(model, labels));
+    Entry reactions = unsymbolled_;
     const ReactionsShown shown = reactions_shown(options);
     if (shown == ReactionsShown::Assumed) {
         if (!assumed_) assumed_ = shared(reactions_scene(model, labels));

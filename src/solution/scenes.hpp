@@ -52,7 +52,8 @@
 
 namespace solution::scenes {
 
-// How the reactions are drawn: the text "none" (no arrows), the text
+// How the reactions are drawn: the text "none" (no arrows but for a
+// support's moment that no symbol draws, by its name alone), the text
 // "assumed" (every component in its positive direction, labelled with its
 // symbol only), or the solved reaction list (each arrow the way the reaction
 // acts, labelled with its magnitude).  Any other text is a core::ValueError.
@@ -132,7 +133,7 @@ public:
 
 private:
     using Entry = schema::FigureScene::Entry;
-    Entry empty_, nodes_, members_, supports_, dims_, assumed_;
+    Entry empty_, nodes_, members_, supports_, dims_, assumed_, unsymbolled_;
     Entry loads_[2];  // drawn as given, by resultants
     std::vector<std::pair<solver::result::Reactions, Entry>> solved_;
     std::map<int, std::string> names_;  // member id -> key, filled with members_

@@ -35,8 +35,7 @@ const std::vector<std::pair<double, Pt>>& places_round(Pt from, double w, double
                                                        double reach, Rings& rings) {
     const std::array<double, 10> key{from.x,       from.y,       w, h, structure.x0, structure.y0,
                                      structure.x1, structure.y1, s, reach};
-    for (const auto& [made_from, made] : rings.places)
-        if (made_from == key) return made;
+    if (const auto kept = rings.places.find(key); kept != rings.places.end()) return kept->second;
     if (rings.places.size() >= Rings::PLACES_KEPT) rings.places.clear();
     std::vector<std::pair<double, Pt>> out;
     for (const auto& [r, o] : rings.of(w, h, s, reach)) out.push_back({r, {from.x + o.x, from.y + o.y}});
@@ -59,8 +58,7 @@ const std::vector<std::pair<double, Pt>>& places_round(Pt from, double w, double
     }
     std::stable_sort(beyond.begin(), beyond.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     out.insert(out.end(), beyond.begin(), beyond.end());
-    rings.places.emplace_back(key, std::move(out));
-    return rings.places.back().second;
+    return rings.places.emplace(key, std::move(out)).first->second;
 }
 
 // The store of what the leader searches of the drawing on `d` find, shared

@@ -9,7 +9,6 @@
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <deque>
 #include <limits>
 #include <map>
 #include <memory>
@@ -21,6 +20,78 @@
 #include <vector>
 
 namespace ui_tk::figure_render {
+
+namespace diagram_parts {
+
+// The rings' places round an ordinate's end (offsets from it, nearest
+// first) for a text w by h (px), kept by its width: a figure's values take
+// a few widths.
+struct Rings {
+    std::map<std::pair<double, double>, std::vector<std::pair<double, Pt>>> by_size;
+    const std::vector<std::pair<double, Pt>>& of(double w, double h, double s, double reach) {
+        auto [it, added] = by_size.try_emplace({w, h});
+        if (added)
+            for (double r = 20.0 * s; r <= std::min(200.0 * s, reach); r += std::max(h, 6.0 * s)) {
+                const int count = std::clamp(
+                    static_cast<int>(std::ceil(2.0 * std::numbers::pi * r / std::max(0.5 * w, 16.0 * s))), 8, 48);
+                for (int k = 0; k < count; ++k) {
+                    const double a = 2.0 * std::numbers::pi * k / count;
+                    it->second.push_back({r, {r * std::cos(a), -r * std::sin(a)}});
+                }
+            }
+        return it->second;
+    }
+    // The places round a start made so far (see places_round), by what
+    // they were made from, bit for bit: the tries search from the same
+    // starts again, and so do the drawing's tries with other neighbours
+    // freed, which share them (LeaderAnswers::rings).  (A few dozen, each
+    // some thousand places: past them it starts again.)
+    static constexpr std::size_t PLACES_KEPT = 96;
+    struct PlacesHash {
+        std::size_t operator()(const std::array<double, 10>& k) const {
+            std::uint64_t h = 1469598103934665603ull;
+            for (const double v : k) h = (h ^ std::bit_cast<std::uint64_t>(v)) * 1099511628211ull;
+            return static_cast<std::size_t>(h ^ (h >> 29));
+        }
+    };
+    struct PlacesSame {
+        bool operator()(const std::array<double, 10>& a, const std::array<double, 10>& b) const {
+            for (std::size_t k = 0; k < a.size(); ++k)
+                if (std::bit_cast<std::uint64_t>(a[k]) != std::bit_cast<std::uint64_t>(b[k])) return false;
+            return true;
+        }
+    };
+    std::unordered_map<std::array<double, 10>, std::vector<std::pair<double, Pt>>, PlacesHash, PlacesSame> places;
+    // Whether a value's place reads as another member's (the search's
+    // nearer_other), by the value (its layout index, where its leader
+    // starts and its ordinate ends, and whether that end stays where it is
+    // led to from along its band), its start, whether its own band counts
+    // and the place's box, bit for bit: that depends on the figure's bands
+    // alone, which the tries share (the drawing's tries with other
+    // neighbours freed too), not on what they took.  (Some tens of
+    // thousands: past them it starts again.)
+    static constexpr std::size_t MISREAD_KEPT = std::size_t{1} << 17;
+    using MisreadKey = std::array<std::uint64_t, 13>;
+    struct MisreadHash {
+        std::size_t operator()(const MisreadKey& k) const {
+            std::uint64_t h = 1469598103934665603ull;
+            for (const std::uint64_t w : k) h = (h ^ w) * 1099511628211ull;
+            return static_cast<std::size_t>(h ^ (h >> 29));
+        }
+    };
+    std::unordered_map<MisreadKey, bool, MisreadHash> misread;
+    static MisreadKey misread_key(std::size_t n, Pt lead, Pt source, bool keeps_end, Pt at, bool own, const Box& b) {
+        return {static_cast<std::uint64_t>(n),         std::bit_cast<std::uint64_t>(lead.x),
+                std::bit_cast<std::uint64_t>(lead.y),  std::bit_cast<std::uint64_t>(source.x),
+                std::bit_cast<std::uint64_t>(source.y), keeps_end ? 1u : 0u,
+                std::bit_cast<std::uint64_t>(at.x),    std::bit_cast<std::uint64_t>(at.y),
+                own ? 1u : 0u,                         std::bit_cast<std::uint64_t>(b.x0),
+                std::bit_cast<std::uint64_t>(b.y0),    std::bit_cast<std::uint64_t>(b.x1),
+                std::bit_cast<std::uint64_t>(b.y1)};
+    }
+};
+
+}  // namespace diagram_parts
 
 // The leader searches of a document diagram's values and what each found,
 // over the tries of one drawing (its values' neighbours freed in turn, its
@@ -63,6 +134,9 @@ struct LeaderAnswers {
     // The stores each try began with (each item a kind and a box, sorted).
     std::vector<std::vector<std::array<double, 5>>> bases;
     std::vector<Asked> asked;
+    // (Each value's searches, by its layout index: their places in
+    // `asked`, in the order asked.)
+    std::vector<std::vector<std::size_t>> asked_of;
     // A drawing is of use only where it leaves out fewer values than this
     // (answers_of_use_below).
     std::int64_t of_use_below = std::numeric_limits<std::int64_t>::max();
@@ -91,55 +165,15 @@ struct LeaderAnswers {
         std::map<std::string, std::vector<std::size_t>> fills_of;
     };
     std::shared_ptr<const Bands> bands;
+    // The places round the searches' starts and whether a place reads as
+    // another member's, each made once for the drawing.
+    diagram_parts::Rings rings;
     // Whether their pieces cover their cells on the cover grid of every
     // copy of the stores drawn with this store (cover_bands).
     bool bands_covered = false;
 };
 
 namespace diagram_parts {
-
-// The rings' places round an ordinate's end (offsets from it, nearest
-// first) for a text w by h (px), kept by its width: a figure's values take
-// a few widths.
-struct Rings {
-    std::map<std::pair<double, double>, std::vector<std::pair<double, Pt>>> by_size;
-    const std::vector<std::pair<double, Pt>>& of(double w, double h, double s, double reach) {
-        auto [it, added] = by_size.try_emplace({w, h});
-        if (added)
-            for (double r = 20.0 * s; r <= std::min(200.0 * s, reach); r += std::max(h, 6.0 * s)) {
-                const int count = std::clamp(
-                    static_cast<int>(std::ceil(2.0 * std::numbers::pi * r / std::max(0.5 * w, 16.0 * s))), 8, 48);
-                for (int k = 0; k < count; ++k) {
-                    const double a = 2.0 * std::numbers::pi * k / count;
-                    it->second.push_back({r, {r * std::cos(a), -r * std::sin(a)}});
-                }
-            }
-        return it->second;
-    }
-    // The places round a start made last (see places_round), by what they
-    // were made from: the tries search from the same starts again.  (A
-    // few dozen, each some thousand places: past them it starts again.)
-    static constexpr std::size_t PLACES_KEPT = 48;
-    std::deque<std::pair<std::array<double, 10>, std::vector<std::pair<double, Pt>>>> places;
-    // Whether a value's place reads as another member's (the search's
-    // nearer_other), by the value (its layout index), its start, whether
-    // its own band counts and the place's box, bit for bit: that depends
-    // on the figure's bands alone, which the tries share, not on what
-    // they took.
-    struct MisreadHash {
-        std::size_t operator()(const std::array<std::uint64_t, 8>& k) const {
-            std::uint64_t h = 1469598103934665603ull;
-            for (const std::uint64_t w : k) h = (h ^ w) * 1099511628211ull;
-            return static_cast<std::size_t>(h ^ (h >> 29));
-        }
-    };
-    std::unordered_map<std::array<std::uint64_t, 8>, bool, MisreadHash> misread;
-    static std::array<std::uint64_t, 8> misread_key(std::size_t n, Pt at, bool own, const Box& b) {
-        return {static_cast<std::uint64_t>(n), std::bit_cast<std::uint64_t>(at.x), std::bit_cast<std::uint64_t>(at.y),
-                own ? 1u : 0u, std::bit_cast<std::uint64_t>(b.x0), std::bit_cast<std::uint64_t>(b.y0),
-                std::bit_cast<std::uint64_t>(b.x1), std::bit_cast<std::uint64_t>(b.y1)};
-    }
-};
 
 // A value's places, nearest first, as leader_place tries them (rings round
 // its ordinate's end, then rows beyond the structure), within `reach` of it.

@@ -48,7 +48,8 @@ bool near_outline(Pt p, const std::vector<Pt>& poly, double tol) {
 
 // Whether c lies inside the band `poly` (even-odd), given its runs
 // (band_runs): only the runs a level line from c to the right may cross
-// are looked at.
+// are looked at (the same edges, asked the same way, that cross it, as
+// a test of every edge finds them).
 bool inside_band(Pt c, const std::vector<Pt>& poly, const std::vector<Box>& runs) {
     bool in = false;
     const std::size_t n = poly.size();
@@ -185,7 +186,7 @@ std::optional<LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, P
         const Box& b = band.fill_boxes[k];
         if (from.x < b.x0 - touch || from.x > b.x1 + touch || from.y < b.y0 - touch || from.y > b.y1 + touch)
             return false;
-        if (!is_own(k) && (pass::point_in_polygon(from, fills[k]) || near_outline(from, fills[k], touch)))
+        if (!is_own(k) && (inside_band(from, fills[k], band.fill_runs[k]) || near_outline(from, fills[k], touch)))
             around.push_back(k);
         return false;
     });
@@ -259,7 +260,8 @@ std::optional<LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, P
     // braces' bands; a shear band drawn down over the braces below).
     const auto in_own = [&](Pt p) {
         return std::any_of(own.begin(), own.end(), [&](std::size_t k) {
-            return near_box(p, k, 0.0) && pass::point_in_polygon(p, fills[k]) && !near_outline(p, fills[k], 1.5 * s);
+            return near_box(p, k, 0.0) && inside_band(p, fills[k], band.fill_runs[k]) &&
+                   !near_outline(p, fills[k], 1.5 * s);
         });
     };
     // (A stroke of some band's outline or along a member's line, both its
@@ -308,7 +310,7 @@ std::optional<LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, P
             const Pt p{a.x + (b.x - a.x) * t / L, a.y + (b.y - a.y) * t / L};
             if (band.fill_grid.visit({p.x, p.y, p.x, p.y}, [&](std::uint32_t k) {
                     return !is_own(k) && (over_others || is_shared(k)) && !(t < leave && is_around(k)) &&
-                           near_box(p, k, 0.0) && pass::point_in_polygon(p, fills[k]) && !in_own(p);
+                           near_box(p, k, 0.0) && inside_band(p, fills[k], band.fill_runs[k]) && !in_own(p);
                 }))
                 return true;
         }
@@ -590,7 +592,6 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         // A leader longer than this leads the eye too far from its value's
         // ordinate to read as its (and a longer search costs more).
         const double reach = LEADER_REACH * s;
-        Rings rings;
         const FontSpec font{std::trunc(FIGURE_LABEL_SIZE * s), "sans", "bold"};
         // A value the same all along its member (an axial force) reads as
         // its own from an ordinate anywhere along it: one with no place
@@ -638,7 +639,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             const auto buried = [&](Pt p) {
                 return fill_grid.visit({p.x, p.y, p.x, p.y}, [&](std::uint32_t k) {
                     return fill_member[k] != member && fill_member[k] != r.member &&
-                           pass::point_in_polygon(p, fills[k]);
+                           inside_band(p, fills[k], fill_runs[k]);
                 });
             };
             if (crossed) {
@@ -666,6 +667,9 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         struct BandLead {
             Pt lead, joint;      // where its leader starts; the joint its ordinate stands at
             std::string member;  // its diagram member
+            // Farther along its band (farther_leads), tried where the
+            // leader from `lead` runs over another fill too.
+            std::vector<Pt> farther;
             // The leaders asked of (over_others below), each with how far
             // it runs over other fills: the tries ask the same again.
             std::vector<std::pair<std::pair<Pt, Pt>, double>> asked;
@@ -712,7 +716,8 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             }
             if (const auto p = lead_at_cut(*dm->second, r.value, end, out_dir, view, cut_here ? cut->second : square, amp, s, true);
                 p && std::hypot(p->x - end.x, p->y - end.y) > 0.5) {
-                band_leads[n] = BandLead{*p, J, member, {}};
+                band_leads[n] = BandLead{*p, J, member,
+                                         farther_leads(*dm->second, r.value, end, *p, view, cut_here ? cut->second : square, amp, s), {}};
                 keeps_end[n] = true;
             }
         }
@@ -967,7 +972,10 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 if (!end_joint) return false;
                 bool another = false;
                 if (keep_misread) {
-                    const auto [it, fresh] = rings.misread.try_emplace(Rings::misread_key(n_at, at, nearest_own, b));
+                    std::unordered_map<Rings::MisreadKey, bool, Rings::MisreadHash>& kept = answers->rings.misread;
+                    if (kept.size() >= Rings::MISREAD_KEPT) kept.clear();
+                    const auto [it, fresh] = kept.try_emplace(Rings::misread_key(
+                        n_at, {r.lead_x, r.lead_y}, {r.source_x, r.source_y}, keeps_end[n_at], at, nearest_own, b));
                     if (fresh) it->second = nearer_other_of(b);
                     another = it->second;
                 } else {
@@ -1038,7 +1046,8 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 if (line) own_boxes.push_back(box_grid::span(line->first, line->second));
                 const TextMetrics tm = d.measurer().metrics(font, r.text);
                 const Box probe = place_text(tm, {0.0, 0.0}, "mm").box;
-                const auto& places = places_round(at, probe.x1 - probe.x0, probe.y1 - probe.y0, structure, s, reach, rings);
+                const auto& places =
+                    places_round(at, probe.x1 - probe.x0, probe.y1 - probe.y0, structure, s, reach, answers->rings);
                 // (Last, across its own member's line, away from the joints,
                 // where its own side has no room; nor there beside the other
                 // brace.)
@@ -1184,7 +1193,9 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         const auto find_again = [&](RenderContext& c, std::size_t n, Pt at) -> std::optional<LeaderFit> {
             const DiagramLabelRecord& r = layout[n];
             const std::vector<Box>& up = given_up[n];
-            for (const LeaderAnswers::Asked& e : answers->asked) {
+            static const std::vector<std::size_t> none;
+            for (const std::size_t asked : n < answers->asked_of.size() ? answers->asked_of[n] : none) {
+                const LeaderAnswers::Asked& e = answers->asked[asked];
                 if (e.n != n || e.at.x != at.x || e.at.y != at.y || e.fine != fine || !same_boxes(e.given_up, up) ||
                     e.keeps_end != keeps_end[n] || e.crowded != crowded || e.lead.x != r.lead_x ||
                     e.lead.y != r.lead_y || e.source.x != r.source_x || e.source.y != r.source_y || e.text != r.text ||
@@ -1210,6 +1221,8 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             answers->asked.push_back({n, r.key, r.member, r.text, {r.lead_x, r.lead_y}, {r.source_x, r.source_y}, at,
                                       keeps_end[n], crowded, fine, up, apart(n, f ? found_within : reach), base, took,
                                       f, f && std::isfinite(found_within)});
+            if (answers->asked_of.size() <= n) answers->asked_of.resize(n + 1);
+            answers->asked_of[n].push_back(answers->asked.size() - 1);
             return f;
         };
         // (With `stop_at`, a try that is of use only where it leaves out
@@ -1227,13 +1240,16 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 const DiagramLabelRecord& r = layout[n];
                 fine = finer[n] ? 3 : 1;
                 a.fits[n] = find_again(a.c, n, at);
-                if (a.fits[n] && band_leads[n] && at.x == r.lead_x && at.y == r.lead_y)
-                    if (over_others(n, *a.fits[n]) > touch)
-                        if (std::optional<LeaderFit> g = find_again(a.c, n, band_leads[n]->lead);
-                            g && over_others(n, *g) <= touch) {
+                if (a.fits[n] && band_leads[n] && at.x == r.lead_x && at.y == r.lead_y && over_others(n, *a.fits[n]) > touch) {
+                    std::vector<Pt> starts{band_leads[n]->lead};
+                    starts.insert(starts.end(), band_leads[n]->farther.begin(), band_leads[n]->farther.end());
+                    for (const Pt& from : starts)
+                        if (std::optional<LeaderFit> g = find_again(a.c, n, from); g && over_others(n, *g) <= touch) {
                             a.fits[n] = g;
-                            at = band_leads[n]->lead;
+                            at = from;
+                            break;
                         }
+                }
                 fine = 1;
                 if (!a.fits[n]) return false;
                 a.from[n] = at;

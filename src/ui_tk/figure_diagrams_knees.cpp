@@ -331,7 +331,10 @@ std::optional<Pt> lead_at_cut(const DiagramMember& member, double value, Pt sour
     // and cut there, within the reach (half-pixel steps, times s); a band
     // too shallow for that, the point of it farthest inside them, where
     // that is a pixel (times s) or more.
-    if (std::none_of(here.begin(), here.end(), [&](const KneeSide& h) { return h.line && along_own(h); }))
+    // (With `from_band`, so too at any joint: where its outline crosses
+    // its member first and its line lies on a cut, the point inside its
+    // band beyond the cuts may still lie within the reach.)
+    if (!from_band && std::none_of(here.begin(), here.end(), [&](const KneeSide& h) { return h.line && along_own(h); }))
         return std::nullopt;
     // (Its value at a distance t (pixels) along its member from the joint.)
     const auto value_at = [&](double t) {
@@ -350,6 +353,18 @@ std::optional<Pt> lead_at_cut(const DiagramMember& member, double value, Pt sour
             if (depth >= most) most = depth, best = p;
         }
     }
+    // A band thinner than that by its member's line (a small end value's
+    // beside a neighbour's band reaching the line): the first point of
+    // its outline so far inside the joint's other sides, within the
+    // reach, with `from_band`.
+    if (!best && from_band)
+        for (double t = step; t <= reach; t += step) {
+            const double v = value_at(t);
+            if (v * value <= 0.0) break;
+            const Pt p{J.x + t * u.x + std::fabs(v) * amp * out_dir.x, J.y + t * u.y + std::fabs(v) * amp * out_dir.y};
+            if (std::all_of(here.begin(), here.end(), [&](const KneeSide& h) { return (h.line && along_own(h)) || h.of(p) >= in; }))
+                return p;
+        }
     return best;
 }
 

@@ -144,11 +144,17 @@ LabelLayout::LabelLayout(const Scene& sc, const View& v, double scale, const Ren
     // leaves on another member's side stands by its own band as washed.)
     // (Kept with the places the jumps and knees add, below.)
     const bool pending_kept = same_figure && kept->pending;
+    if (same_figure && kept->bands) {
+        band_shapes = *kept->bands;
+    } else {
+        band_shapes = diagram_bands(view, diag, amp, cuts);
+        if (kept != nullptr) kept->bands = band_shapes;
+    }
     if (pending_kept) {
         pending = *kept->pending;
         source_grid = kept->sources;
     } else {
-        pending = pending_values(view, diag, s, measurer, source_grid, leads);
+        pending = pending_values(view, diag, s, measurer, source_grid, leads, &band_shapes);
     }
     for (const Pending& q : pending) lead_of[q.member->member].emplace_back(q.end, q.source);
     tier.assign(pending.size(), Tier::USUAL);
@@ -161,12 +167,6 @@ LabelLayout::LabelLayout(const Scene& sc, const View& v, double scale, const Ren
     // meets that does not move is worked out once; a value with no room
     // at all is left out before the search.)
     budget = PROBE_BUDGET_BASE + PROBE_BUDGET_PER_LABEL * pending.size();
-    if (same_figure && kept->bands) {
-        band_shapes = *kept->bands;
-    } else {
-        band_shapes = diagram_bands(view, diag, amp, cuts);
-        if (kept != nullptr) kept->bands = band_shapes;
-    }
     owner.resize(pending.size());
     own_line.resize(pending.size());
     for (std::size_t n = 0; n < pending.size(); ++n)

@@ -310,7 +310,10 @@ bool LabelLayout::other_at(std::size_t n, std::size_t i, std::size_t size) {
 // its text (as drawn, a little grown) over another member's band as
 // washed (cut at the joint), or by its ordinate (no
 // leader) as near another's band as its own; but for a member with the
-// same value at that joint, given once for both.
+// same value at that joint, given once for both.  Nor, by its ordinate,
+// as near its member's other end's ordinate as its own, where the two
+// ends' values differ (it would read as that end's): it takes a leader
+// there.
 bool LabelLayout::misread_end_value(std::size_t n, std::size_t i, std::size_t size) {
     const Owner& who = owner[n];
     if (!who.band) return false;
@@ -319,19 +322,30 @@ bool LabelLayout::misread_end_value(std::size_t n, std::size_t i, std::size_t si
     const double L = band_length[*who.band];
     if (L <= 0.0) return false;
     const double ts = ((q.end.x - own.a.x) * (own.b.x - own.a.x) + (q.end.y - own.a.y) * (own.b.y - own.a.y)) / L;
-    if (std::fabs(ts) > 2.0 * s && std::fabs(ts - L) > 2.0 * s) return false;
+    // (A value the same all along its member, given once for it, reads
+    // as its own member's by the same tests, away from its ends too.)
+    const bool constant = q.member->labels.size() > 1 &&
+                          std::all_of(q.member->labels.begin(), q.member->labels.end(),
+                                      [&](const DiagramLabel& l) { return l.text == q.label->text; });
+    if (!constant && std::fabs(ts) > 2.0 * s && std::fabs(ts - L) > 2.0 * s) return false;
     const Box ink = place_text(q.drawn[size], q.places[i].second, "mm").box;
     const Box t = grow(ink, 0.5 * s, 0.5 * s);
     const double margin = 1.0 * s;
     const double ordinate = std::fabs(q.label->value) * amp;
     const Pt foot{q.end.x - q.out_dir.x * ordinate, q.end.y - q.out_dir.y * ordinate};
-    // (A band with the same value there is its own too.)
+    // (A band with the same value there is its own too; so, for a value
+    // the same all along, is one with that value all along, which it is
+    // given for too.)
     const auto same = [&](const BandShape& other) {
-        if (const auto theirs = values_of.find(other.member); theirs != values_of.end())
+        if (const auto theirs = values_of.find(other.member); theirs != values_of.end()) {
+            if (constant && std::all_of(theirs->second.begin(), theirs->second.end(),
+                                        [&](const auto& v) { return std::get<0>(v) == q.label->text; }))
+                return true;
             for (const auto& [text, end, at] : theirs->second)
                 if (text == q.label->text && (std::hypot(end.x - q.end.x, end.y - q.end.y) < 3.0 * s ||
                                               std::hypot(at.x - foot.x, at.y - foot.y) < 0.5))
                     return true;
+        }
         return false;
     };
     if (fill_boxes.visit(grow(t, margin, margin), [&](std::uint32_t k) {
@@ -365,8 +379,37 @@ bool LabelLayout::misread_end_value(std::size_t n, std::size_t i, std::size_t si
         });
         return other <= nearest + margin;
     };
+    // Nor, by its ordinate, nearer its member's other end's ordinate than
+    // its own, where the two ends' values differ: a value over the middle
+    // of a short member, or slid along it toward its other end, reads as
+    // that end's.
+    const auto nearer_other_end = [&](const Box& b) {
+        const bool at_i = std::fabs(ts) <= 2.0 * s;
+        const Pt A = view.at_node(q.member->i), B = view.at_node(q.member->j);
+        const double length = std::hypot(B.x - A.x, B.y - A.y);
+        const DiagramLabel* far = nullptr;
+        for (const DiagramLabel& l : q.member->labels)
+            if (std::fabs(at_i ? l.x - length : l.x) <= 1e-6 * length) far = &l;
+        if (far == nullptr || far->text == q.label->text) return false;
+        const Pt far_foot = at_i ? own.b : own.a;
+        const double by = (q.label->value >= 0.0 ? 1.0 : -1.0) * far->value * amp;
+        const Pt far_end{far_foot.x + q.out_dir.x * by, far_foot.y + q.out_dir.y * by};
+        const auto to = [&](Pt a, Pt e) {
+            if (detail::seg_hits_box(a, e, b)) return 0.0;
+            const auto off = [&](Pt p) {
+                return std::hypot(std::max({b.x0 - p.x, 0.0, p.x - b.x1}), std::max({b.y0 - p.y, 0.0, p.y - b.y1}));
+            };
+            double d = std::min(off(a), off(e));
+            for (const Pt& k : {Pt{b.x0, b.y0}, Pt{b.x1, b.y0}, Pt{b.x0, b.y1}, Pt{b.x1, b.y1}})
+                d = std::min(d, detail::seg_distance(k, a, e));
+            return d;
+        };
+        return to(far_foot, far_end) <= to(foot, q.end) + margin;
+    };
     const Box drawn = grow(place_text(q.whole[size], q.places[i].second, "mm").box, -1.0, -1.0);
-    if (!nearer_other(t) && (drawn.x1 <= drawn.x0 || drawn.y1 <= drawn.y0 || !nearer_other(drawn))) return false;
+    if (!nearer_other(t) && (drawn.x1 <= drawn.x0 || drawn.y1 <= drawn.y0 || !nearer_other(drawn)) &&
+        !nearer_other_end(t))
+        return false;
     // (A place on a leader, which tells whose it is, keeps off the other
     // fills alone: asked last, a leader's search costs the most.)
     if (knee_beside[n] || box_within(ink, q.source, 28.0 * s)) return true;

@@ -290,9 +290,12 @@ struct Pending {
 // The values the diagram labels, each with the places it may take, in
 // the diagram's order; each ordinate's end goes into `sources` under its
 // index.  An end value at a joint is led to from inside its own band
-// where `leads` (lead_sides) tell it so (lead_at_cut).
+// where `leads` (lead_sides) tell it so (lead_at_cut); a value the same
+// all along its member stands at an ordinate whose end lies in no other
+// member's band of `bands` (as washed) where one does.
+struct Bands;
 std::vector<Pending> pending_values(const View& view, const SceneDiagram& diag, double s, const TextMeasurer& measurer,
-                                    box_grid::BoxGrid& sources, const CutSides& leads);
+                                    box_grid::BoxGrid& sources, const CutSides& leads, const Bands* bands = nullptr);
 
 // How much a student needs each pending value where values compete for
 // room, the most first: 0 for the figure's largest positive and largest

@@ -114,11 +114,13 @@ std::map<const DiagramMember*, double> sizes_about(const SceneDiagram& diag) {
 // middle of the longest stretch between crossings (the one nearer its
 // first end of two as long), where its band is its own.  `lines` holds
 // the diagram's members by their boxes (pixels), `ends` their lines.
-double constant_station(const View& view, Pt A, Pt B, double length,
-                        const box_grid::BoxGrid& lines, const std::vector<std::pair<Pt, Pt>>& ends) {
+// `crossings`: where the others cross it, as parts of its length.
+double constant_station(const View& view, Pt A, Pt B, double length, const box_grid::BoxGrid& lines,
+                        const std::vector<std::pair<Pt, Pt>>& ends, std::vector<double>& crossings) {
     const Pt P = view.p(A), Q = view.p(B);
     const double dx = Q.x - P.x, dy = Q.y - P.y;
-    std::vector<double> cuts{0.0, 1.0};
+    std::vector<double>& cuts = crossings;
+    cuts = {0.0, 1.0};
     lines.visit(box_grid::span(P, Q), [&](std::uint32_t k) {
         const auto [U, V] = ends[k];
         const double ex = V.x - U.x, ey = V.y - U.y, den = dx * ey - dy * ex;
@@ -140,7 +142,7 @@ double constant_station(const View& view, Pt A, Pt B, double length,
 }  // namespace
 
 std::vector<Pending> pending_values(const View& view, const SceneDiagram& diag, double s, const TextMeasurer& measurer,
-                                    box_grid::BoxGrid& source_grid, const CutSides& leads) {
+                                    box_grid::BoxGrid& source_grid, const CutSides& leads, const Bands* bands) {
     const double peak = diagram_peak(diag);
     const double amp = 46.0 * s / peak;
     // (Measured once for each size and text: a large frame's values repeat
@@ -225,7 +227,47 @@ std::vector<Pending> pending_values(const View& view, const SceneDiagram& diag, 
             // of one beside the values about the member, gets no label.
             if ((std::fabs(v) < 1e-6 * peak && std::fabs(v) < 1e-6) || solution::residue::beside(v, about.at(m)) == 0.0)
                 continue;
-            const double lx = constant ? constant_station(view, A, B, length, member_lines, member_ends) : at_x[idx];
+            std::vector<double> crossings;
+            double lx = constant ? constant_station(view, A, B, length, member_lines, member_ends, crossings) : at_x[idx];
+            // Where the ordinate's end there lies in another member's band
+            // as washed (a column's axial force at its middle under a
+            // brace's band), its leader would start over that band and
+            // tie it to that member: it stands at the ordinate nearest the
+            // middle whose end lies clear of every other band, off the
+            // crossings (where there is none, at its middle still).
+            if (constant && bands != nullptr) {
+                const auto ordinate_end = [&](double x) {
+                    const Pt b = view.p(A.x + tx * x, A.y + ty * x);
+                    return Pt{b.x + nx * v * amp, b.y - ny * v * amp};
+                };
+                const double clear = 2.0 * s;
+                // (Its own band as washed reaching it: where a cut there
+                // takes the end away, the value would stand by nothing
+                // drawn of its own.)
+                const auto own = bands->band_of.find(m->member);
+                const auto buried = [&](Pt p) {
+                    if (own == bands->band_of.end()) return true;
+                    const BandShape& mine = bands->bands[own->second];
+                    if (mine.fill.size() < 3 || beyond_band(p, mine.fill, mine.fill_runs, 0.5 * s)) return true;
+                    return bands->fill_boxes.visit({p.x - clear, p.y - clear, p.x + clear, p.y + clear}, [&](std::uint32_t k) {
+                        const BandShape& b = bands->bands[k];
+                        return b.member != m->member && b.fill.size() >= 3 && !beyond_band(p, b.fill, b.fill_runs, clear);
+                    });
+                };
+                if (buried(ordinate_end(lx))) {
+                    const double drawn = std::hypot(view.p(B).x - view.p(A).x, view.p(B).y - view.p(A).y);
+                    for (const double t : {0.375, 0.625, 0.25, 0.75, 0.125, 0.875}) {
+                        // (A crossing's bands lie about it: 12 px (times s) off one.)
+                        if (std::any_of(crossings.begin() + 1, crossings.end() - 1,
+                                        [&](double c) { return std::fabs(c - t) * drawn < 12.0 * s; }))
+                            continue;
+                        if (!buried(ordinate_end(t * length))) {
+                            lx = t * length;
+                            break;
+                        }
+                    }
+                }
+            }
             const Pt base = view.p(A.x + tx * lx, A.y + ty * lx);
             const Pt end{base.x + nx * v * amp, base.y - ny * v * amp};
             const double dd = v >= 0.0 ? 1.0 : -1.0;

@@ -197,13 +197,19 @@ public:
     // `forces`: the text boxes of the values placed so far.
     Placer(RenderContext& ctx, Canvas& d, const std::vector<AxialLabel>& labels, double s, bool span,
            const Leaders& leaders, const draw::placement::Indexed<Box>& forces, const std::vector<Box>& letters,
-           const draw::placement::Indexed<draw::placement::Seg>& fixed_marks)
+           const draw::placement::Indexed<draw::placement::Seg>& fixed_marks,
+           const std::vector<AxialLabel>& bare = {})
         : ctx_(ctx), d_(d), labels_(labels), s_(s), span_(span), leaders_(leaders), forces_(forces),
           letters_(letters), fixed_marks_(fixed_marks), sizes_(static_cast<std::size_t>(std::max(0.0, std::trunc(11.0 * s) - std::trunc(8.0 * s))) + 1),
           blocked_(labels.size()), start_clear_(labels.size() * STARTS, -1), own_(labels.size()),
           own_turned_(labels.size()) {
-        members_.reserve(labels.size());
-        for (const AxialLabel& al : labels) members_.push_back({al.a, al.b});
+        // (The members drawn without a value are bars the values keep off
+        // too, after the labels' own.)
+        bars_.reserve(labels.size() + bare.size());
+        bars_.insert(bars_.end(), labels.begin(), labels.end());
+        bars_.insert(bars_.end(), bare.begin(), bare.end());
+        members_.reserve(bars_.size());
+        for (const AxialLabel& al : bars_) members_.push_back({al.a, al.b});
     }
 
     // Beside its own member, at the largest size from `largest` (11 px
@@ -334,7 +340,7 @@ public:
         const double mine = to_segment(c, labels_[k].a, labels_[k].b);
         const double r = mine + 2.0 * s_ + 1.0;
         return !members_.visit(about(c, r, r), [&](std::uint32_t o) {
-            return o != k && to_segment(c, labels_[o].a, labels_[o].b) < r;
+            return o != k && to_segment(c, bars_[o].a, bars_[o].b) < r;
         });
     }
 
@@ -360,7 +366,7 @@ public:
         const double r = std::max(mine + clear, apart);
         const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
         const bool other_nearer = members_.visit(grown(b, r, r), [&](std::uint32_t o) {
-            const AxialLabel& ol = labels_[o];
+            const AxialLabel& ol = bars_[o];
             if (o == k || (to_segment(ol.a, al.a, al.b) < 1.0 && to_segment(ol.b, al.a, al.b) < 1.0)) return false;
             const double other = box_gap(b, ol.a, ol.b);
             if (other < mine + margin || other < apart) return true;
@@ -375,7 +381,7 @@ public:
         const AxialLabel& al = labels_[k];
         const double r = 2.0 * s_;
         return members_.visit(grown(b, r, r), [&](std::uint32_t o) {
-            const AxialLabel& ol = labels_[o];
+            const AxialLabel& ol = bars_[o];
             if (o == k || (to_segment(ol.a, al.a, al.b) < 1.0 && to_segment(ol.b, al.a, al.b) < 1.0)) return false;
             return box_gap(b, ol.a, ol.b) < r;
         });
@@ -625,7 +631,7 @@ public:
             const auto& q = mark.second;
             if (!draw::placement::seg_meets_box(p, q, near)) continue;
             const bool on_a_member = members_.visit(about(p, r, r), [&](std::uint32_t o) {
-                return to_segment(p, labels_[o].a, labels_[o].b) < r && to_segment(q, labels_[o].a, labels_[o].b) < r;
+                return to_segment(p, bars_[o].a, bars_[o].b) < r && to_segment(q, bars_[o].a, bars_[o].b) < r;
             });
             if (!on_a_member) return false;
         }
@@ -737,7 +743,7 @@ private:
         const AxialLabel& al = labels_[k];
         const double r = 4.0 * s_;
         return !members_.visit(about(p, r, r), [&](std::uint32_t o) {
-            const AxialLabel& ol = labels_[o];
+            const AxialLabel& ol = bars_[o];
             if (o == k || (to_segment(ol.a, al.a, al.b) < 1.0 && to_segment(ol.b, al.a, al.b) < 1.0)) return false;
             return to_segment(p, ol.a, ol.b) < r;
         });
@@ -799,7 +805,7 @@ private:
         // The members crossed: each squarely, off its ends.
         std::set<std::uint32_t> crossed;
         const bool bad_member = members_.visit(span, [&](std::uint32_t o) {
-            const AxialLabel& ol = labels_[o];
+            const AxialLabel& ol = bars_[o];
             if (o == k || (to_segment(ol.a, al.a, al.b) < 1.0 && to_segment(ol.b, al.a, al.b) < 1.0)) return false;
             if (segment_gap(from, to, ol.a, ol.b) >= 1.5 * s_) return false;
             const double M = std::hypot(ol.b.x - ol.a.x, ol.b.y - ol.a.y);
@@ -823,7 +829,7 @@ private:
         const auto on_crossed = [&](Pt p, Pt q) {
             if (to_segment(from, p, q) < 2.0 * s_) return true;  // its own member, where it starts
             return std::any_of(crossed.begin(), crossed.end(), [&](std::uint32_t o) {
-                       return to_segment(p, labels_[o].a, labels_[o].b) < r && to_segment(q, labels_[o].a, labels_[o].b) < r;
+                       return to_segment(p, bars_[o].a, bars_[o].b) < r && to_segment(q, bars_[o].a, bars_[o].b) < r;
                    }) ||
                    (to_segment(p, labels_[k].a, labels_[k].b) < r && to_segment(q, labels_[k].a, labels_[k].b) < r);
         };
@@ -877,6 +883,7 @@ private:
     RenderContext& ctx_;
     Canvas& d_;
     const std::vector<AxialLabel>& labels_;
+    std::vector<AxialLabel> bars_;  // the labels' members, then those drawn without a value
     double s_;
     bool span_;
     const Leaders& leaders_;
@@ -946,11 +953,19 @@ constexpr const char* RULE_NOTE =
 
 }  // namespace
 
-std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vector<AxialLabel>& labels, double s,
+std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vector<AxialLabel>& drawn, double s,
                                  int H, const std::vector<Box>& letters, std::int64_t not_drawn,
                                  const std::vector<LargestForce>& whole) {
     // The pass that finds the marks places no labels: a label is no mark.
     if (ctx.collecting) return 0;
+    // A member drawn without its value (a truss's member drawn again in
+    // the next row, its value beside it in the first) is a bar the values
+    // keep off, with none of its own.
+    const bool some_bare = std::any_of(drawn.begin(), drawn.end(), [](const AxialLabel& al) { return al.bare; });
+    std::vector<AxialLabel> valued, bare;
+    if (some_bare)
+        for (const AxialLabel& al : drawn) (al.bare ? bare : valued).push_back(al);
+    const std::vector<AxialLabel>& labels = some_bare ? valued : drawn;
     // The shortest members choose first: they have the least room.
     std::vector<std::size_t> by_length;
     for (std::size_t k = 0; k < labels.size(); ++k) by_length.push_back(k);
@@ -965,7 +980,7 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
     draw::placement::Indexed<Box> forces;
     const auto placed_before = ctx.placed;
     const auto marks_before = ctx.marks;
-    Placer placer(ctx, d, labels, s, truss, leaders, forces, letters, marks_before);
+    Placer placer(ctx, d, labels, s, truss, leaders, forces, letters, marks_before, bare);
     if (!truss && ctx.view && ctx.view_scene != nullptr) {
         // (As the support symbols are drawn: the joint's dot, the triangle
         // 13 px deep and 22 px wide, a roller's wheels 7 px more, the base

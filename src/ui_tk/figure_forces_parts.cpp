@@ -87,6 +87,14 @@ Scene kept_portion(Scene scene) {
     return scene;
 }
 
+// A reaction's or load's label named alone ("By", not "By = 193.44 kN"):
+// where a joint is drawn in two parts or rows, the one that gives its
+// value is the other, and a sum of the reactions over both counts it once.
+void name_alone(std::optional<std::string>& label) {
+    if (!label) return;
+    if (const auto at = label->find(" = "); at != std::string::npos && at > 0) label = label->substr(0, at);
+}
+
 // The most parts of a figure whose rows are matched to the widest part's.
 constexpr int ROWS_MATCHED = 16;
 
@@ -151,6 +159,7 @@ Scene drawn_part(Scene scene, int W, double s) {
         std::vector<double> lo(static_cast<std::size_t>(n), 1e300), hi(static_cast<std::size_t>(n), -1e300);
         std::vector<double> starts;
         for (int q = 0; q < n; ++q) starts.push_back(cut(q) - eps);
+        std::set<std::size_t> borrowed;  // the next part's members this part draws too
         const auto add = [&](std::size_t q, std::size_t index, const Pt& a, const Pt& b) {
             of_part[q].push_back(index);
             lo[q] = std::min({lo[q], a.x, b.x}), hi[q] = std::max({hi[q], a.x, b.x});
@@ -163,11 +172,18 @@ Scene drawn_part(Scene scene, int W, double s) {
             const auto q = static_cast<std::size_t>(
                 std::max<std::ptrdiff_t>(0, std::upper_bound(starts.begin(), starts.end(), mid) - starts.begin() - 1));
             add(q, index, i->second, j->second);
-            // (The vertical drawn in the part before too.)
-            if (q > 0 && on_column(i->second, j->second, cut(static_cast<int>(q))))
+            // (The vertical drawn in the part before too, without its
+            // value: the next part gives it, with those of the joints it
+            // stands on.)
+            if (q > 0 && on_column(i->second, j->second, cut(static_cast<int>(q)))) {
                 add(q - 1, index, i->second, j->second);
+                if (static_cast<int>(q) == k + 1) borrowed.insert(index);
+            }
         }
-        for (const std::size_t index : of_part[static_cast<std::size_t>(k)]) members.push_back(scene.members[index]);
+        for (const std::size_t index : of_part[static_cast<std::size_t>(k)]) {
+            members.push_back(scene.members[index]);
+            if (borrowed.count(index) != 0) members.back().valued = false;
+        }
         if (members.empty()) return scene;
         for (int q = 0; q < n; ++q)
             if (hi[static_cast<std::size_t>(q)] > lo[static_cast<std::size_t>(q)])
@@ -238,14 +254,10 @@ Scene drawn_part(Scene scene, int W, double s) {
         std::set<std::string> shared;
         for (const SceneNode& n : part.nodes)
             if (std::fabs(n.x - end) <= 2.0 * eps) shared.insert(n.key);
-        const auto named = [](std::optional<std::string>& label) {
-            if (!label) return;
-            if (const auto at = label->find(" = "); at != std::string::npos && at > 0) label = label->substr(0, at);
-        };
         for (SceneReaction& r : part.reactions)
-            if (shared.count(r.node) != 0) named(r.label);
+            if (shared.count(r.node) != 0) name_alone(r.label);
         for (SceneLoad& ld : part.loads)
-            if (ld.node && shared.count(*ld.node) != 0) named(ld.label);
+            if (ld.node && shared.count(*ld.node) != 0) name_alone(ld.label);
     }
     // (A section's kept joints and members cut, of those this part draws.)
     std::erase_if(part.truss_side, [&](const std::string& j) { return joints.count(j) == 0; });
@@ -568,10 +580,65 @@ Scene drawn_rows(Scene scene, int W, int H, double s) {
         if (std::max(row_of(i.x), row_of(j.x)) != r) {
             if (row_of(i.x) == r && again.count(m.i) != 0) m.i = again.at(m.i);
             if (row_of(j.x) == r && again.count(m.j) != 0) m.j = again.at(m.j);
+        } else if (again.count(m.i) != 0 && again.count(m.j) != 0) {
+            // A member standing on the column row r ends at (a vertical
+            // there): drawn at the start of row r + 1 too, between the
+            // joints drawn again, so that the chords there start on it, not
+            // in the air.  Its value is row r's, as the joints' are.
+            SceneMember next = m;
+            next.i = again.at(m.i), next.j = again.at(m.j);
+            next.valued = false;
+            twice.push_back(std::move(next));
         }
     }
     for (SceneMember& m : twice) scene.members.push_back(std::move(m));
+    // Every joint drawn meets a member of its row: a joint drawn again
+    // that none of the next row meets (the end of a chord whose members
+    // all lie in the row before) is left to the row before, and one that
+    // none of the row it ends meets (all its members lie in the next) is
+    // drawn in the next row alone, with its support, reactions and loads.
+    {
+        std::set<std::string> joined;
+        for (const SceneMember& m : scene.members) joined.insert(m.i), joined.insert(m.j);
+        std::map<std::string, std::string> moved;
+        for (auto it = again.begin(); it != again.end();)
+            if (joined.count(it->second) == 0) {
+                it = again.erase(it);
+            } else {
+                if (joined.count(it->first) == 0) moved.insert(*it);
+                it = joined.count(it->first) == 0 ? again.erase(it) : std::next(it);
+            }
+        std::erase_if(nodes, [&](const SceneNode& node) { return joined.count(node.key) == 0; });
+        const auto move = [&](std::string& node) {
+            if (const auto to = moved.find(node); to != moved.end()) node = to->second;
+        };
+        for (SceneSupport& x : scene.supports) move(x.node);
+        for (SceneReaction& x : scene.reactions) move(x.node);
+        for (SceneLoad& ld : scene.loads)
+            if (ld.node) move(*ld.node);
+        for (auto& note : scene.joint_notes) move(note.first);
+    }
     scene.nodes = std::move(nodes);
+    // A support at the joint a row ends at is drawn at the start of the
+    // next row as well, its reactions there named alone: their values are
+    // the first row's, where the joint is.
+    {
+        std::vector<SceneSupport> supports;
+        for (const SceneSupport& x : scene.supports)
+            if (const auto copy = again.find(x.node); copy != again.end()) {
+                supports.push_back(x);
+                supports.back().node = copy->second;
+            }
+        for (SceneSupport& x : supports) scene.supports.push_back(std::move(x));
+        std::vector<SceneReaction> reactions;
+        for (const SceneReaction& x : scene.reactions)
+            if (const auto copy = again.find(x.node); copy != again.end()) {
+                reactions.push_back(x);
+                reactions.back().node = copy->second;
+                name_alone(reactions.back().label);
+            }
+        for (SceneReaction& x : reactions) scene.reactions.push_back(std::move(x));
+    }
     // The lengths of each row's panels, along a chain below that row, and
     // the heights beside the first row (drawn where the truss stands).
     double y0 = 1e300;

@@ -133,8 +133,8 @@ std::vector<AxialLabel> member_layer(Pass& ps) {
         if (m.release_j && hinges.count(m.j) == 0) release(b, a, false);
         if (ps.scene.axial && ps.scene.axial_labels) {
             const auto printed = ps.scene.axial_texts.find(m.key);
-            labels.push_back(
-                {a, b, printed != ps.scene.axial_texts.end() ? printed->second : axial_text(N), color, N});
+            labels.push_back({a, b, !m.valued ? std::string() : printed != ps.scene.axial_texts.end() ? printed->second : axial_text(N),
+                              color, N, !m.valued});
         }
     }
     if (ps.scene.deformed)

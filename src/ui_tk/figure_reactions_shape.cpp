@@ -121,11 +121,17 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
     }
     if (std::fabs(dy) > 0.5) {
         sh.vertical = true;
-        for (const double out : {3.0 * s, 28.0 * s}) {
+        // (Where a member leaving the joint comes within 2.5 px of the
+        // arrow at the disc, the arrow stands off the joint only as far as
+        // it needs to, a px at a time, so that its head still meets the
+        // joint it acts at rather than leaving room for the joint's letter
+        // between them; 28 px out at most.)
+        for (double out = 3.0 * s;; out = std::min(out + 1.0 * s, 28.0 * s)) {
             sh.tail = {J.x, J.y + out + L};
             sh.tip = {J.x, J.y + out};
             if (dy > 0.0) std::swap(sh.tail, sh.tip);
-            if (out > 3.0 * s || at_disc(sh.tail, sh.tip)) break;
+            if (out >= 28.0 * s || at_disc(sh.tail, sh.tip)) break;
+            if (out == 3.0 * s && (!free_body || (moment_here && !touch))) out = 28.0 * s - 1.0 * s;
         }
         // Where the arrow below the joint would meet a member that does not
         // leave the joint, or reach a joint below (the upper of two pins on
@@ -159,7 +165,12 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
         const bool glyph_above = !glyph.empty() && std::all_of(glyph.begin(), glyph.end(), [&](const Stroke& g) {
             return std::max(g.a.y, g.b.y) <= J.y + 0.5 * s;
         });
-        if (glyph_above || meets_other(sh.tail, sh.tip)) {
+        // (An arrow stood off only a little is judged as it would stand
+        // 28 px out: its tail just short of the lower pin of two on one
+        // wall would read as that pin's.)
+        Pt far_tail{J.x, J.y + 28.0 * s + L}, far_tip{J.x, J.y + 28.0 * s};
+        if (dy > 0.0) std::swap(far_tail, far_tip);
+        if (glyph_above || meets_other(sh.tail, sh.tip) || meets_other(far_tail, far_tip)) {
             const double out = std::min(std::fabs(sh.tail.y - J.y), std::fabs(sh.tip.y - J.y));
             Pt tail{J.x, J.y - out}, tip{J.x, J.y - out - L};
             if (dy > 0.0) std::swap(tail, tip);
@@ -241,18 +252,24 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
         // support's base.
         // Its head or tail touches the joint's disc (3 px round), unless
         // its arrow would then come within 2.5 px of a member leaving the
-        // joint (one sloping that way, which the shaft would run along), or
+        // joint (one sloping that way, which the shaft would run along):
+        // then it starts as little further out as keeps it clear, a px at
+        // a time, so that it still meets its joint, `gap` out at most; or
         // the joint's moment arc leaves it no way through (not `touch`):
         // then it starts `gap` out.
         const double gap = (moment_here ? 26.0 : 16.0) * s;
         const auto near_end = [&](double side) {
             if (!touch) return gap;
-            const auto [tail, tip] = ends(side, 0.0, 3.0 * s);
-            const ArrowStrokes strokes = arrow_strokes(tail, tip, 9.0 * s);
-            for (const Pt& v : members)
-                for (const auto& [p, q] : strokes)
-                    if (gap_below(p, q, J, J + v, 2.5 * s)) return gap;
-            return 3.0 * s;
+            for (double out = 3.0 * s; out < gap; out += 1.0 * s) {
+                const auto [tail, tip] = ends(side, 0.0, out);
+                const ArrowStrokes strokes = arrow_strokes(tail, tip, 9.0 * s);
+                bool clear = true;
+                for (const Pt& v : members)
+                    for (const auto& [p, q] : strokes)
+                        if (gap_below(p, q, J, J + v, 2.5 * s)) clear = false;
+                if (clear) return out;
+            }
+            return gap;
         };
         // Whether the shaft on `side`, from its near end out to `reach`,
         // meets a member (a neighbouring column's foot closer than `gap`

@@ -330,6 +330,7 @@ struct AxialLabel {
     std::string text;
     Rgb color;
     double force = 0.0;
+    bool bare = false;  // a member drawn without its value: a bar the values keep off
 };
 // Labels the members' forces, each over its own member's span, and where
 // they cannot all be placed keeps the largest tension and compression of

@@ -49,6 +49,10 @@ struct SceneMember {
     std::string style = "normal";  // as drawn: the scene's "styles" entry before the record's
     bool release_i = false;
     bool release_j = false;
+    // Whether its force is written beside it: a member drawn again at the
+    // start of a truss's next row, whose value its first row gives, is
+    // drawn without it.
+    bool valued = true;
 };
 
 // A support as drawn: the symbol of what its released reactions leave of

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -495,6 +497,69 @@ TEST(ForceSections, PrimaryStructureFigureDrawsTheReleasedSupports) {
     const auto secs = ff.build();
     ASSERT_TRUE(has_line(secs[0], "X_{1} = B_x") || has_line(secs[0], "X_{1} = B_y")) << dump(secs);
     EXPECT_EQ(drawn_supports(secs[0]), (std::vector<std::string>{"A fixed"})) << dump(secs);
+}
+
+// What a figure holds at each supported joint of the primary structure:
+// its support symbol's kind, or the moment it names where no symbol
+// stands ("B": " MB").
+std::map<std::string, std::string> held_joints(const solution::schema::Figure& fig) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fig.scene.get("supports").as_list()) {
+        // (A support whose two forces are released draws no symbol.)
+        std::set<std::string> released;
+        for (const auto& r : e.get("released").as_list()) released.insert(r.as_text());
+        if (released.contains("Rx") && released.contains("Ry")) continue;
+        out[e.get("node").as_text()] += e.get("kind").as_text();
+    }
+    if (const auto* rs = fig.scene.find("reactions"))
+        for (const auto& r : rs->as_list())
+            if (r.get("type").as_text() == "moment" && !out.contains(r.get("node").as_text()))
+                out[r.get("node").as_text()] = " " + r.get("label").as_text();
+    return out;
+}
+
+// A portal on a pin at A and a fixed base at B whose redundants are Bx and
+// By: the primary structure keeps B's moment alone, which no support symbol
+// draws.  Its own figure names it (MB); each diagram drawn on it (M0 and
+// every unit case) must hold B so too, or A's pin and a free B read as a
+// mechanism.  Also with B's moment released as well as a force (the
+// support is then a roller or a pin), where the symbols say it all.
+TEST(ForceSections, DiagramsOnThePrimaryStructureHoldItsJointsAsItsOwnFigureDoes) {
+    const ms::StructuralModel pin_fixed = test_support::small_portal("fixed", 12.0, true).replace(
+        {.supports = std::vector<ms::Support>{ms::Support(1, "pin"), ms::Support(4, "fixed")}}).operator*();
+    struct Case {
+        const char* what;
+        ms::StructuralModel model;
+        int degree;
+        const char* method;
+    };
+    const std::vector<Case> cases = {
+        {"pin and fixed, force method", pin_fixed, 2, "force_method"},
+        {"pin and fixed, flexibility matrix", pin_fixed, 2, "flexibility_matrix"},
+        {"pin and fixed, least work", pin_fixed, 2, "castigliano"},
+        {"both fixed, force method", test_support::small_portal("fixed", 12.0, true), 3, "force_method"},
+        {"both pinned, force method", test_support::small_portal("pin", 12.0, true), 1, "force_method"},
+    };
+    for (const Case& c : cases) {
+        Solved s(c.model, "frame", c.degree, c.method);
+        const auto secs = s.build();
+        const Section& f = secs[0];
+        const auto own = held_joints(*step(f, "Primary structure").figure);
+        std::size_t diagrams = 0;
+        for (const auto& st : f.steps) {
+            if (!st.figure || (st.figure->kind != "mdiagram" && st.figure->kind != "unit_load")) continue;
+            ++diagrams;
+            // (The primary structure's own figure also names every reaction
+            // it keeps: only the symbols, and the moments where none
+            // stands, are compared.)
+            EXPECT_EQ(held_joints(*st.figure), own) << c.what << ": " << st.figure->caption;
+        }
+        EXPECT_EQ(diagrams, static_cast<std::size_t>(c.degree) + 1) << c.what << "\n" << dump(secs);
+    }
+    // The case the portal shows: B held by its moment alone.
+    Solved s(pin_fixed, "frame", 2, "force_method");
+    const auto own = held_joints(*step(s.build()[0], "Primary structure").figure);
+    EXPECT_EQ(own, (std::map<std::string, std::string>{{"A", "pin"}, {"B", " MB"}}));
 }
 
 TEST(ForceSections, TwoHingedPortalByCastiglianoAndFlexibilityMatrix) {

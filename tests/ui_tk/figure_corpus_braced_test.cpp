@@ -305,6 +305,49 @@ TEST(BracedFrames, TheViewerGivesTheValueOfABeamInACrossedPanel) {
     }
 }
 
+// The axial force of a braced frame's column (seed 2, frame 6) whose
+// ordinate's end at the column's middle lay in its brace's band, where
+// the PDF's leader to it started: it stands at an ordinate along its
+// column whose end lies by its own band alone, its leader over no other
+// member's fill.
+TEST(BracedFrames, TheAxialForceOfAColumnUnderABracesBandStandsByItsOwn) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "drawn at the PDF's scale by the release build";
+#endif
+    const CheckLeadersOverFills leaders_over_fills;
+    const Case& c = braced_cases(2).at(6);
+    EXPECT_EQ(document_faults_of(c, "Axial-force diagram"), "") << c.name;
+}
+
+// The small end moments of the beams of two braced frames with pin-ended
+// braces (seeds 1 and 5, frame 9), their bands a pixel or two deep along
+// the beam's line by a joint where the column's band reaches that line:
+// as the PDF draws them, each is led to from its own band's outline past
+// the column's band, its leader over no other member's fill.
+TEST(BracedFrames, TheSmallEndMomentsOfTheBeamsAreLedToFromTheirOwnBands) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "drawn at the PDF's scale by the release build";
+#endif
+    const CheckLeadersOverFills leaders_over_fills;
+    for (const std::uint64_t seed : {1, 5}) {
+        const Case& c = braced_cases(seed).at(9);
+        EXPECT_EQ(document_faults_of(c, "Bending-moment diagram drawn on the members"), "") << c.name;
+    }
+}
+
+// A braced frame with rigid braces (seed 2, frame 11) whose beam's end
+// moment by a knee, led to from its own band's outline, found a place from
+// there only over the column's fill: it is placed from farther along its
+// band, its leader over no other member's fill.
+TEST(BracedFrames, AnEndMomentWithNoClearPlaceByTheJointIsLedToFromFartherAlongItsBand) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "drawn at the PDF's scale by the release build";
+#endif
+    const CheckLeadersOverFills leaders_over_fills;
+    const Case& c = braced_cases(2).at(11);
+    EXPECT_EQ(document_faults_of(c, "Bending-moment diagram drawn on the members"), "") << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(BracedCorpus, BracedCorpusGroup, ::testing::ValuesIn(braced_groups()),
                          [](const ::testing::TestParamInfo<GroupParam>& info) {
                              return "seed_" + std::to_string(std::get<0>(info.param)) + "_from_" +

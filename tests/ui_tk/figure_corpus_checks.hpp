@@ -189,10 +189,13 @@ Case by_method(std::string name, ms::StructuralModel model, bool us, const std::
 // (The values a document figure gives on longer leaders, where no place
 // by their ordinates is free, still run over a neighbour's fill at a few
 // joints of the generated frames and braced frames: an end value whose
-// own band's outline, led to from instead, has no free place within reach
-// either; an end value the layout itself leads to from its ordinate's
-// end at a joint where its band is cut by no other, a beam's over a
-// hinge; an axial force at a brace's end.)
+// own band's outline, led to from instead and from farther along it, has
+// no free place within reach either, at a knee above all; a value whose
+// ordinate stands a little off its member's end, by a joint; the axial
+// force of a member whose band is covered or cut away at every ordinate
+// by its neighbours' bands, a column's beside its brace.  And in the
+// viewer a beam's end value by a column whose leader from its own band's
+// outline would cross another value's.)
 bool leaders_over_fills_checked();
 // Turns that check on while it lives.
 struct CheckLeadersOverFills {
@@ -200,6 +203,32 @@ struct CheckLeadersOverFills {
     ~CheckLeadersOverFills();
     CheckLeadersOverFills(const CheckLeadersOverFills&) = delete;
     CheckLeadersOverFills& operator=(const CheckLeadersOverFills&) = delete;
+    bool was;
+};
+
+// While one stands, each end value of a diagram is checked to stand
+// nearer its own end's ordinate than its member's other end's, or on a
+// leader from its own; QV_CORPUS_END_VALUE_ENDS=1 checks it everywhere.
+// (The generated corpus still has a few, placed by the layout's last
+// resorts.)
+bool end_value_ends_checked();
+struct CheckEndValueEnds {
+    CheckEndValueEnds();
+    ~CheckEndValueEnds();
+    CheckEndValueEnds(const CheckEndValueEnds&) = delete;
+    CheckEndValueEnds& operator=(const CheckEndValueEnds&) = delete;
+    bool was;
+};
+// And while one of these stands too, each diagram value drawn without a
+// leader (an end value, or one the same all along its member) is checked
+// to stand nearer its own member's band than any other's;
+// QV_CORPUS_END_VALUE_BANDS=1 checks it everywhere.
+bool end_value_bands_checked();
+struct CheckEndValueBands {
+    CheckEndValueBands();
+    ~CheckEndValueBands();
+    CheckEndValueBands(const CheckEndValueBands&) = delete;
+    CheckEndValueBands& operator=(const CheckEndValueBands&) = delete;
     bool was;
 };
 

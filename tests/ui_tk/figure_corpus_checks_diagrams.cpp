@@ -1177,9 +1177,11 @@ std::string joint_faults(const Scene& scene, const View& view, const std::vector
             // (times s) across, stands by no band more than another: its
             // value is told by its text and its leader, from the joint.)
             if (own == ends.end() || std::fabs(own->value) * amp < 3.0 * s) continue;
+            // (Its leader, where the layout gave it one: another value of
+            // the same text may be led to from beside it.)
             const Leader* leader = nullptr;
             for (const Leader& l : drawn_leaders)
-                if (l.label == text) leader = &l;
+                if (r.leader && l.label == text) leader = &l;
             const Box box = inner(text->box);
             // (The distance to a band as washed: 0 over it.)
             const auto gap = [&](const DiagramMember* m) {
@@ -1223,6 +1225,141 @@ std::string joint_faults(const Scene& scene, const View& view, const std::vector
                 if (lines_cross(drawn_leaders[a].from, drawn_leaders[a].to, drawn_leaders[b].from, drawn_leaders[b].to))
                     out << "  the leaders of " << show(*drawn_leaders[a].label) << " and "
                         << show(*drawn_leaders[b].label) << " cross\n";
+    return out.str();
+}
+
+}  // namespace figure_corpus
+
+namespace figure_corpus {
+
+// Each end value reads as the value at its own end: where its member's
+// two end values differ in text, its text stands nearer its own end's
+// ordinate than the other end's (a value stacked over the middle of a
+// short member, or slid toward its other end, reads as that end's), or a
+// leader ties it to its own end's ordinate; and, without a leader, no
+// other member's band stands nearer its text than its own band does (but
+// a member's with the same value at that joint, given once for both).
+namespace {
+
+bool end_value_ends = false;
+bool end_value_bands = false;
+
+}  // namespace
+
+bool end_value_ends_checked() {
+    const char* all = std::getenv("QV_CORPUS_END_VALUE_ENDS");
+    return end_value_ends || (all != nullptr && *all == '1');
+}
+
+bool end_value_bands_checked() {
+    const char* all = std::getenv("QV_CORPUS_END_VALUE_BANDS");
+    return end_value_bands || (all != nullptr && *all == '1');
+}
+
+CheckEndValueEnds::CheckEndValueEnds() : was(end_value_ends) { end_value_ends = true; }
+
+CheckEndValueEnds::~CheckEndValueEnds() { end_value_ends = was; }
+
+CheckEndValueBands::CheckEndValueBands() : was(end_value_bands) { end_value_bands = true; }
+
+CheckEndValueBands::~CheckEndValueBands() { end_value_bands = was; }
+
+std::string end_value_end_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s,
+                                 const std::vector<DiagramLabelRecord>& layout) {
+    if (!scene.diagram || !end_value_ends_checked()) return "";
+    std::ostringstream out;
+    const SceneDiagram& diag = *scene.diagram;
+    const double amp = ordinate_scale(diag, s);
+    // (Its bands as the figure washes them, each cut at its joints.)
+    std::vector<Band> bands = washed_bands(diag, view, amp);
+    bands.erase(std::remove_if(bands.begin(), bands.end(), [](const Band& b) { return b.poly.size() < 3; }), bands.end());
+    const std::vector<Leader> leaders = leaders_of(ops, s);
+    // (The distance from a text's box to a band: 0 over it.)
+    const auto gap = [](const Box& box, const std::vector<Pt>& poly) {
+        if (to_polygon(centre_of(box), poly) == 0.0) return 0.0;
+        double best = 1e300;
+        for (std::size_t a = 0; a < poly.size(); ++a) {
+            const Pt p = poly[a], q = poly[(a + 1) % poly.size()];
+            if (segment_meets_box(p, q, box)) return 0.0;
+            best = std::min(best, box_to_segment(box, p, q));
+        }
+        return best;
+    };
+    for (const DiagramLabelRecord& r : layout) {
+        if (r.left_out) continue;
+        const auto own = std::find_if(bands.begin(), bands.end(), [&](const Band& b) { return b.member == r.member; });
+        if (own == bands.end()) continue;
+        const DiagramMember& m = *own->m;
+        const Pt A = view.at_node(m.i), B = view.at_node(m.j);
+        const double L = std::hypot(B.x - A.x, B.y - A.y);
+        const Pt t{(B.x - A.x) / L, (B.y - A.y) / L};
+        const auto at_end = [&](const DiagramLabel& l, bool i_end) {
+            return std::fabs(i_end ? l.x : l.x - L) <= 1e-6 * L;
+        };
+        // (Its label: the one of its text, at an end where one is.)
+        const DiagramLabel* found = nullptr;
+        for (const DiagramLabel& l : m.labels)
+            if (l.text == r.text && (found == nullptr || at_end(l, true) || at_end(l, false))) found = &l;
+        if (found == nullptr) continue;
+        const DiagramLabel& mine = *found;
+        // (A value the same all along its member is given once, for the
+        // whole member: no end's.)
+        const bool constant = std::all_of(m.labels.begin(), m.labels.end(), [&](const DiagramLabel& l) { return l.text == mine.text; });
+        const bool i_end = at_end(mine, true);
+        if (!i_end && !at_end(mine, false)) continue;
+        // The ordinate at each end: from its foot out to its end.
+        const auto ordinate = [&](const DiagramLabel& l) {
+            const Pt base = view.p(A.x + t.x * l.x, A.y + t.y * l.x);
+            return std::pair{base, Pt{base.x - t.y * l.value * amp, base.y - t.x * l.value * amp}};
+        };
+        const DiagramLabel* other = nullptr;
+        for (const DiagramLabel& l : m.labels)
+            if (at_end(l, !i_end)) other = &l;
+        const Op* text = nullptr;
+        for (const Op& op : ops)
+            if (op.kind == "text" && op.text == r.text && std::hypot(centre_of(op.box).x - r.x, centre_of(op.box).y - r.y) <= 3.0 * s)
+                text = &op;
+        if (text == nullptr) continue;
+        const Box box = inner(text->box);
+        const Leader* leader = nullptr;
+        for (const Leader& l : leaders)
+            if (r.leader && l.label == text) leader = &l;
+        const auto [own_foot, own_tip] = ordinate(mine);
+        const std::string end = i_end ? m.i : m.j;
+        if (!constant && other != nullptr && other->text != mine.text) {
+            const auto [far_foot, far_tip] = ordinate(*other);
+            const double near_own = leader ? to_segment(leader->from, own_foot, own_tip) : box_to_segment(box, own_foot, own_tip);
+            const double near_far = leader ? to_segment(leader->from, far_foot, far_tip) : box_to_segment(box, far_foot, far_tip);
+            if (near_far <= near_own)
+                out << "  the end value " << show(*text) << " of " << r.member << " at " << end
+                    << (leader ? " (its leader's start)" : "") << " stands nearer the ordinate at its other end ("
+                    << near_far / s << " px over s) than its own (" << near_own / s << ")\n";
+        }
+        if (leader || !end_value_bands_checked()) continue;
+        const double to_own = gap(box, own->poly);
+        for (const Band& o : bands) {
+            if (o.m == own->m) continue;
+            double depth = 0.0;
+            for (const auto& [x, v] : o.m->points) depth = std::max(depth, std::fabs(v) * amp);
+            if (depth < 0.5) continue;
+            // (A member with the same value at that joint gives it too.)
+            const Pt oa = view.at_node(o.m->i), ob = view.at_node(o.m->j);
+            const double Lo = std::hypot(ob.x - oa.x, ob.y - oa.y);
+            const bool shared = !constant && (o.m->i == end || o.m->j == end) &&
+                                std::any_of(o.m->labels.begin(), o.m->labels.end(), [&](const DiagramLabel& l) {
+                                    return l.text == mine.text && std::fabs(o.m->i == end ? l.x : l.x - Lo) <= 1e-6 * Lo;
+                                });
+            // (Nor one in line that the value is given for, once for a run
+            // of members with the one value all along.)
+            const bool run = constant && std::all_of(o.m->labels.begin(), o.m->labels.end(),
+                                                     [&](const DiagramLabel& l) { return l.text == mine.text; });
+            if (shared || run) continue;
+            if (const double theirs = gap(box, o.poly); theirs < to_own)
+                out << (constant ? "  the value " : "  the end value ") << show(*text) << " of " << r.member
+                    << (constant ? "" : " at " + end) << " stands, with no leader, nearer the band of " << o.member << " (" << theirs / s
+                    << " px over s) than its own (" << to_own / s << ")\n";
+        }
+    }
     return out.str();
 }
 

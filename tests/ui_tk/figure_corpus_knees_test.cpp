@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -48,6 +49,7 @@ class KneeValues : public ::testing::TestWithParam<KneeCase> {};
 
 TEST_P(KneeValues, StandByTheirOwnMembersBands) {
     const KneeCase& k = GetParam();
+    const CheckEndValueEnds end_value_ends;
     const Case c = by_method(k.name, k.model(), k.us, k.method, "");
     const auto [doc, why] = solved(c.model, c.method, c.us, c.deflection);
     ASSERT_TRUE(doc) << why;
@@ -72,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(FigureCorpus, KneeValues, ::testing::ValuesIn(KNEE_CASE
 // Frames whose members meet at joints in every way a student draws them:
 // a portal whose columns are twice as stiff as its beam, on a fixed and a
 // pinned base; a gable frame; a two-storey frame; a portal with a hinge
-// in its beam; a two-hinged arch of eight straight members.  Each is
+// in its beam; two-hinged arches of eight and of six straight members; a
+// portal whose beam is stiffer than its columns.  Each is
 // solved by every method it is offered.
 namespace joints {
 
@@ -116,6 +119,34 @@ ms::StructuralModel two_hinged_arch() {
     return ms::StructuralModel(nodes, members, {Support(1, "pin"), Support(9, "pin")}, loads);
 }
 
+// A two-hinged arch of six straight chords through seven joints on a
+// parabola of 12 m span and 3 m rise, pinned at both feet: 40 kN down at
+// the second inner joint, 20 kN at the crown.  Its chords are short beside
+// their end values' texts, and the two ends of each differ.
+ms::StructuralModel six_chord_arch() {
+    std::vector<Node> nodes;
+    std::vector<Member> members;
+    for (int k = 0; k <= 6; ++k) {
+        const double x = 2.0 * k;
+        nodes.emplace_back(k + 1, x, 3.0 * x * (12.0 - x) / 36.0);
+        if (k > 0) members.push_back(ts::beam_member(k, k, k + 1, ts::kE, 0.008, 2e-4));
+    }
+    return ms::StructuralModel(nodes, members, {Support(1, "pin"), Support(7, "pin")},
+                               {NodalLoad(1, 3, 0.0, -40.0), NodalLoad(2, 4, 0.0, -20.0)});
+}
+
+// A portal whose beam is three times as stiff as its columns, pinned at
+// one foot and fixed at the other: 12 kN/m on the 8 m beam, 20 kN
+// sideways at the top of the pinned column.  At the pinned column's knee
+// the two members' end moments are the same in size.
+ms::StructuralModel stiff_beam_portal() {
+    return ms::StructuralModel({Node(1, 0, 0), Node(2, 0, 5), Node(3, 8, 5), Node(4, 8, 0)},
+                               {ts::beam_member(1, 1, 2), ts::beam_member(2, 2, 3, ts::kE, ts::kA, 3.0 * ts::kI),
+                                ts::beam_member(3, 3, 4)},
+                               {Support(1, "pin"), Support(4, "fixed")}, {NodalLoad(1, 2, 20.0, 0.0)},
+                               {ts::udl(1, 2, 8.0, 12.0)});
+}
+
 // A tee: a column fixed at its foot carries a 5 m beam to a roller on one
 // side and a 3 m cantilever on the other, 20 kN down at the cantilever's
 // tip, 10 kN/m on the beam and 8 kN sideways at the column's top.  The
@@ -133,6 +164,9 @@ ms::StructuralModel tee_frame() {
 struct JointFrame {
     const char* name;
     ms::StructuralModel (*model)();
+    // Whether each value without a leader is checked to stand nearer its
+    // own band than any other's (CheckEndValueBands).
+    bool bands_checked = true;
 };
 
 const JointFrame JOINT_FRAMES[] = {
@@ -140,8 +174,10 @@ const JointFrame JOINT_FRAMES[] = {
     {"gable frame", ts::gable_frame},
     {"two-storey frame", joints::two_storey_frame},
     {"portal with a hinged beam", joints::portal_with_a_hinged_beam},
-    {"two-hinged arch of eight members", joints::two_hinged_arch},
+    {"two-hinged arch of eight members", joints::two_hinged_arch, false},
     {"tee frame with a cantilever", joints::tee_frame},
+    {"two-hinged arch of six chords", joints::six_chord_arch},
+    {"portal with a stiff beam on a pinned and a fixed base", joints::stiff_beam_portal},
 };
 
 class JointFrames : public ::testing::TestWithParam<JointFrame> {};
@@ -153,6 +189,9 @@ class JointFrames : public ::testing::TestWithParam<JointFrame> {};
 TEST_P(JointFrames, EndValuesStandByTheirOwnOrdinates) {
     const JointFrame& jf = GetParam();
     const CheckLeadersOverFills leaders_over_fills;
+    const CheckEndValueEnds end_value_ends;
+    const std::optional<CheckEndValueBands> end_value_bands =
+        jf.bands_checked ? std::optional<CheckEndValueBands>(std::in_place) : std::nullopt;
     const ms::StructuralModel model = jf.model();
     const auto [methods, deflections] = offered_methods(model);
     ASSERT_FALSE(methods.empty()) << jf.name;

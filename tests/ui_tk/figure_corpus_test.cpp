@@ -44,6 +44,8 @@ class FigureCorpusCase : public ::testing::TestWithParam<std::tuple<std::size_t,
 
 TEST_P(FigureCorpusCase, TheLabelsSitBesideTheirMarks) {
     const auto [index, s] = GetParam();
+    const CheckEndValueEnds end_value_ends;
+    const CheckEndValueBands end_value_bands;
     const Case& c = the_corpus()[index];
     EXPECT_EQ(figure_faults(c, s), "") << c.name << " at scale " << s;
 }
@@ -207,15 +209,23 @@ INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, GeneratedCorpusGroup, ::testing::Value
 // ordinate's end, the only start it had, ran over the fill of another
 // member meeting its own there: a column's band at a beam's end, a
 // beam's past a short end value on a cut, a beam's meeting it straight
-// on over a support, where no cut meets the band.  As the PDF draws them, each
-// such value is led to from its own band's outline instead, and no leader
-// runs over another member's fill.
+// on over a support, where no cut meets the band; a small end value whose
+// band, a pixel or two deep, lies along its member's line where a
+// neighbour's band reaches that line (a storey frame's beam at a column,
+// seed 78 frame 9; a gable's, seed 6 frame 0); an end value whose place
+// from the first point of its own band's outline it is led to from runs
+// over the neighbour's fill too, and is placed from farther along its band
+// (a two-span beam's at its middle support, seed 1 beam 10; a gable
+// frame's, seed 6 frame 7).  As the PDF draws them, each such value is
+// led to from its own band's outline instead, and no leader runs over
+// another member's fill.
 struct LedFromOwnBand {
     std::size_t g;      // among the_generated()
     std::size_t index;  // among generated_cases(g)
 };
 
-const LedFromOwnBand LED_FROM_OWN_BANDS[] = {{0, 23}, {2, 19}, {3, 84}, {5, 15}, {2, 1}};
+const LedFromOwnBand LED_FROM_OWN_BANDS[] = {{0, 23}, {2, 19}, {3, 84}, {5, 15}, {2, 1},
+                                             {0, 21}, {5, 12}, {1, 10}, {5, 19}};
 
 class EndValuesLedFromOwnBands : public ::testing::TestWithParam<LedFromOwnBand> {};
 
@@ -234,6 +244,20 @@ std::string led_name(const ::testing::TestParamInfo<LedFromOwnBand>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, EndValuesLedFromOwnBands, ::testing::ValuesIn(LED_FROM_OWN_BANDS), led_name);
+
+// A generated gable frame with a hinge (seed 3, frame 5) whose beam's
+// axial force, one value all along it, had its ordinate's end at the
+// beam's middle inside the column's band, where the leader the PDF draws
+// started: the value stands at an ordinate along its beam whose end lies
+// by its own band alone, and its leader runs over no other member's fill.
+TEST(GeneratedCorpusAxialForces, StandAtAnOrdinateClearOfTheOtherBands) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "drawn at the PDF's scale by the release build";
+#endif
+    const CheckLeadersOverFills leaders_over_fills;
+    const Case& c = generated_cases(3).at(17);
+    EXPECT_EQ(document_faults_of(c, "Axial-force diagram"), "") << c.name;
+}
 
 // Structures of seeds the suite does not run, each solved by the methods it
 // was seen drawn wrong by, checked as the generated corpus checks its own

@@ -448,3 +448,85 @@ TEST(WallTrussFigures, APinIsTurnedOnlyWhereItsSymbolWouldLieOverAMember) {
 }
 
 }  // namespace
+
+namespace {
+
+// A free body's force reaction acts at its joint: its arrow's near end
+// meets the joint, standing off it only as far as keeps it clear of a
+// member leaving the joint, and the joint's letter stands elsewhere than
+// between the two.  The truss from a wall as it was seen: the upper pin's
+// diagonal falls from it at 47 degrees, so an arrow under the pin that
+// touched the joint would graze the diagonal (it stood 28 px down, the
+// letter "B" between); the lower pin's chord rises at 17 degrees, so a
+// level arrow there stood 16 px out.  Each is now within 10 px, at both
+// sizes, and so on the seeded trusses.
+TEST(WallTrussFigures, AFreeBodysReactionsMeetTheirJointsWithTheirLettersElsewhere) {
+    std::vector<ms::StructuralModel> models;
+    {
+        std::vector<ms::Node> n = {ms::Node(1, 0, 0),       ms::Node(2, 0, 2.5),    ms::Node(3, 2, 2.5),
+                                   ms::Node(4, 4, 2.5),     ms::Node(5, 6, 2.5),    ms::Node(6, 8, 2.5),
+                                   ms::Node(7, 2, 0.625),   ms::Node(8, 4, 1.25),   ms::Node(9, 6, 1.875)};
+        const int e[][2] = {{2, 3}, {3, 4}, {4, 5}, {5, 6}, {1, 7}, {7, 8}, {8, 9},
+                            {9, 6}, {3, 7}, {4, 8}, {5, 9}, {2, 7}, {3, 8}, {4, 9}};
+        std::vector<ms::Member> m;
+        for (const auto& p : e) m.push_back(bar(static_cast<int>(m.size()) + 1, p[0], p[1]));
+        models.emplace_back(n, m, std::vector<ms::Support>{ms::Support(1, "pin"), ms::Support(2, "pin")},
+                            std::vector<ms::NodalLoad>{ms::NodalLoad(1, 3, 0, -10), ms::NodalLoad(2, 4, 0, -10),
+                                                       ms::NodalLoad(3, 5, 0, -10), ms::NodalLoad(4, 6, 0, -15)});
+    }
+    for (const Wall& w : walls()) models.push_back(wall_truss(w));
+    std::size_t checked = 0;
+    for (std::size_t k = 0; k < models.size(); ++k) {
+        SCOPED_TRACE("wall " + std::to_string(k));
+        const auto cls = ac::classify(models[k]);
+        const auto run = ac::run_analysis(models[k], "method_of_joints", std::nullopt, std::nullopt, cls);
+        ASSERT_TRUE(run->ok) << run->message;
+        const sch::DocumentPtr doc = ac::build_solution(models[k], *run, "student", cls);
+        ASSERT_TRUE(doc);
+        for (const sch::Figure* f : test_support::figures_of(*doc)) {
+            if (f->scene.value().find("joint") != nullptr) continue;
+            const Scene whole = read_scene(f->scene.value());
+            if (!whole.free_body || whole.reactions.empty()) continue;
+            for (const Drawing& d : drawings(*f, "wall free body " + std::to_string(k))) {
+                const Palette pal;
+                const double s = d.s;
+                // The reactions' shafts (their heads follow them).
+                std::vector<std::pair<Pt, Pt>> shafts;
+                for (std::size_t q = 0; q + 1 < d.ops.size(); ++q) {
+                    const Op& op = d.ops[q];
+                    if (op.kind == "line" && op.color == pal.react && op.pts.size() == 2 &&
+                        d.ops[q + 1].kind == "polygon" && d.ops[q + 1].pts.size() == 3 &&
+                        std::hypot(d.ops[q + 1].pts[0].x - op.pts[1].x, d.ops[q + 1].pts[0].y - op.pts[1].y) < 0.01)
+                        shafts.push_back({op.pts[0], op.pts[1]});
+                }
+                for (const SceneReaction& r : d.scene.reactions) {
+                    if (!r.type || *r.type == "moment" || !r.dx || !r.dy) continue;
+                    const auto at = d.view.node.find(r.node);
+                    if (at == d.view.node.end()) continue;
+                    const Pt J = d.view.p(at->second);
+                    const bool upright = std::fabs(*r.dy) > 0.5;
+                    // Its arrow: the one along its axis whose near end lies
+                    // nearest the joint.
+                    double near = 1e300;
+                    Pt end{};
+                    for (const auto& [a, b] : shafts) {
+                        if ((std::fabs(b.x - a.x) < std::fabs(b.y - a.y)) != upright) continue;
+                        for (const Pt& e : {a, b})
+                            if (const double g = std::hypot(e.x - J.x, e.y - J.y); g < near) near = g, end = e;
+                    }
+                    ASSERT_LT(near, 1e300) << d.where << ": " << r.label.value_or("");
+                    ++checked;
+                    EXPECT_LE(near, 10.0 * s) << d.where << ": " << r.label.value_or("") << " stands off its joint";
+                    for (const Op& op : d.ops)
+                        if (op.kind == "text" && op.text == r.node && near > 4.0 * s)
+                            EXPECT_GT(figure_test::box_to_segment(op.box, J, end), 0.0)
+                                << d.where << ": the letter " << r.node << " stands between its joint and "
+                                << r.label.value_or("");
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 0u);
+}
+
+}  // namespace
