@@ -45,8 +45,8 @@ constexpr double SPAN_VALUE_MARGIN = 24.0;
 // stands in, widened for the cut's forces, has the longer ones drawn at
 // least as wide as it.  `ends` are the spans' ends (the supports and the
 // beam's ends, each joint between them inside a span), sorted; `D` the
-// beam's length.
-void keep_span_order(std::vector<double>& w, const std::vector<double>& knot, const std::vector<double>& span_ends,
+// beam's length.  True where the cut's span's stretches had to give.
+bool keep_span_order(std::vector<double>& w, const std::vector<double>& knot, const std::vector<double>& span_ends,
                      double cut_x, const std::vector<std::vector<double>>& floors, const std::vector<double>& kept,
                      double D) {
     const std::size_t n = w.size();
@@ -55,7 +55,7 @@ void keep_span_order(std::vector<double>& w, const std::vector<double>& knot, co
     std::vector<double> ends;
     for (const double x : span_ends)
         if (ends.empty() || x - ends.back() > 1e-9 * D) ends.push_back(x);
-    if (ends.size() < 3) return;
+    if (ends.size() < 3) return false;
     std::vector<double> length;
     for (std::size_t j = 0; j + 1 < ends.size(); ++j) length.push_back(ends[j + 1] - ends[j]);
     const auto span_at = [&](double x) {
@@ -72,6 +72,7 @@ void keep_span_order(std::vector<double>& w, const std::vector<double>& knot, co
         return std::fabs(knot[k] - cut_x) <= 1e-9 * D || std::fabs(knot[k + 1] - cut_x) <= 1e-9 * D;
     };
     // The spans by length, equal ones together, and the room they share.
+    bool gave = false;
     const auto ordered = [&]() -> std::vector<double> {
         std::vector<std::size_t> order;
         double room = 0.0;
@@ -179,6 +180,7 @@ void keep_span_order(std::vector<double>& w, const std::vector<double>& knot, co
         // spans drawn at least as wide), or where the kept floors take more,
         // as large a part of those as does (of none, some widths always
         // keep the order).
+        gave = true;
         const std::vector<double>& last = floors.back();
         const auto between = [&](double t, bool above) {
             std::vector<double> f(n);
@@ -195,10 +197,19 @@ void keep_span_order(std::vector<double>& w, const std::vector<double>& knot, co
         return *spread(between(lo_t, above));
     };
     w = ordered();
+    return gave;
 }
 
+// How a sketch was laid out: whether its spans' order made the cut's
+// stretches give, and the least part of its own width a stretch under a
+// sloped load by a couple keeps (1 where there is none).
+struct SketchFit {
+    bool gave = false;
+    double true_kept = 1.0;
+};
+
 // A beam's section cut as a sketch (as_drawn); any other scene as it is.
-Scene sketched(Scene scene, int W, int H, double s) {
+Scene sketched(Scene scene, int W, int H, double s, bool narrow, SketchFit* fit = nullptr) {
     const double least = 52.0 * s;
     if (scene.cuts.size() != 1 || !scene.cuts[0].keep || !scene.cuts[0].a || scene.nodes.size() < 2 || scene.diagram ||
         scene.deformed || scene.truss_cut || !scene.surroundings.empty())
@@ -253,7 +264,15 @@ Scene sketched(Scene scene, int W, int H, double s) {
     // forces stand in it, beside what its other end carries), and so the
     // one that starts there where the cut draws N (its arrow and letter
     // stand in it), others narrowed in proportion to keep the length.
-    const double m = least / View(scene, W, H, s).scale;
+    // (At the scale the sketch is drawn at: within narrower margins where
+    // `narrow`, see View.)
+    const double m = least / [&] {
+        if (!narrow) return View(scene, W, H, s).scale;
+        Scene as_sketch = scene;
+        as_sketch.sketch = {{lo, lo}, {hi, hi}};
+        as_sketch.sketch_narrow = true;
+        return View(as_sketch, W, H, s).scale;
+    }();
     std::vector<double> d(n), w(n), low(n, m);
     for (std::size_t k = 0; k < n; ++k) {
         d[k] = knot[k + 1] - knot[k];
@@ -507,7 +526,12 @@ Scene sketched(Scene scene, int W, int H, double s) {
             discarded_gives[k] = knot[k] < cut_x - 1e-9 * D ? w[k] : others_give[k];
             cut_keeps[k] = by_cut ? w[k] : std::min(w[k], std::max(0.5 * low[k], values[k]));
         }
-        keep_span_order(w, knot, span_ends, cut_x, {discarded_gives, others_give, cut_keeps}, values, D);
+        const bool cut_gave = keep_span_order(w, knot, span_ends, cut_x, {discarded_gives, others_give, cut_keeps}, values, D);
+        if (fit != nullptr) {
+            fit->gave = cut_gave;
+            for (std::size_t k = 0; k < n; ++k)
+                if (true_width[k] && d[k] > 0.0) fit->true_kept = std::min(fit->true_kept, w[k] / d[k]);
+        }
     }
     bool moved = false;
     for (std::size_t k = 0; k < n; ++k) moved = moved || std::fabs(w[k] - d[k]) > 1e-3 * D;
@@ -516,6 +540,7 @@ Scene sketched(Scene scene, int W, int H, double s) {
     for (std::size_t k = 0; k < n; ++k) to.push_back(to.back() + w[k]);
     to.back() = hi;
     for (std::size_t k = 0; k <= n; ++k) scene.sketch.emplace_back(knot[k], to[k]);
+    scene.sketch_narrow = narrow;
     const auto f = [&](double x) { return drawn_x(scene, x); };
     // The positions along members, read against the joints as they were
     // (along a sloping member, as far along it as the point is across).
@@ -548,7 +573,20 @@ Scene sketched(Scene scene, int W, int H, double s) {
 }  // namespace
 
 Scene as_drawn(Scene scene, int W, int H, double s) {
-    return sketched(detail::drawn_part(std::move(scene), W, s), W, H, s);
+    // A sketch whose spans' order leaves the cut's stretches less than
+    // their room at the usual margins is laid out again for a whole
+    // beam's narrower ones (where it then keeps its true lengths, it is
+    // drawn as first laid out).
+    // (But not where the stretches under a sloped load by a couple keep
+    // less of their widths there: the couple's arc is placed against the
+    // load at its true slope.)
+    scene = detail::drawn_part(std::move(scene), W, s);
+    SketchFit at_usual, at_narrow;
+    Scene usual = sketched(scene, W, H, s, false, &at_usual);
+    if (!at_usual.gave) return usual;
+    Scene narrow = sketched(std::move(scene), W, H, s, true, &at_narrow);
+    if (narrow.sketch.empty() || at_narrow.true_kept < at_usual.true_kept - 1e-9) return usual;
+    return narrow;
 }
 
 }  // namespace ui_tk::figure_render
