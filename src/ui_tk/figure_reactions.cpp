@@ -38,7 +38,7 @@ void reaction_layer(Pass& ps) {
     struct Drawn {
         const SceneReaction* r;
         ReactionShape shape;
-        bool zero;
+        bool zero;  // a moment of zero, drawn as its value alone
         SymbolPoints points{};
     };
     std::vector<Drawn> drawn;
@@ -116,7 +116,11 @@ void reaction_layer(Pass& ps) {
     for (const SceneReaction& r : ps.scene.reactions) {
         const auto it = ps.view.node.find(r.node);
         if (it == ps.view.node.end()) continue;
-        drawn.push_back({&r, shape_of(r, ps.view.p(it->second), true), r.value && *r.value == 0.0});
+        // A force of zero keeps its arrow, in the sense the scene assumes,
+        // so that its value stands by a mark of its own; a moment of zero
+        // is its value alone.
+        const bool moment = r.type && *r.type == k::TYPE_MOMENT;
+        drawn.push_back({&r, shape_of(r, ps.view.p(it->second), true), moment && r.value && *r.value == 0.0});
     }
     // Each moment's arc where moment_arc draws it, else turned, on a
     // smaller ring or shorter, as a couple's arc on a span is (its sense
@@ -427,7 +431,7 @@ void reaction_layer(Pass& ps) {
         std::optional<double> mine_box;
         for (std::size_t q : at_joint[own.r->node]) {
             const Drawn& o = drawn[q];
-            // (A reaction of zero is drawn as its label alone.)
+            // (A moment of zero is drawn as its label alone.)
             if (&o == &own || o.zero || own.zero) continue;
             if (!mine_box) mine_box = box_to_symbol(b, own.shape, own.points);
             if (box_to_symbol(b, o.shape, o.points) + 1.0 < *mine_box) return true;
@@ -744,59 +748,9 @@ void reaction_layer(Pass& ps) {
         // them all); a document figure's on a leader instead.
         gone = !on_leader(own, label, color);
     };
-    // A force of zero is drawn as its value alone, which stands close by
-    // its joint to read as its own: first just past its support's symbol
-    // on the side its arrow would stand (under a pin, centred on the
-    // joint's vertical, else either side of it; beside the joint, level
-    // with it, for a level force), then at the joint's level beside the
-    // symbol; the places by its arrow come after.
-    const auto zero_places = [&](const std::string& node, const ReactionShape& sh, double w, double h) {
-        const Pt J = sh.J;
-        Box box{J.x - 4.0 * s, J.y - 4.0 * s, J.x + 4.0 * s, J.y + 4.0 * s};  // the joint's disc and its symbol
-        if (!ps.ctx.collecting)
-            for (const SceneSupport& sup : ps.scene.supports)
-                if (sup.node == node) {
-                    Traced traced(ps.W, ps.H, ps.d.measurer());
-                    support(traced, ps.view, sup, s, ps.ctx.palette.ink);
-                    for (const auto& [a, b] : traced.segs)
-                        for (const Pt& e : {a, b})
-                            box = {std::min(box.x0, e.x), std::min(box.y0, e.y), std::max(box.x1, e.x), std::max(box.y1, e.y)};
-                }
-        const double gap = 3.0 * s;
-        std::vector<Cand> out;
-        const Pt mid{(sh.tail.x + sh.tip.x) / 2.0, (sh.tail.y + sh.tip.y) / 2.0};
-        if (sh.vertical) {
-            // (A row past the symbol, else one further out, each centred
-            // on the vertical, else shifted a quarter of its width, else
-            // beside the vertical.)
-            const double dir = mid.y > J.y ? 1.0 : -1.0;
-            const double y = mid.y > J.y ? box.y1 + gap + h / 2.0 : box.y0 - gap - h / 2.0;
-            for (const double row : {y, y + dir * (h + 2.0 * s)})
-                for (const double shift : {0.0, w / 4.0, -w / 4.0, 4.0 * s + w / 2.0, -4.0 * s - w / 2.0})
-                    out.push_back({{J.x + shift, row}, "mm"});
-            // (Or just past the joint's letter there.)
-            for (const Box& l : ps.ctx.letter_boxes) {
-                const Pt c{(l.x0 + l.x1) / 2.0, (l.y0 + l.y1) / 2.0};
-                if (std::fabs(c.x - J.x) > 6.0 * s || (c.y - J.y) * (mid.y - J.y) <= 0.0 || std::fabs(c.y - J.y) > 40.0 * s)
-                    continue;
-                out.push_back({{J.x, mid.y > J.y ? l.y1 + gap + h / 2.0 : l.y0 - gap - h / 2.0}, "mm"});
-            }
-        } else {
-            const bool left = mid.x < J.x;
-            const double x = left ? box.x0 - gap - w / 2.0 : box.x1 + gap + w / 2.0;
-            out.push_back({{x, J.y}, "mm"});
-            out.push_back({{x, J.y + h / 2.0 + gap}, "mm"});
-            out.push_back({{x, J.y - h / 2.0 - gap}, "mm"});
-        }
-        for (const double side : {1.0, -1.0}) {
-            const double x = side > 0.0 ? box.x1 + gap + w / 2.0 : box.x0 - gap - w / 2.0;
-            out.push_back({{x, J.y}, "mm"});
-        }
-        return out;
-    };
     // The symbols first, in the scene's order; then the labels, the
     // vertical (and inclined) forces' values first, as a support is read
-    // by them, then the horizontal ones, the moments and the zeros.
+    // by them, then the horizontal ones, the moments and the moments of zero.
     std::vector<std::size_t> label_order(drawn.size());
     for (std::size_t q = 0; q < drawn.size(); ++q) label_order[q] = q;
     const auto rank = [&](const Drawn& dr) {
@@ -827,7 +781,7 @@ void reaction_layer(Pass& ps) {
             Side(const Side&) = delete;
             Side& operator=(const Side&) = delete;
         } side(ps.scene.cuts.empty() ? nullptr : ps.faint, ps.faint != nullptr && ps.faint->past(J));
-        // A solved reaction of zero has no sense: its label stands alone.
+        // A solved moment of zero has no sense: its label stands alone.
         const bool zero = dr.zero;
         bool gone = false;
         struct Count {
@@ -868,10 +822,6 @@ void reaction_layer(Pass& ps) {
                         (q < 8 && ((ring[q].at.x < J.x) == left) ? cands : others).push_back(ring[q]);
                     first = cands.size();
                     ring = std::move(others);
-                }
-                if (zero && !sh.moment) {
-                    const std::vector<Cand> by_joint = zero_places(r.node, sh, w, h);
-                    cands.insert(cands.end(), by_joint.begin(), by_joint.end());
                 }
                 cands.push_back({xy, anchor});
                 for (std::size_t q = 0; q < around.size(); ++q)

@@ -96,7 +96,7 @@ double highest_stood_arrow(const Scene& scene, const View& view, double s);
 Pt nearest_on(Pt c, Pt a, Pt b);
 
 // How far `c` lies from the symbol of a reaction as drawn: its shaft, its
-// arc, or for a reaction of zero (drawn as its label alone) its joint.
+// arc, or for a moment of zero (drawn as its label alone) its joint.
 double to_reaction(Pt c, const ReactionShape& sh, bool zero);
 
 // How far a box lies from a force reaction's shaft (0 where it meets it).
@@ -133,7 +133,7 @@ double box_to_couple_arc(const Box& b, Pt o, double gap, double r, double span);
 // or head) or arc as its own reaction's: the value by one support's arrow
 // head and another's arc reads as either's.  `Drawn`: each reaction's
 // symbol as drawn (`shape`) and its points (`points`, symbol_points), and
-// whether it is a zero drawn as its label alone (`zero`).
+// whether it is a moment of zero drawn as its label alone (`zero`).
 template <class Drawn>
 bool nearer_another(const std::vector<Drawn>& drawn, const Drawn& own, const Box& b, double s) {
     (void)s;

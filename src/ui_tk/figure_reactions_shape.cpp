@@ -777,8 +777,7 @@ double highest_stood_arrow(const Scene& scene, const View& view, double s) {
     const FontMeasurer fonts;
     const Palette palette;
     for (const SceneReaction& r : scene.reactions) {
-        // (A reaction of zero is drawn as its value alone.)
-        if (!r.type || *r.type == k::TYPE_MOMENT || !r.dx || !r.dy || (r.value && *r.value == 0.0)) continue;
+        if (!r.type || *r.type == k::TYPE_MOMENT || !r.dx || !r.dy) continue;
         const auto it = view.node.find(r.node);
         if (it == view.node.end()) continue;
         const Pt J = view.p(it->second);

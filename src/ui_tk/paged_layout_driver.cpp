@@ -17,6 +17,7 @@
 #include <mutex>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <stdexcept>
 #include <thread>
 #include <typeinfo>
@@ -143,16 +144,41 @@ void paint_footer(Page& page, int n, int total, const FooterParts& footer, doubl
 
 namespace {
 
-// Content page n of `total`: its blocks, then its footer, packed when
-// `pack` is true.
-Page paint_content(const PagePlan& plan, int n, int total, const FooterParts& footer, double s, double page_h,
-                   bool pack) {
+// A content page's blocks, painted on a blank page.
+Page paint_blocks(const PagePlan& plan, double s, double page_h) {
     if (PaintStop::requested()) throw LayoutCancelled();
     Page page = blank_page(s, page_h);
     for (std::size_t k = 0; k < plan.placed.size(); ++k) {
         if (k > 0 && PaintStop::requested()) throw LayoutCancelled();
         plan.placed[k].block->draw(page, MARGIN * s, plan.placed[k].y, s, nullptr);
     }
+    return page;
+}
+
+// A content page's blocks painted ahead of its footer, which waits for the
+// page count, by the program's renderer: taken by the page's painting once
+// (`taken`), which paints them itself where they were not painted by then.
+// `mutex` is held while either paints them.
+struct BlocksAhead {
+    std::mutex mutex;
+    std::optional<Page> page;
+    bool taken = false;
+};
+
+// Content page n of `total`: its blocks (those painted ahead, where
+// `ahead` holds them), then its footer, packed when `pack` is true.
+Page paint_content(const PagePlan& plan, int n, int total, const FooterParts& footer, double s, double page_h,
+                   bool pack, BlocksAhead* ahead = nullptr) {
+    std::optional<Page> painted;
+    if (ahead != nullptr) {
+        const std::lock_guard hold(ahead->mutex);
+        // (Not where a stand-in renderer was installed since: the page is
+        // painted by the renderer installed when it is painted.)
+        if (!ahead->taken && program_draws_figures()) painted = std::move(ahead->page);
+        ahead->taken = true;
+        ahead->page.reset();
+    }
+    Page page = painted ? std::move(*painted) : paint_blocks(plan, s, page_h);
     paint_footer(page, n, total, footer, s, page_h);
     if (pack) page.image.pack();
     return page;
@@ -170,6 +196,9 @@ namespace {
 // The smallest share of its height a figure is drawn at to fit the rest of
 // a page before it moves to the next one.
 constexpr double FIGURE_FIT = 0.8;
+// How many units the pagination reads ahead at most while it waits for a
+// figure.
+constexpr std::size_t MOST_READ_AHEAD = 256;
 
 // The room a block needs below it so that it does not end a page: a block
 // that keeps with the next brings the next one along, and a run of them
@@ -256,8 +285,46 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
     // A unit that ends in a block keeping with the next (a heading standing
     // alone) is laid out together with the unit that follows it.  Units
     // are asked for as the pages reach them.
-    const auto next_unit = [&units]() -> std::optional<Unit> {
-        while (std::optional<Unit> u = units())
+    // While it waits for a figure that a helper draws, the pagination
+    // reads the units after it and measures their blocks but the figures'
+    // (each height is its block's own, whatever comes before it): those
+    // words are not measured after the last figure is settled.  A figure
+    // whose trial is not made stops the reading ahead until the pagination
+    // comes to it, and so does the end of the units; an error reading or
+    // measuring is met there and then.  (Only once the first content page
+    // is settled: until then the pagination gives that page, the one a
+    // reader waits for, all its time.)
+    std::deque<Unit> ahead;
+    bool read_all = false;
+    const auto read = [&]() -> std::optional<Unit> {
+        if (!ahead.empty()) {
+            Unit u = std::move(ahead.front());
+            ahead.pop_front();
+            return u;
+        }
+        if (read_all) return std::nullopt;
+        return units();
+    };
+    const WaitWork read_ahead([&] {
+        if (read_all || ahead.size() >= MOST_READ_AHEAD || plans.size() < 2 || !pagination_reads_ahead())
+            return false;
+        std::optional<Unit> u;
+        try {
+            u = units();
+        } catch (const PartsNotReady&) {
+            return false;
+        }
+        if (!u) {
+            read_all = true;
+            return false;
+        }
+        for (const auto& b : *u)
+            if (dynamic_cast<const FigureBlock*>(b.get()) == nullptr) b->height(s);
+        ahead.push_back(std::move(*u));
+        return true;
+    });
+    const auto next_unit = [&read]() -> std::optional<Unit> {
+        while (std::optional<Unit> u = read())
             if (!u->empty()) return u;
         return std::nullopt;
     };
@@ -492,9 +559,10 @@ std::vector<Page> layout_pages(const sch::SolutionDocument& doc, double scale, c
     const bool cover_handed = handed_cover.has_value();
     Page cover = handed_cover ? std::move(*handed_cover) : cover_of(doc, s, page_h);
     auto shared_footer = std::make_shared<const FooterParts>(footer);
-    const auto content_page = [s, page_h, &shared_footer](std::shared_ptr<const PagePlan> plan, int n, int total) {
-        Page page = deferred_page(s, page_h, [plan, n, total, shared_footer, s, page_h](bool pack) {
-            return paint_content(*plan, n, total, *shared_footer, s, page_h, pack);
+    const auto content_page = [s, page_h, &shared_footer](std::shared_ptr<const PagePlan> plan, int n, int total,
+                                                         std::shared_ptr<BlocksAhead> ahead = nullptr) {
+        Page page = deferred_page(s, page_h, [plan, n, total, shared_footer, s, page_h, ahead](bool pack) {
+            return paint_content(*plan, n, total, *shared_footer, s, page_h, pack, ahead.get());
         });
         page.sections = plan->sections;
         page.section_tops = plan->section_tops;
@@ -506,9 +574,28 @@ std::vector<Page> layout_pages(const sch::SolutionDocument& doc, double scale, c
     std::function<void(const PagePlan&)> settled;
     int settled_pages = 0;
     if (early_page && !cover_handed) early_page(cover);
-    if (early_page || progress)
+    // The first pages a reader sees, the cover and the first content page,
+    // are painted ahead by the layout's helpers once they have no figure
+    // left to draw: the cover whole, the page's blocks as soon as the page
+    // is settled (its footer waits for the page count).  (A layout that
+    // hands its pages out early leaves their painting to whoever takes
+    // them.)
+    std::shared_ptr<BlocksAhead> first_blocks;
+    if (!early_page && first_pages_painted_ahead()) {
+        first_blocks = std::make_shared<BlocksAhead>();
+        finish_ahead([painting = cover.image.deferred_shared()] {
+            if (painting && !painting_waits()) painting->page();
+        });
+    }
+    if (early_page || progress || first_blocks)
         settled = [&](const PagePlan& plan) {
             ++settled_pages;
+            if (first_blocks && settled_pages == 1)
+                finish_ahead([first_blocks, plan = std::make_shared<const PagePlan>(plan), s, page_h] {
+                    const std::lock_guard hold(first_blocks->mutex);
+                    if (first_blocks->taken || painting_waits() || !program_draws_figures()) return;
+                    first_blocks->page = paint_blocks(*plan, s, page_h);
+                });
             if (early_page) {
                 Page page = content_page(std::make_shared<const PagePlan>(plan), settled_pages, 0);
                 early_page(page);
@@ -528,7 +615,7 @@ std::vector<Page> layout_pages(const sch::SolutionDocument& doc, double scale, c
             result.push_back(std::move(handed[k]));
             continue;
         }
-        result.push_back(content_page(std::make_shared<const PagePlan>(plans[k]), n, total));
+        result.push_back(content_page(std::make_shared<const PagePlan>(plans[k]), n, total, n == 1 ? first_blocks : nullptr));
     }
     return result;
 }

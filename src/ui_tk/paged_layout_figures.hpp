@@ -169,6 +169,40 @@ std::optional<SettledFigure> settled_ahead(const solution::schema::Figure& figur
 // when they have no figure to settle; the painting runs those still left.
 // Nothing where no layout runs here or `finish` is empty.
 void finish_ahead(std::function<void()> finish);
+// Work the pagination on this thread does while it waits for a figure a
+// helper draws: one piece at a time, true where there was one (the units
+// after the figure read and their words measured, paginate).  Never while
+// the units are being read (a figure's parts waiting for its trial).
+// While a piece runs, the parts of a figure whose trial is not made are
+// not waited for: PartsNotReady is thrown instead, before anything of the
+// figure's step is read.  A WaitWork lives on the pagination's thread for
+// the pagination's time.
+class WaitWork {
+public:
+    explicit WaitWork(std::function<bool()> piece);
+    ~WaitWork();
+    WaitWork(const WaitWork&) = delete;
+    WaitWork& operator=(const WaitWork&) = delete;
+    // One piece of the work of this thread's WaitWork, if any; false where
+    // there is none, or one is running already.
+    static bool run_piece();
+    // Whether a piece runs on this thread now.
+    static bool running();
+
+private:
+    std::function<bool()> piece_;
+    WaitWork* outer_;
+    bool running_ = false;
+};
+struct PartsNotReady {};
+// Whether a pagination reads ahead while it waits (WaitWork): on unless a
+// test turns it off, to lay a document out both ways and compare.
+void set_pagination_reads_ahead(bool on);
+bool pagination_reads_ahead();
+// Whether a layout's helpers paint its cover and its first content page's
+// blocks ahead (layout_pages): on unless a test turns it off.
+void set_first_pages_painted_ahead(bool on);
+bool first_pages_painted_ahead();
 
 }  // namespace detail
 

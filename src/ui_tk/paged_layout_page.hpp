@@ -142,6 +142,8 @@ public:
     std::size_t memory_bytes() const;
     // The painting of a deferred image, else null.
     const detail::PagePainting* deferred() const { return deferred_.get(); }
+    // The same, shared (for a painting made on another thread).
+    std::shared_ptr<const detail::PagePainting> deferred_shared() const { return deferred_; }
     // The packed pixels of a packed image that is not deferred, else null.
     const platform::gfx::PackedImage* packed_pixels() const {
         return raster_.has_value() || deferred_ ? nullptr : &packed_;

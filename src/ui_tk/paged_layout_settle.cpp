@@ -193,6 +193,11 @@ public:
         if (at == group_of_.end()) return nullptr;
         if (const std::size_t t = groups_[at->second].trial; t != NO_TRIAL) {
             std::unique_lock hold(mutex_);
+            // (Read ahead while the pagination waits, the figure is left
+            // for the pagination to come to.)
+            if (trials_[t].state == Trial::pending && WaitWork::running()) throw PartsNotReady();
+            // (No reading ahead here: the parts are asked for while the
+            // units are read.)
             while (!decided_.wait_for(hold, std::chrono::milliseconds(10),
                                       [&] { return trials_[t].state != Trial::pending; })) {
                 meter_.report();
@@ -200,6 +205,13 @@ public:
             }
             if (trials_[t].state == Trial::failed) std::rethrow_exception(trials_[t].error);
             if (trials_[t].state == Trial::whole) return nullptr;
+        }
+        // (Nor does the reading ahead make a figure's parts: each piece of
+        // it stays short, and the pagination notices its figure drawn as
+        // soon as it is.)
+        if (WaitWork::running()) {
+            const std::lock_guard hold(mutex_);
+            if (!groups_[at->second].made) throw PartsNotReady();
         }
         return &made(at->second);
     }
@@ -240,7 +252,10 @@ public:
         }
         // (The layout's cancel, asked on its own thread, ends the wait; the
         // bar meanwhile shows the helpers' drawing.)
-        while (!slot_done_.wait_for(hold, std::chrono::milliseconds(10), [&] { return slot.state != Slot::drawing; })) {
+        const auto drawn = [&] { return slot.state != Slot::drawing; };
+        while (!drawn()) {
+            if (run_wait_work(hold)) continue;
+            if (slot_done_.wait_for(hold, std::chrono::milliseconds(10), drawn)) break;
             meter_.report();
             if ((cancelled_ && cancelled_()) || PaintStop::requested()) throw LayoutCancelled();
         }
@@ -278,6 +293,23 @@ public:
     }
 
 private:
+    // A piece of the pagination's work while it waits (WaitWork), run
+    // with `hold` let go; whether there was one.  The layout's cancel is
+    // asked after it.
+    bool run_wait_work(std::unique_lock<std::mutex>& hold) {
+        hold.unlock();
+        bool ran = false;
+        try {
+            ran = WaitWork::run_piece();
+        } catch (...) {
+            hold.lock();
+            throw;
+        }
+        hold.lock();
+        if (ran && ((cancelled_ && cancelled_()) || PaintStop::requested())) throw LayoutCancelled();
+        return ran;
+    }
+
     static constexpr std::size_t NO_GROUP = static_cast<std::size_t>(-1);
     static constexpr std::size_t NO_TRIAL = static_cast<std::size_t>(-1);
     static constexpr std::size_t NO_SLOT = static_cast<std::size_t>(-1);
@@ -796,7 +828,48 @@ private:
 // The settler of the layout running on this thread, if any.
 thread_local FigureSettler* this_threads_settler = nullptr;
 
+// The pagination's work while it waits on this thread, if any.
+thread_local WaitWork* this_threads_wait_work = nullptr;
+
 }  // namespace
+
+WaitWork::WaitWork(std::function<bool()> piece) : piece_(std::move(piece)), outer_(this_threads_wait_work) {
+    this_threads_wait_work = this;
+}
+
+WaitWork::~WaitWork() { this_threads_wait_work = outer_; }
+
+bool WaitWork::run_piece() {
+    WaitWork* work = this_threads_wait_work;
+    if (work == nullptr || work->running_ || !work->piece_) return false;
+    work->running_ = true;
+    struct Ran {
+        WaitWork* work;
+        ~Ran() { work->running_ = false; }
+    } ran{work};
+    return work->piece_();
+}
+
+namespace {
+std::atomic<bool> reads_ahead{true};
+}  // namespace
+
+void set_pagination_reads_ahead(bool on) { reads_ahead.store(on); }
+
+bool pagination_reads_ahead() { return reads_ahead.load(); }
+
+namespace {
+std::atomic<bool> paints_ahead{true};
+}  // namespace
+
+void set_first_pages_painted_ahead(bool on) { paints_ahead.store(on); }
+
+bool first_pages_painted_ahead() { return paints_ahead.load(); }
+
+bool WaitWork::running() {
+    const WaitWork* work = this_threads_wait_work;
+    return work != nullptr && work->running_;
+}
 
 std::vector<std::shared_ptr<const sch::Figure>> page_parts(std::shared_ptr<const sch::Figure> figure) {
     if (figure && this_threads_settler != nullptr)

@@ -101,11 +101,13 @@ std::vector<std::unique_ptr<FigureBlock>> figure_blocks(std::vector<std::shared_
 void DocumentUnits::more() {
     const sch::SolutionDocument& doc = *doc_;
     if (stage_ == Stage::problem) {
-        stage_ = Stage::steps;
-        push_ready(unit_of(text(doc.title, {.size_pt = 14, .weight = "bold", .after = 8})));
-
+        // (A figure's parts are asked for before anything of its step is
+        // read: where they are not ready for a pagination reading ahead
+        // (detail::PartsNotReady), the step is read again when it comes.)
         if (!doc.problem.figure) throw core::KeyError("figure");
         auto problem_parts = figure_blocks(detail::page_parts(shared_figure(doc_, *doc.problem.figure)));
+        stage_ = Stage::steps;
+        push_ready(unit_of(text(doc.title, {.size_pt = 14, .weight = "bold", .after = 8})));
         push_ready(unit_of(text("PROBLEM", {.size_pt = 13, .weight = "bold", .color = SUB, .before = 6,
                                                   .after = 4, .keep_with_next = true, .section = "problem"}),
                                  std::move(problem_parts.front())));
@@ -147,9 +149,16 @@ void DocumentUnits::more() {
             section_begun_ = false;
             return;
         }
-        const sch::Step& step = section.steps[step_++];
+        const sch::Step& step = section.steps[step_];
+        if (!step.visible_in(mode_)) {
+            ++step_;
+            steps_read_.fetch_add(step_share(step), std::memory_order_relaxed);
+            return;
+        }
+        std::vector<std::unique_ptr<FigureBlock>> figure;
+        if (step.figure) figure = figure_blocks(detail::page_parts(shared_figure(doc_, *step.figure)));
+        ++step_;
         steps_read_.fetch_add(step_share(step), std::memory_order_relaxed);
-        if (!step.visible_in(mode_)) return;
         const bool compact = mode_ == "compact";
         Unit u;
         if (heading_) u.push_back(std::move(heading_));
@@ -174,9 +183,7 @@ void DocumentUnits::more() {
         push_ready(std::move(u));
         if (table)
             for (auto& block : table_blocks(*step.table)) push_ready(unit_of(std::move(block)));
-        if (step.figure)
-            for (auto& block : figure_blocks(detail::page_parts(shared_figure(doc_, *step.figure))))
-                push_ready(unit_of(std::move(block)));
+        for (auto& block : figure) push_ready(unit_of(std::move(block)));
     }
 }
 

@@ -35,6 +35,18 @@ double to_polygon(Pt c, const std::vector<Pt>& poly) {
     return inside ? 0.0 : best;
 }
 
+// A box's distance from a polygon (a band as washed): 0 where they meet.
+double box_to_polygon(const Box& box, const std::vector<Pt>& poly) {
+    if (to_polygon(centre_of(box), poly) == 0.0) return 0.0;
+    double best = 1e300;
+    for (std::size_t a = 0; a < poly.size(); ++a) {
+        const Pt p = poly[a], q = poly[(a + 1) % poly.size()];
+        if (segment_meets_box(p, q, box)) return 0.0;
+        best = std::min(best, box_to_segment(box, p, q));
+    }
+    return best;
+}
+
 // The diagram's largest ordinate (not below 1e-12).
 double diagram_peak(const SceneDiagram& diag) {
     double peak = 1e-12;
@@ -881,18 +893,8 @@ std::string end_value_owner_faults(const Scene& scene, const View& view, const s
     const SceneDiagram& diag = *scene.diagram;
     const double amp = ordinate_scale(diag, s);
     const std::vector<Band> bands = washed_bands(diag, view, amp);
-    // The distance from box b to a band (0 where they meet), and whether
-    // it meets the band's fill.
-    const auto gap = [](const Box& b, const std::vector<Pt>& poly) {
-        if (to_polygon(centre_of(b), poly) == 0.0) return 0.0;
-        double best = 1e300;
-        for (std::size_t a = 0; a < poly.size(); ++a) {
-            const Pt p = poly[a], q = poly[(a + 1) % poly.size()];
-            if (segment_meets_box(p, q, b)) return 0.0;
-            best = std::min(best, box_to_segment(b, p, q));
-        }
-        return best;
-    };
+    // The distance from box b to a band (0 where they meet).
+    const auto gap = box_to_polygon;
     // Whether member o gives the same value at joint J (a knee's moment,
     // given once for both members).
     const auto same_at = [&](const Band& o, Pt J, const std::string& text) {
@@ -1189,14 +1191,7 @@ std::string joint_faults(const Scene& scene, const View& view, const std::vector
                 if (band == washed.end() || band->poly.size() < 3) return 1e300;
                 const std::vector<Pt>& poly = band->poly;
                 if (leader) return to_polygon(leader->from, poly);
-                if (to_polygon(centre_of(box), poly) == 0.0) return 0.0;
-                double best = 1e300;
-                for (std::size_t a = 0; a < poly.size(); ++a) {
-                    const Pt p = poly[a], q = poly[(a + 1) % poly.size()];
-                    if (segment_meets_box(p, q, box)) return 0.0;
-                    best = std::min(best, box_to_segment(box, p, q));
-                }
-                return best;
+                return box_to_polygon(box, poly);
             };
             const double mine = gap(own->m);
             for (const End& o : ends) {
@@ -1275,16 +1270,7 @@ std::string end_value_end_faults(const Scene& scene, const View& view, const std
     bands.erase(std::remove_if(bands.begin(), bands.end(), [](const Band& b) { return b.poly.size() < 3; }), bands.end());
     const std::vector<Leader> leaders = leaders_of(ops, s);
     // (The distance from a text's box to a band: 0 over it.)
-    const auto gap = [](const Box& box, const std::vector<Pt>& poly) {
-        if (to_polygon(centre_of(box), poly) == 0.0) return 0.0;
-        double best = 1e300;
-        for (std::size_t a = 0; a < poly.size(); ++a) {
-            const Pt p = poly[a], q = poly[(a + 1) % poly.size()];
-            if (segment_meets_box(p, q, box)) return 0.0;
-            best = std::min(best, box_to_segment(box, p, q));
-        }
-        return best;
-    };
+    const auto gap = box_to_polygon;
     for (const DiagramLabelRecord& r : layout) {
         if (r.left_out) continue;
         const auto own = std::find_if(bands.begin(), bands.end(), [&](const Band& b) { return b.member == r.member; });

@@ -79,7 +79,7 @@ std::string reaction_faults(const Scene& scene, const View& view, const std::vec
     const auto ours = [&](Rgb c) { return c == pal.react || c == pal.hil; };
     // The reactions' symbols in the order they are drawn, which is the
     // order of the scene's reactions (those of a joint on the figure, but
-    // a reaction of zero, drawn as its label alone): an arc with the arrow
+    // a moment of zero, drawn as its label alone): an arc with the arrow
     // of its head, or an arrow.  (Where supports stand close, one
     // support's arrow may reach past its neighbour's joint: which is whose
     // cannot be told by distance.)
@@ -109,7 +109,7 @@ std::string reaction_faults(const Scene& scene, const View& view, const std::vec
     struct Symbol {
         const SceneReaction* r;
         Pt J;
-        std::vector<std::pair<Pt, Pt>> mark;  // empty: a zero reaction, its joint stands for it
+        std::vector<std::pair<Pt, Pt>> mark;  // empty: a moment of zero, its joint stands for it
     };
     std::vector<Symbol> symbols;
     std::size_t next = 0;
@@ -118,7 +118,7 @@ std::string reaction_faults(const Scene& scene, const View& view, const std::vec
         if (it == view.node.end() || !r.label || !r.type) continue;
         const Pt J = view.p(it->second);
         Symbol sym{&r, J, {}};
-        const bool zero = r.value && *r.value == 0.0;
+        const bool zero = r.value && *r.value == 0.0 && *r.type == "moment";
         if (zero) {
             symbols.push_back(std::move(sym));
             continue;

@@ -594,9 +594,11 @@ TEST(FigureReactions, ArrowsStandBesideTheJoint) {
     EXPECT_GT(arrows[2].pts[0].y, B.y);
 }
 
-TEST(FigureReactions, AZeroReactionIsALabelWithoutArrow) {
-    // Solved values: Ax = 0 and MA = 0 draw no arrow or arc, Ay = 5 does;
-    // a reaction without a value (assumed) keeps its arrow.
+TEST(FigureReactions, AZeroForceKeepsItsArrowAndAZeroMomentIsItsLabel) {
+    // Solved values: Ax = 0 is drawn as any force is, on an arrow of 42 px
+    // in the sense the scene gives (to the right, level, its head a few
+    // px short of the joint), so that its value stands by a mark of
+    // its own; Ay = 5 and the assumed By keep theirs; MA = 0 draws no arc.
     const auto d = draw(json(R"({"nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "B", "x": 10, "y": 0}],
                                 "reactions": [
                                   {"node": "A", "key": "r1", "type": "force", "dx": 1, "dy": 0, "value": 0.0,
@@ -605,20 +607,30 @@ TEST(FigureReactions, AZeroReactionIsALabelWithoutArrow) {
                                    "label": "Ay = 5.00 kN"},
                                   {"node": "A", "key": "r3", "type": "moment", "value": 0.0, "label": "MA = 0 kN·m"},
                                   {"node": "B", "key": "r4", "type": "force", "dx": 0, "dy": 1, "label": "By"}]})"));
-    std::vector<Op> drawn;
-    for (const Op& o : d->canvas.ops)
-        if (o.color == REACT && o.kind != "text") drawn.push_back(o);
-    const Pt A = d->view.p(0, 0), B = d->view.p(10, 0);
     std::vector<Op> lines;
-    for (const Op& o : drawn) {
+    for (const Op& o : d->canvas.ops) {
+        if (o.color != REACT || o.kind == "text") continue;
         EXPECT_NE(o.kind, "arc");
         if (o.kind == "line") lines.push_back(o);
     }
-    ASSERT_EQ(lines.size(), 2u);  // Ay and By only
-    expect_pt(lines[0].pts[1], {A.x, A.y + 28});
-    expect_pt(lines[1].pts[1], {B.x, B.y + 28});
-    for (const char* label : {"Ax = 0 kN", "Ay = 5.00 kN", "MA = 0 kN·m", "By"})
-        EXPECT_NE(d->canvas.text_op(label), nullptr) << label;
+    const Pt A = d->view.p(0, 0), B = d->view.p(10, 0);
+    ASSERT_EQ(lines.size(), 3u);  // Ax, Ay and By
+    const Op& ax = lines[0];
+    EXPECT_NEAR(ax.pts[0].y, ax.pts[1].y, 1e-9);
+    EXPECT_NEAR(ax.pts[1].x - ax.pts[0].x, 42.0, 1e-6);  // to the right, full length
+    EXPECT_LT(ax.pts[1].x, A.x);  // its head short of the joint
+    EXPECT_GE(ax.pts[1].x, A.x - 16.0);
+    expect_pt(lines[1].pts[1], {A.x, A.y + 28});
+    expect_pt(lines[2].pts[1], {B.x, B.y + 28});
+    // Its value stands by its arrow, beyond the tail or just above or below
+    // the shaft.
+    const Op* label = d->canvas.text_op("Ax = 0 kN");
+    ASSERT_NE(label, nullptr);
+    const Box& b = label->box;
+    const double gap = std::max({b.x0 - ax.pts[1].x, ax.pts[0].x - b.x1, 0.0}) +
+                       std::max({b.y0 - ax.pts[0].y, ax.pts[0].y - b.y1, 0.0});
+    EXPECT_LT(gap, 24.0) << b.x0 << " " << b.y0 << " " << b.x1 << " " << b.y1;
+    for (const char* text : {"Ay = 5.00 kN", "MA = 0 kN·m", "By"}) EXPECT_NE(d->canvas.text_op(text), nullptr) << text;
 }
 
 TEST(FigureReactions, ALabelAtTheFigureEdgeIsMovedInside) {

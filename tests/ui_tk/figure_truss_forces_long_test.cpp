@@ -37,19 +37,7 @@
 
 namespace {
 
-using namespace ui_tk::figure_render;
-using figure_test::distance;
-using figure_test::FontRecordingCanvas;
-using figure_test::gap;
-using figure_test::Op;
-using figure_test::box_to_segment;
-using figure_test::texts_of;
-using figure_test::to_segment;
-namespace ac = app::commands;
-namespace ms = model::structure;
-namespace sch = solution::schema;
-namespace dt = ui_tk::figure_render::detail;
-namespace pl = ui_tk::paged_layout;
+// (The names and aliases the truss force figures' tests share.)
 using namespace truss_force_figures;
 
 // A crowded truss's member-force figure is drawn on the page in rows, one
@@ -627,6 +615,32 @@ TEST_P(LongTrussDocument, EveryFigureLeavesNothingOut) {
             }
         }
     }
+}
+
+// A force that is zero to the solve's precision is a zero-force member: the
+// 60-panel Pratt truss of 2 m panels, 6 m deep, under 20 kN at each inner
+// bottom joint, by the direct stiffness method, printed AD's force as
+// "1.129 × 10⁻⁹ (C)" beside forces of tens to hundreds of kN.  Each of its
+// member forces is drawn at least 10 kN (the smallest panel shear) or "0".
+TEST(TrussForceFigures, AForceZeroToTheSolvesPrecisionIsDrawnAsAZeroForceMember) {
+    const ms::StructuralModel model = template_truss("Bridge:Pratt", 60, 120.0, 6.0, 20.0);
+    std::string why;
+    const sch::DocumentPtr doc = solved(model, "direct_stiffness", false, why);
+    ASSERT_TRUE(doc) << why;
+    int looked = 0, zeros = 0;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        if (f->kind != "member_force") continue;
+        ++looked;
+        for (const auto& part : pl::figure_parts(std::make_shared<const sch::Figure>(*f))) {
+            const Drawing d = document_drawing(*part);
+            for (const Op* op : texts_of(d.ops)) {
+                EXPECT_EQ(op->text.find(" × 10"), std::string::npos) << d.where << ": " << op->text;
+                zeros += op->text == "0";
+            }
+        }
+    }
+    EXPECT_EQ(looked, 1);
+    EXPECT_GT(zeros, 0);
 }
 
 // (By each method, and by joints with the deflection by unit load and by

@@ -43,19 +43,7 @@
 
 namespace {
 
-using namespace ui_tk::figure_render;
-using figure_test::distance;
-using figure_test::FontRecordingCanvas;
-using figure_test::gap;
-using figure_test::Op;
-using figure_test::box_to_segment;
-using figure_test::texts_of;
-using figure_test::to_segment;
-namespace ac = app::commands;
-namespace ms = model::structure;
-namespace sch = solution::schema;
-namespace dt = ui_tk::figure_render::detail;
-namespace pl = ui_tk::paged_layout;
+// (The names and aliases the truss force figures' tests share.)
 using namespace truss_force_figures;
 
 std::vector<TrussCase> cases() {

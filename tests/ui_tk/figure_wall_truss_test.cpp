@@ -6,9 +6,7 @@
 //     reaction's arrow;
 //   - a value on a leader: the leader runs from its own arrow and meets
 //     no other reaction's arrow;
-//   - a reaction of zero, drawn as its value alone, stands within a short
-//     way of its own joint (past its support's symbol and the joint's
-//     letter), and nearer it than any other joint's reaction's arrow;
+//   - a reaction of zero is drawn on an arrow of its own, as any other;
 //   - no support's symbol lies over a member's line;
 //   - a lever arm's length stands by the arms' lines (its own, or a
 //     leader from it) and over no member's line, other mark or text.
@@ -231,8 +229,8 @@ std::string faults(const Drawing& d) {
             leaders.push_back({a, b});
         }
     }
-    // Each force reaction not zero takes the arrow nearest its joint along
-    // its own axis (the nearest pairs first).
+    // Each force reaction (one of zero too) takes the arrow nearest its
+    // joint along its own axis (the nearest pairs first).
     struct Reaction {
         const SceneReaction* r;
         Pt J;
@@ -248,10 +246,8 @@ std::string faults(const Drawing& d) {
             if (op.kind == "text" && op.text == *r.label) rc.label = &op;
         reactions.push_back(rc);
     }
-    const auto zero = [](const Reaction& rc) { return rc.r->value && *rc.r->value == 0.0; };
     std::vector<std::tuple<double, std::size_t, std::size_t>> pairs;
     for (std::size_t q = 0; q < reactions.size(); ++q) {
-        if (zero(reactions[q])) continue;
         const bool upright = std::fabs(reactions[q].r->dy.value_or(0.0)) > 0.5;
         for (std::size_t k = 0; k < arrows.size(); ++k) {
             const Arrow& a = arrows[k];
@@ -274,18 +270,6 @@ std::string faults(const Drawing& d) {
         }
         const Box b = rc.label->box;
         const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
-        if (zero(rc)) {
-            // Drawn as its value alone: by its joint, nearer it than any
-            // other joint's reaction's arrow (those of its own joint end
-            // there).
-            const double mine = figure_test::distance(b, rc.J);
-            if (mine > 40.0 * s) out << d.where << ": \"" << label << "\" stands " << mine / s << " px off its joint\n";
-            for (const Reaction& o : reactions)
-                if (o.arrow >= 0 && o.r->node != rc.r->node && box_to(b, arrows[static_cast<std::size_t>(o.arrow)]) <= mine)
-                    out << d.where << ": \"" << label << "\" is as near the arrow of \"" << *o.r->label
-                        << "\" as its own joint\n";
-            continue;
-        }
         if (rc.arrow < 0) {
             out << d.where << ": \"" << label << "\" has no arrow\n";
             continue;

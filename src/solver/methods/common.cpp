@@ -771,6 +771,58 @@ void zero_rounding_reactions(const StructuralModel& model, AnalysisResult& resul
     }
 }
 
+// A bar's force no larger than the rounding of the forces that meet at its
+// ends is rounding left by the solution (1.129e-9 kN beside forces of tens
+// to hundreds of kN in a long truss solved by stiffness): it is made an
+// exact zero, a zero-force member.  The bar is judged against the forces at
+// each of its two joints (the other bars' forces there, the joint's loads
+// and its reactions) with the reactions' tolerance and least scale; forces
+// elsewhere in the model say nothing about the rounding at one joint.
+void zero_rounding_bar_forces(const StructuralModel& model, AnalysisResult& result) {
+    double floor_force = 1.0;
+    if (const std::optional<LoadSizes> sizes = load_sizes(model); sizes && sizes->largest > 0.0)
+        floor_force = std::min(1.0, sizes->largest);
+    // The two largest bar forces at each joint, so that a bar is judged
+    // against the others there and never against itself.
+    struct Local {
+        double first = 0.0, second = 0.0;  // kN, bars
+        double other = 0.0;                // kN, loads and reactions
+        void add(double f) {
+            if (f > first) second = first, first = f;
+            else second = std::max(second, f);
+        }
+    };
+    std::unordered_map<int, Local> at;
+    for (const Member& m : model.members()) {
+        const auto n = result.axial.find(m.id());
+        if (n == result.axial.end()) continue;
+        at[m.i()].add(std::abs(n->second));
+        at[m.j()].add(std::abs(n->second));
+    }
+    for (const NodalLoad& p : model.nodal_loads())
+        if (const auto it = at.find(p.node()); it != at.end())
+            it->second.other = std::max({it->second.other, std::abs(p.fx()), std::abs(p.fy())});
+    for (const ReactionEntry& r : result.reactions)
+        if (const auto it = at.find(r.node); it != at.end() && r.component != "Mz")
+            it->second.other = std::max(it->second.other, std::abs(r.value));
+    for (const Member& m : model.members()) {
+        const auto n = result.axial.find(m.id());
+        if (n == result.axial.end() || n->second == 0.0) continue;
+        const double own = std::abs(n->second);
+        double scale = floor_force;
+        for (const int joint : {m.i(), m.j()}) {
+            const Local& l = at.at(joint);
+            scale = std::max({scale, l.other, l.first == own ? l.second : l.first});
+        }
+        if (solver::result::zero_if_rounding(n->second, scale) != 0.0) continue;
+        n->second = 0.0;
+        if (const auto ef = result.end_forces.find(m.id()); ef != result.end_forces.end()) {
+            ef->second.N_i = 0.0;
+            ef->second.N_j = 0.0;
+        }
+    }
+}
+
 }  // namespace
 
 void finish(const StructuralModel& model, const Classification& cls, AnalysisResult& result,
@@ -865,6 +917,10 @@ void finish(const StructuralModel& model, const Classification& cls, AnalysisRes
         }
         if (!present) notes.push_back(note);
     }
+
+    // A bar's force left by rounding is no force: the fields, the checks
+    // and every figure read the zero-force member.
+    if (truss && !mixed) zero_rounding_bar_forces(model, result);
 
     // Member fields.
     const bool have_disp = result.displacements.has_value() && !result.displacements->empty();

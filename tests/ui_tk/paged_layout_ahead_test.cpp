@@ -1,0 +1,152 @@
+// The work a layout does ahead while it would wait: the pagination reads
+// the units after a figure that a helper draws and measures their words,
+// and the helpers, once they have no figure left to draw, paint the cover
+// and the first content page's blocks.  The pages are those of a layout
+// that does neither (waiting idle, leaving all its painting for later),
+// painted once or anew, and the pagination reads on while a figure is
+// being drawn.
+#include "ui_tk/paged_layout.hpp"
+#include "ui_tk/paged_layout_figures.hpp"
+
+#include "app/commands.hpp"
+#include "support/document_figures.hpp"
+#include "support/same_pages.hpp"
+#include "support/structures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace pl = ui_tk::paged_layout;
+namespace sch = solution::schema;
+
+namespace {
+
+// One of the layout's switches set for a scope (on again after it).
+template <void (*set)(bool)>
+struct Switched {
+    explicit Switched(bool on) { set(on); }
+    ~Switched() { set(true); }
+    Switched(const Switched&) = delete;
+    Switched& operator=(const Switched&) = delete;
+};
+using ReadsAhead = Switched<pl::detail::set_pagination_reads_ahead>;
+using PaintsAhead = Switched<pl::detail::set_first_pages_painted_ahead>;
+
+// A worked solution of `model`, made anew for each layout: the trials of
+// its figures' wholes are made by that layout, and are under way while it
+// reads ahead.
+sch::DocumentPtr solution_of(const model::structure::StructuralModel& model) {
+    const auto run = app::commands::run_analysis(model, "direct_stiffness");
+    EXPECT_TRUE(run->ok) << run->message;
+    return app::commands::build_solution(model, *run, "student");
+}
+
+// Documents with figures drawn whole, in parts and tried whole (the 5 × 5
+// frame's diagrams, whose trials the reading ahead does not wait for).
+struct Case {
+    std::string name;
+    std::function<model::structure::StructuralModel()> model;
+};
+const std::vector<Case>& cases() {
+    static const std::vector<Case> all = {
+        {"a portal frame", [] { return test_support::storey_frame(1, 1, 3.5, 6.0, 10.0, 10.0); }},
+        {"a 5 x 5 frame", [] { return test_support::storey_frame(5, 5, 3.5, 6.0, 8.0, 15.0); }},
+        {"a continuous beam", [] { return test_support::continuous_beam_with_a_couple(); }},
+        {"a gable frame", [] { return test_support::gable_frame(); }},
+    };
+    return all;
+}
+
+}  // namespace
+
+// At the viewer's scale and the PDF's.
+TEST(PaginationReadsAhead, ThePagesAreThoseOfAPaginationThatWaitsIdle) {
+    for (const Case& c : cases())
+        for (const double s : {1.5, 2.0}) {
+            SCOPED_TRACE(c.name + " at " + std::to_string(s));
+            const auto model = c.model();
+            std::vector<pl::Page> idle;
+            {
+                const ReadsAhead off(false);
+                idle = pl::layout(solution_of(model), s);
+            }
+            const std::vector<pl::Page> reading = pl::layout(solution_of(model), s);
+            test_support::expect_same_pages(reading, idle);
+        }
+}
+
+TEST(FirstPagesPaintedAhead, ThePagesAreThoseOfALayoutThatPaintsThemLater) {
+    for (const Case& c : cases())
+        for (const double s : {1.5, 2.0}) {
+            SCOPED_TRACE(c.name + " at " + std::to_string(s));
+            const auto model = c.model();
+            std::vector<pl::Page> later;
+            {
+                const PaintsAhead off(false);
+                later = pl::layout(solution_of(model), s);
+            }
+            const std::vector<pl::Page> ahead = pl::layout(solution_of(model), s);
+            ASSERT_GT(ahead.size(), 2u);
+            // (Painted anew first: the blocks painted ahead serve one
+            // painting, and the next paints them again.)
+            for (std::size_t k = 0; k < 2; ++k) {
+                const std::optional<pl::Page> fresh = ahead[k].paint_once(), known = later[k].paint_once();
+                if (!fresh || !known) continue;
+                EXPECT_TRUE(fresh->image.decode().same_pixels(known->image.decode())) << "page " << k + 1;
+            }
+            test_support::expect_same_pages(ahead, later);
+        }
+}
+
+// The document's last figure, drawn by a helper, is held until the
+// pagination has read the last unit (or a deadline has passed): the
+// pagination, waiting for it past the first content page, reads on to the
+// document's end meanwhile.
+TEST(PaginationReadsAhead, WhileAFigureIsDrawnThePaginationReadsToTheEnd) {
+    const sch::DocumentPtr doc = solution_of(test_support::storey_frame(1, 1, 3.5, 6.0, 10.0, 10.0));
+    ASSERT_TRUE(doc);
+    const auto figures = test_support::figures_of(*doc, doc->mode);
+    ASSERT_GT(figures.size(), 2u);
+    const std::string last = figures.back()->caption;
+    std::mutex mutex;
+    std::condition_variable ended_cv;
+    bool ended = false;
+    std::atomic<int> held{0};
+    std::atomic<bool> timed_out{false};
+    const std::thread::id layout_thread = std::this_thread::get_id();
+    pl::detail::set_figure_drawing_hook([&](const sch::Figure& figure, bool done) {
+        if (done || figure.caption != last || std::this_thread::get_id() == layout_thread) return;
+        std::unique_lock hold(mutex);
+        if (ended) return;
+        ++held;
+        if (!ended_cv.wait_for(hold, std::chrono::seconds(5), [&] { return ended; })) timed_out = true;
+    });
+    struct Unhook {
+        ~Unhook() { pl::detail::set_figure_drawing_hook({}); }
+    } unhook;
+    auto source = std::make_shared<pl::DocumentUnits>(doc, doc->mode);
+    const std::vector<pl::Page> pages = pl::detail::layout_streamed(doc, 1.5, {}, [&]() -> std::optional<pl::Unit> {
+        std::optional<pl::Unit> u = source->next();
+        if (!u) {
+            {
+                const std::lock_guard hold(mutex);
+                ended = true;
+            }
+            ended_cv.notify_all();
+        }
+        return u;
+    });
+    EXPECT_GT(pages.size(), 2u);
+    EXPECT_GT(held.load(), 0);
+    EXPECT_FALSE(timed_out.load());
+}
