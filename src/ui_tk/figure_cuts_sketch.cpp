@@ -31,161 +31,187 @@ namespace {
 // the value's middle nearer its own arrow (px at scale 1).
 constexpr double SPAN_VALUE_MARGIN = 24.0;
 
-// A beam's spans as drawn keep the order of their lengths (a longer span is
-// never drawn shorter, equal spans are drawn equal), the sketch's widths
-// `w` of its stretches (between `knot`s) changed as little as that takes:
-// spans drawn out of order are drawn as wide as the mean of their run
-// (sorted by length), their widths still adding up to what they had, no
-// stretch narrower than its `floor` where the floors leave room for that
-// (the first of `floors` that does, each no wider than its stretch), else
-// with none.  The span the cut stands in keeps its width, widened for the
-// cut's forces (it may be drawn wider than longer spans, never narrower
-// than shorter ones: the room it had taken came from the others).
-// `joints` are the joints' x, sorted; `D` the beam's length.
-void keep_span_order(std::vector<double>& w, const std::vector<double>& knot, const std::vector<double>& joints,
-                     double cut_x, const std::vector<std::vector<double>>& floors, double D) {
+// A beam's spans between supports as drawn keep the order of their lengths
+// (a longer span is never drawn shorter, equal spans are drawn equal), the
+// sketch's widths `w` of its stretches (between `knot`s) changed as little
+// as that takes: spans drawn out of order are drawn as wide as the mean of
+// their run (sorted by length), their widths still adding up to what they
+// had, no stretch narrower than its `floor` (the first of `floors` that
+// leaves room for that, each no wider than its stretch).  A span's floor
+// holds for every longer span too, so that the span the cut stands in,
+// widened for the cut's forces, has the longer ones drawn at least as wide
+// as it.  An overhang (a span with a free end) is kept out of the order:
+// its letter, its loads and the value of the support it leaves need their
+// room, not its length's share; it gives room with the others, down to its
+// floor.  Where no floors leave room, the `held` ones do: the cut's span's
+// for itself alone, the others' for the longer spans too, or where that
+// too takes more, each span's for itself alone; the spans keep their order
+// where those floors let them, the ones held at their floors (the cut's
+// span among them) drawn as wide as those need, wider than a longer span
+// if need be.  `supports` are the supports' x, sorted; `lo` and `hi` the
+// beam's ends; `D` its length.  True where no floors left room for the
+// whole order.
+bool keep_span_order(std::vector<double>& w, const std::vector<double>& knot, const std::vector<double>& supports,
+                     double lo, double hi, double cut_x, const std::vector<std::vector<double>>& floors,
+                     const std::vector<double>& held, double D) {
     const std::size_t n = w.size();
-    // The spans' ends (the joints, once each), each stretch's span (the
-    // one its middle is in) and each span's true length.
-    std::vector<double> ends;
-    for (const double x : joints)
-        if (ends.empty() || x - ends.back() > 1e-9 * D) ends.push_back(x);
-    if (ends.size() < 3) return;
-    std::vector<double> length;
-    for (std::size_t j = 0; j + 1 < ends.size(); ++j) length.push_back(ends[j + 1] - ends[j]);
+    // The spans' ends (the supports and the beam's ends, once each; a
+    // joint between them lies inside a span), each stretch's span (the one
+    // its middle is in), each span's true length and whether it has a
+    // free end.
+    std::vector<double> ends{lo};
+    for (const double x : supports)
+        if (x - ends.back() > 1e-9 * D && hi - x > 1e-9 * D) ends.push_back(x);
+    ends.push_back(hi);
+    const auto supported = [&](double x) {
+        return std::any_of(supports.begin(), supports.end(), [&](double y) { return std::fabs(x - y) <= 1e-9 * D; });
+    };
+    const std::size_t m = ends.size() - 1;
+    std::vector<double> length(m);
+    std::vector<bool> free(m);
+    for (std::size_t j = 0; j < m; ++j) {
+        length[j] = ends[j + 1] - ends[j];
+        free[j] = !supported(ends[j]) || !supported(ends[j + 1]);
+    }
     const auto span_at = [&](double x) {
         const auto past = static_cast<std::size_t>(std::upper_bound(ends.begin(), ends.end(), x) - ends.begin());
-        return std::clamp<std::size_t>(past, 1, length.size()) - 1;
+        return std::clamp<std::size_t>(past, 1, m) - 1;
     };
     std::vector<std::size_t> span_of(n);
     for (std::size_t k = 0; k < n; ++k) span_of[k] = span_at(0.5 * (knot[k] + knot[k + 1]));
-    const std::size_t m = length.size();
     std::vector<double> width(m, 0.0);
     for (std::size_t k = 0; k < n; ++k) width[span_of[k]] += w[k];
     const std::size_t cut_span = span_at(cut_x);
-    // The spans but `aside` (none where it is m) by length, equal ones
-    // together, and the room they share.
-    const auto ordered = [&](std::size_t aside) -> std::vector<double> {
-        std::vector<std::size_t> order;
-        double room = 0.0;
-        for (std::size_t j = 0; j < m; ++j)
-            if (j != aside) {
-                order.push_back(j);
-                room += width[j];
-            }
-        std::stable_sort(order.begin(), order.end(),
-                         [&](std::size_t a, std::size_t b) { return length[a] < length[b]; });
-        std::vector<std::vector<std::size_t>> groups;
-        for (const std::size_t j : order)
-            if (!groups.empty() && length[j] - length[groups.back().front()] <= 1e-9 * D)
-                groups.back().push_back(j);
-            else
-                groups.push_back({j});
-        const std::size_t g = groups.size();
-        bool in_order = true;
-        for (std::size_t a = 0; a < g; ++a) {
-            for (const std::size_t j : groups[a])
-                in_order = in_order && std::fabs(width[j] - width[groups[a].front()]) <= 1e-9 * D;
-            in_order = in_order && (a == 0 || width[groups[a].front()] >= width[groups[a - 1].front()] - 1e-9 * D);
-        }
-        if (in_order) return w;
-        // The widths the spans take: their means by group, made monotone by
-        // pooling neighbours out of order (each group weighs its count).
-        std::vector<double> weight(g), pooled;
-        {
-            std::vector<std::pair<double, double>> blocks;  // (mean, weight)
-            std::vector<std::size_t> count;
-            for (std::size_t a = 0; a < g; ++a) {
-                weight[a] = static_cast<double>(groups[a].size());
-                double mean = 0.0;
-                for (const std::size_t j : groups[a]) mean += width[j];
-                blocks.emplace_back(mean / weight[a], weight[a]);
-                count.push_back(1);
-                while (blocks.size() > 1 && blocks[blocks.size() - 2].first > blocks.back().first) {
-                    auto& [m1, w1] = blocks[blocks.size() - 2];
-                    const auto [m2, w2] = blocks.back();
-                    m1 = (m1 * w1 + m2 * w2) / (w1 + w2);
-                    w1 += w2;
-                    count[count.size() - 2] += count.back();
-                    blocks.pop_back();
-                    count.pop_back();
-                }
-            }
-            for (std::size_t b = 0; b < blocks.size(); ++b) pooled.insert(pooled.end(), count[b], blocks[b].first);
-        }
-        // The spans' widths with the stretches' floors: the pooled widths less
-        // a common amount, none below the widest floor of the spans no longer
-        // than it, so that they add up to their room; none where the floors
-        // take more.
-        const auto spread = [&](const std::vector<double>& floor) -> std::optional<std::vector<double>> {
-            std::vector<double> least(m, 0.0), group_least(g, 0.0);
-            for (std::size_t k = 0; k < n; ++k) least[span_of[k]] += floor[k];
-            double total_least = 0.0;
-            for (std::size_t a = 0; a < g; ++a) {
-                for (const std::size_t j : groups[a]) group_least[a] = std::max(group_least[a], least[j]);
-                if (a > 0) group_least[a] = std::max(group_least[a], group_least[a - 1]);
-                total_least += weight[a] * group_least[a];
-            }
-            if (total_least > room) return std::nullopt;
-            const auto at = [&](double less, std::size_t a) { return std::max(pooled[a] - less, group_least[a]); };
-            const auto sum = [&](double less) {
-                double t = 0.0;
-                for (std::size_t a = 0; a < g; ++a) t += weight[a] * at(less, a);
-                return t;
-            };
-            double lo = 0.0, hi = *std::max_element(pooled.begin(), pooled.end());
-            for (int it = 0; it < 200 && hi - lo > 1e-15 * D; ++it) {
-                const double mid = 0.5 * (lo + hi);
-                (sum(mid) > room ? lo : hi) = mid;
-            }
-            std::vector<double> out = width;
-            for (std::size_t a = 0; a < g; ++a)
-                for (const std::size_t j : groups[a]) out[j] = at(hi, a);
-            // Each span's stretches: the part over their floors narrowed, or
-            // the stretches widened, in proportion; those beside the cut's
-            // span last (the marks round the cut are placed against what they
-            // carry).
-            std::vector<double> over(m, 0.0), far(m, 0.0);
-            const auto beside_cut = [&](std::size_t k) {
-                return std::fabs(knot[k + 1] - ends[cut_span]) <= 1e-9 * D ||
-                       std::fabs(knot[k] - ends[cut_span + 1]) <= 1e-9 * D;
-            };
-            for (std::size_t k = 0; k < n; ++k) {
-                over[span_of[k]] += w[k] - floor[k];
-                if (!beside_cut(k)) far[span_of[k]] += w[k];
-            }
-            std::vector<double> next(n);
-            for (std::size_t k = 0; k < n; ++k) {
-                const std::size_t j = span_of[k];
-                if (out[j] >= width[j] && far[j] > 0.0)
-                    next[k] = beside_cut(k) ? w[k] : w[k] * (1.0 + (out[j] - width[j]) / far[j]);
-                else if (out[j] >= width[j])
-                    next[k] = w[k] * out[j] / width[j];
-                else
-                    next[k] = floor[k] + (over[j] > 0.0 ? (w[k] - floor[k]) * (out[j] - least[j]) / over[j] : 0.0);
-            }
-            return next;
-        };
-        // (Floors of none at the last: some widths always keep the order.)
-        for (const std::vector<double>& floor : floors)
-            if (const std::optional<std::vector<double>> next = spread(floor)) return *next;
-        return *spread(std::vector<double>(n, 0.0));
-    };
-    // The cut's span aside; with the others where it is then drawn
-    // narrower than a span no longer than it.
-    std::vector<double> next = ordered(cut_span);
-    std::vector<double> drawn(m, 0.0);
-    for (std::size_t k = 0; k < n; ++k) drawn[span_of[k]] += next[k];
+    // The spans between supports by length, equal ones together.
+    std::vector<std::size_t> order;
     for (std::size_t j = 0; j < m; ++j)
-        if (j != cut_span && length[j] <= length[cut_span] + 1e-9 * D && drawn[j] > drawn[cut_span] + 1e-9 * D) {
-            next = ordered(m);
-            break;
+        if (!free[j]) order.push_back(j);
+    if (order.size() < 2) return false;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return length[a] < length[b]; });
+    std::vector<std::vector<std::size_t>> groups;
+    for (const std::size_t j : order)
+        if (!groups.empty() && length[j] - length[groups.back().front()] <= 1e-9 * D)
+            groups.back().push_back(j);
+        else
+            groups.push_back({j});
+    const std::size_t g = groups.size();
+    bool in_order = true;
+    for (std::size_t a = 0; a < g; ++a) {
+        for (const std::size_t j : groups[a])
+            in_order = in_order && std::fabs(width[j] - width[groups[a].front()]) <= 1e-9 * D;
+        in_order = in_order && (a == 0 || width[groups[a].front()] >= width[groups[a - 1].front()] - 1e-9 * D);
+    }
+    if (in_order) return false;
+    // The widths the spans take: their means by group, made monotone by
+    // pooling neighbours out of order (each group weighs its count); an
+    // overhang its own width.
+    std::vector<double> target = width;
+    {
+        std::vector<std::pair<double, double>> blocks;  // (mean, weight)
+        std::vector<std::size_t> count;
+        for (std::size_t a = 0; a < g; ++a) {
+            const auto weight = static_cast<double>(groups[a].size());
+            double mean = 0.0;
+            for (const std::size_t j : groups[a]) mean += width[j];
+            blocks.emplace_back(mean / weight, weight);
+            count.push_back(1);
+            while (blocks.size() > 1 && blocks[blocks.size() - 2].first > blocks.back().first) {
+                auto& [m1, w1] = blocks[blocks.size() - 2];
+                const auto [m2, w2] = blocks.back();
+                m1 = (m1 * w1 + m2 * w2) / (w1 + w2);
+                w1 += w2;
+                count[count.size() - 2] += count.back();
+                blocks.pop_back();
+                count.pop_back();
+            }
         }
-    w = std::move(next);
+        std::size_t a = 0;
+        for (std::size_t b = 0; b < blocks.size(); ++b)
+            for (std::size_t c = 0; c < count[b]; ++c, ++a)
+                for (const std::size_t j : groups[a]) target[j] = blocks[b].first;
+    }
+    const double room = std::accumulate(width.begin(), width.end(), 0.0);
+    // The spans' widths with the stretches' floors: the targets less a
+    // common amount, none below its floor (but for `alone`, the widest
+    // floor of the spans between supports no longer than it), so that they
+    // add up to their room; none where the floors take more.  `alone`: none
+    // (m), the cut's span (its floor holds for itself alone), or all (the
+    // floors hold for their own spans alone).
+    constexpr std::size_t ALL = static_cast<std::size_t>(-1);
+    const auto spread = [&](const std::vector<double>& floor, std::size_t alone) -> std::optional<std::vector<double>> {
+        std::vector<double> least(m, 0.0);
+        for (std::size_t k = 0; k < n; ++k) least[span_of[k]] += floor[k];
+        if (alone != ALL) {
+            double below = 0.0;
+            for (std::size_t a = 0; a < g; ++a) {
+                for (const std::size_t j : groups[a])
+                    if (j != alone) below = std::max(below, least[j]);
+                for (const std::size_t j : groups[a]) least[j] = std::max(least[j], below);
+            }
+        }
+        if (std::accumulate(least.begin(), least.end(), 0.0) > room * (1.0 + 1e-12)) return std::nullopt;
+        const auto at = [&](double less, std::size_t j) { return std::max(target[j] - less, least[j]); };
+        const auto sum = [&](double less) {
+            double t = 0.0;
+            for (std::size_t j = 0; j < m; ++j) t += at(less, j);
+            return t;
+        };
+        double lo_less = 0.0, hi_less = *std::max_element(target.begin(), target.end());
+        for (int it = 0; it < 200 && hi_less - lo_less > 1e-15 * D; ++it) {
+            const double mid = 0.5 * (lo_less + hi_less);
+            (sum(mid) > room ? lo_less : hi_less) = mid;
+        }
+        std::vector<double> out(m);
+        for (std::size_t j = 0; j < m; ++j) out[j] = at(hi_less, j);
+        // Each span's stretches: the part over their floors narrowed, or
+        // the stretches widened, in proportion; those beside the cut's
+        // span last (the marks round the cut are placed against what they
+        // carry).
+        std::vector<double> over(m, 0.0), far(m, 0.0), own(m, 0.0);
+        const auto beside_cut = [&](std::size_t k) {
+            return std::fabs(knot[k + 1] - ends[cut_span]) <= 1e-9 * D ||
+                   std::fabs(knot[k] - ends[cut_span + 1]) <= 1e-9 * D;
+        };
+        for (std::size_t k = 0; k < n; ++k) {
+            over[span_of[k]] += w[k] - floor[k];
+            own[span_of[k]] += floor[k];
+            if (!beside_cut(k)) far[span_of[k]] += w[k];
+        }
+        std::vector<double> next(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t j = span_of[k];
+            if (out[j] >= width[j] && far[j] > 0.0)
+                next[k] = beside_cut(k) ? w[k] : w[k] * (1.0 + (out[j] - width[j]) / far[j]);
+            else if (out[j] >= width[j])
+                next[k] = w[k] * out[j] / width[j];
+            else
+                next[k] = floor[k] + (over[j] > 0.0 ? (w[k] - floor[k]) * (out[j] - own[j]) / over[j] : 0.0);
+        }
+        return next;
+    };
+    for (const std::vector<double>& floor : floors)
+        if (const std::optional<std::vector<double>> next = spread(floor, m)) {
+            w = *next;
+            return false;
+        }
+    // (The floors that hold, no wider than their stretches, always leave
+    // room for each span alone.)
+    if (const std::optional<std::vector<double>> next = spread(held, cut_span)) w = *next;
+    else if (const std::optional<std::vector<double>> alone = spread(held, ALL)) w = *alone;
+    return true;
 }
 
+// How a sketch was laid out: whether its spans between supports keep the
+// order of their lengths only where the floors of its stretches let them,
+// and the least part of its own width a stretch under a sloped load by a
+// couple keeps (1 where there is none).
+struct SketchFit {
+    bool gave = false;
+    double true_kept = 1.0;
+};
+
 // A beam's section cut as a sketch (as_drawn); any other scene as it is.
-Scene sketched(Scene scene, int W, int H, double s) {
+Scene sketched(Scene scene, int W, int H, double s, bool narrow, SketchFit* fit = nullptr) {
     const double least = 52.0 * s;
     if (scene.cuts.size() != 1 || !scene.cuts[0].keep || !scene.cuts[0].a || scene.nodes.size() < 2 || scene.diagram ||
         scene.deformed || scene.truss_cut || !scene.surroundings.empty())
@@ -240,7 +266,15 @@ Scene sketched(Scene scene, int W, int H, double s) {
     // forces stand in it, beside what its other end carries), and so the
     // one that starts there where the cut draws N (its arrow and letter
     // stand in it), others narrowed in proportion to keep the length.
-    const double m = least / View(scene, W, H, s).scale;
+    // (At the scale the sketch is drawn at: within narrower margins where
+    // `narrow`, see View.)
+    const double m = least / [&] {
+        if (!narrow) return View(scene, W, H, s).scale;
+        Scene as_sketch = scene;
+        as_sketch.sketch = {{lo, lo}, {hi, hi}};
+        as_sketch.sketch_narrow = true;
+        return View(as_sketch, W, H, s).scale;
+    }();
     std::vector<double> d(n), w(n), low(n, m);
     for (std::size_t k = 0; k < n; ++k) {
         d[k] = knot[k + 1] - knot[k];
@@ -289,6 +323,9 @@ Scene sketched(Scene scene, int W, int H, double s) {
             true_width[k] = true;
         }
     }
+    // (Each stretch's least as it stands here, before the kept spans below
+    // take theirs.)
+    const std::vector<double> own_least = low;
     // The stretches `of` take `total` between them, each at least its
     // least, the rest in proportion; false where their least take more.
     const auto share = [&](const std::vector<std::size_t>& of, double total) {
@@ -309,6 +346,64 @@ Scene sketched(Scene scene, int W, int H, double s) {
             }
         }
         return true;
+    };
+    // The room each kept span between two supports takes for the value of
+    // the support at its left end at its full size (written right of its
+    // arrow, clear of the next support's), and each distributed load's run
+    // there for its name, spread over their stretches in proportion; none
+    // elsewhere.
+    const auto value_floors = [&] {
+        std::vector<double> supports;
+        for (const SceneReaction& r : scene.reactions)
+            if (x_of.count(r.node) != 0 && x_of[r.node] <= cut_x + 1e-9 * D) supports.push_back(x_of[r.node]);
+        std::sort(supports.begin(), supports.end());
+        std::vector<double> floor(n, 0.0);
+        const FontSpec font{std::trunc(12.0 * s), "serif", "bold"};
+        const FontMeasurer fonts;
+        const auto widest_value = [&](double x) {
+            double widest = 0.0;
+            for (const SceneReaction& r : scene.reactions) {
+                if (!r.label || x_of.count(r.node) == 0 || std::fabs(x_of[r.node] - x) > 1e-9 * D) continue;
+                if (r.type == std::string("moment") || std::fabs(r.dy.value_or(0.0)) <= 0.5) continue;
+                for (std::size_t from = 0; from <= r.label->size();) {
+                    const std::size_t end = std::min(r.label->find('\n', from), r.label->size());
+                    widest = std::max(widest, fonts.metrics(font, std::string_view(*r.label).substr(from, end - from)).advance);
+                    from = end + 1;
+                }
+            }
+            return widest;
+        };
+        const double px = least / m;  // px a unit of the beam
+        for (std::size_t q = 0; q + 1 < supports.size(); ++q) {
+            const double xa = supports[q], xb = supports[q + 1];
+            if (!(xb - xa > 1e-9 * D)) continue;
+            // (A value at the beam's end goes beyond it, into the
+            // figure's margin; a span never needs more than its true
+            // width, where its value stood when drawn to scale.)
+            const double value = xa <= lo + 1e-9 * D ? 0.0 : widest_value(xa);
+            if (!(value > 0.0)) continue;
+            const double need = std::min((value + SPAN_VALUE_MARGIN * s) / px, xb - xa);
+            for (std::size_t k = 0; k < n; ++k)
+                if (knot[k] >= xa - 1e-9 * D && knot[k + 1] <= xb + 1e-9 * D) floor[k] = need * d[k] / (xb - xa);
+        }
+        // A distributed load's run in the kept part keeps the room of its
+        // name (its label stands centred over it, 8 px clear either side),
+        // no more than its true width.
+        const FontSpec name_font{12.0 * s, "serif", "regular"};
+        for (const SceneLoad& ld : scene.loads) {
+            if (ld.type == solution::scene_keys::TYPE_MOMENT || ld.type == solution::scene_keys::TYPE_POINT || !ld.member ||
+                !ld.a || !ld.b || !ld.label || ends.count(*ld.member) == 0)
+                continue;
+            const double x1 = std::clamp(std::min(x_on(*ld.member, *ld.a), x_on(*ld.member, *ld.b)), lo, hi);
+            const double x2 = std::clamp(std::max(x_on(*ld.member, *ld.a), x_on(*ld.member, *ld.b)), lo, hi);
+            if (!(x2 - x1 > 1e-9 * D)) continue;
+            const std::string name = ld.label->substr(0, ld.label->find(" = "));
+            const double need = std::min((fonts.metrics(name_font, name).advance + 16.0 * s) / px, x2 - x1);
+            for (std::size_t k = 0; k < n; ++k)
+                if (knot[k] >= x1 - 1e-9 * D && knot[k + 1] <= x2 + 1e-9 * D)
+                    floor[k] = std::max(floor[k], need * d[k] / (x2 - x1));
+        }
+        return floor;
     };
     // The part the cut discards gives the room first, so that the kept
     // part's supports, whose reactions are written with their values, keep
@@ -356,37 +451,8 @@ Scene sketched(Scene scene, int W, int H, double s) {
             // the value of the support at its left end takes at its full
             // size (written right of its arrow, clear of the next
             // support's), spread over its stretches in proportion.
-            std::sort(supports.begin(), supports.end());
             low = own;
-            std::vector<double> floor(n, 0.0);
-            const FontSpec font{std::trunc(12.0 * s), "serif", "bold"};
-            const FontMeasurer fonts;
-            const auto widest_value = [&](double x) {
-                double widest = 0.0;
-                for (const SceneReaction& r : scene.reactions) {
-                    if (!r.label || x_of.count(r.node) == 0 || std::fabs(x_of[r.node] - x) > 1e-9 * D) continue;
-                    if (r.type == std::string("moment") || std::fabs(r.dy.value_or(0.0)) <= 0.5) continue;
-                    for (std::size_t from = 0; from <= r.label->size();) {
-                        const std::size_t end = std::min(r.label->find('\n', from), r.label->size());
-                        widest = std::max(widest, fonts.metrics(font, std::string_view(*r.label).substr(from, end - from)).advance);
-                        from = end + 1;
-                    }
-                }
-                return widest;
-            };
-            const double px = least / m;  // px a unit of the beam
-            for (std::size_t q = 0; q + 1 < supports.size(); ++q) {
-                const double xa = supports[q], xb = supports[q + 1];
-                if (!(xb - xa > 1e-9 * D)) continue;
-                // (A value at the beam's end goes beyond it, into the
-                // figure's margin; a span never needs more than its true
-                // width, where its value stood when drawn to scale.)
-                const double value = xa <= lo + 1e-9 * D ? 0.0 : widest_value(xa);
-                if (!(value > 0.0)) continue;
-                const double need = std::min((value + SPAN_VALUE_MARGIN * s) / px, xb - xa);
-                for (std::size_t k = 0; k < n; ++k)
-                    if (knot[k] >= xa - 1e-9 * D && knot[k + 1] <= xb + 1e-9 * D) floor[k] = need * d[k] / (xb - xa);
-            }
+            std::vector<double> floor = value_floors();
             // The stretches under a sloped load beside a couple give at
             // most a tenth of their widths here, where the others are left
             // at least half their least: the usual arc beside the load is
@@ -440,21 +506,52 @@ Scene sketched(Scene scene, int W, int H, double s) {
             w[*ringed] += take;
         }
     }
-    // The spans keep the order of their lengths: the discarded part gives
-    // the room for that first, but the stretch ahead of the cut (its
-    // forces' arrows stand by the loads there), then every other stretch
-    // down to its least.
+    // The spans between supports keep the order of their lengths, the
+    // cut's among them: the discarded part gives the room for that first,
+    // but the stretches by the cut (its forces' arrows stand by the loads
+    // there), then every other stretch down to its least, then those by
+    // the cut down to theirs, then those of the spans between supports but
+    // the cut's own to half theirs, then the overhangs' too, the cut's own
+    // to three quarters of theirs; the kept spans keep the room of their
+    // supports' values and their loads' names.  Where that leaves too
+    // little, the spans keep the order the floors before the last let them
+    // keep: the cut's forces and the labels come first.
     {
-        std::vector<double> joints;
-        for (const SceneNode& nd : scene.nodes) joints.push_back(nd.x);
-        std::sort(joints.begin(), joints.end());
-        std::vector<double> discarded_gives(n), others_give(n);
+        std::vector<double> supports;
+        for (const SceneSupport& sp : scene.supports)
+            if (x_of.count(sp.node) != 0) supports.push_back(x_of[sp.node]);
+        std::sort(supports.begin(), supports.end());
+        std::vector<double> values = value_floors();
+        // (No stretch drawn narrower than a quarter of its least, where it
+        // was no narrower: a joint or a load's end keeps apart from the next;
+        // nor one under a sloped load by a couple narrower than it is, where
+        // the couple's arc is placed against the load at its true slope.)
+        for (std::size_t k = 0; k < n; ++k)
+            values[k] = std::min(w[k], std::max({values[k], 0.25 * own_least[k], true_width[k] ? d[k] : 0.0}));
+        // (The cut's forces stand in the stretch that ends at it, and N's
+        // arrow in the one that starts there where the cut draws N.)
+        std::vector<double> discarded_gives(n), others_give(n), cut_gives(n), half_least(n), all_half(n);
         for (std::size_t k = 0; k < n; ++k) {
-            const bool by_cut = std::fabs(knot[k] - cut_x) <= 1e-9 * D || std::fabs(knot[k + 1] - cut_x) <= 1e-9 * D;
-            others_give[k] = by_cut ? w[k] : std::min(w[k], low[k]);
+            const bool ends_at = std::fabs(knot[k + 1] - cut_x) <= 1e-9 * D;
+            const bool starts_at = std::fabs(knot[k] - cut_x) <= 1e-9 * D;
+            const bool holds = ends_at || (starts_at && scene.cuts[0].axial);
+            cut_gives[k] = std::min(w[k], std::max(own_least[k], values[k]));
+            others_give[k] = ends_at || starts_at ? w[k] : cut_gives[k];
             discarded_gives[k] = knot[k] < cut_x - 1e-9 * D ? w[k] : others_give[k];
+            // (An overhang's stretches keep their least: its letter, its
+            // loads and the value of the support it leaves stand there.)
+            const double mid = 0.5 * (knot[k] + knot[k + 1]);
+            const bool overhang = supports.empty() || mid < supports.front() || mid > supports.back();
+            all_half[k] = std::min(w[k], std::max((holds ? 0.75 : 0.5) * own_least[k], values[k]));
+            half_least[k] = holds || overhang ? cut_gives[k] : all_half[k];
         }
-        keep_span_order(w, knot, joints, cut_x, {discarded_gives, others_give}, D);
+        const bool gave = keep_span_order(w, knot, supports, lo, hi, cut_x,
+                                          {discarded_gives, others_give, cut_gives, half_least, all_half}, half_least, D);
+        if (fit != nullptr) {
+            fit->gave = gave;
+            for (std::size_t k = 0; k < n; ++k)
+                if (true_width[k] && d[k] > 0.0) fit->true_kept = std::min(fit->true_kept, w[k] / d[k]);
+        }
     }
     bool moved = false;
     for (std::size_t k = 0; k < n; ++k) moved = moved || std::fabs(w[k] - d[k]) > 1e-3 * D;
@@ -463,6 +560,7 @@ Scene sketched(Scene scene, int W, int H, double s) {
     for (std::size_t k = 0; k < n; ++k) to.push_back(to.back() + w[k]);
     to.back() = hi;
     for (std::size_t k = 0; k <= n; ++k) scene.sketch.emplace_back(knot[k], to[k]);
+    scene.sketch_narrow = narrow;
     const auto f = [&](double x) { return drawn_x(scene, x); };
     // The positions along members, read against the joints as they were
     // (along a sloping member, as far along it as the point is across).
@@ -495,7 +593,21 @@ Scene sketched(Scene scene, int W, int H, double s) {
 }  // namespace
 
 Scene as_drawn(Scene scene, int W, int H, double s) {
-    return sketched(detail::drawn_part(std::move(scene), W, s), W, H, s);
+    // A sketch whose spans keep their order only in part at the usual
+    // margins, its stretches' floors leaving too little room, is drawn
+    // within a whole beam's narrower ones where they then keep it whole
+    // (where it then keeps its true lengths, it is drawn as first laid
+    // out).
+    // (But not where the stretches under a sloped load by a couple keep
+    // less of their widths there: the couple's arc is placed against the
+    // load at its true slope.)
+    scene = detail::drawn_part(std::move(scene), W, s);
+    SketchFit at_usual, at_narrow;
+    Scene usual = sketched(scene, W, H, s, false, &at_usual);
+    if (!at_usual.gave) return usual;
+    Scene narrow = sketched(std::move(scene), W, H, s, true, &at_narrow);
+    if (narrow.sketch.empty() || at_narrow.gave || at_narrow.true_kept < at_usual.true_kept - 1e-9) return usual;
+    return narrow;
 }
 
 }  // namespace ui_tk::figure_render

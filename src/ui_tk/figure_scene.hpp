@@ -235,6 +235,10 @@ struct Scene {
     // model, x as drawn) of the map its stretches between events are drawn
     // by; empty where the figure is to scale.
     std::vector<std::pair<double, double>> sketch;
+    // Whether the sketch is drawn within a whole beam's narrower side
+    // margins: where at the usual ones its spans' order leaves the cut's
+    // stretches too little room.
+    bool sketch_narrow = false;
     // A member-force figure of a truss too long for its width draws its
     // left end alone (detail::drawn_part): how many members the whole has
     // and how many are not drawn (0 for a figure of the whole).

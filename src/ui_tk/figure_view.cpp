@@ -166,6 +166,11 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
     // deflected shape, whose ends hold their own marks).
     const bool whole_beam =
         beam && scene.cuts.empty() && scene.truss_side.empty() && !scene.diagram && !scene.deformed;
+    // A beam's cut drawn as a sketch has beyond its ends what a whole
+    // beam has there (the cut's marks stand within it): where its spans'
+    // order leaves the cut's stretches too little room at the usual
+    // margins, it is drawn within a whole beam's narrower ones.
+    const bool narrow_sides = whole_beam || (beam && !scene.sketch.empty() && scene.sketch_narrow);
     if (w < 0.02 * size) {
         x0 -= 0.1 * size;
         x1 += 0.1 * size;
@@ -173,8 +178,10 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
     } else if (beam) {
         // (A beam drawn whole with its loads or reactions, within narrower
         // margins (see below), a band a twelfth of its length: as tall on
-        // the figure as a tenth is within the usual ones.)
-        const double half = whole_beam ? 0.04 : 0.05;
+        // the figure as a tenth is within the usual ones; a sketch, whose
+        // drawn length is not the beam's, a twentieth, so that a low
+        // figure still gives its stretches their width.)
+        const double half = whole_beam ? 0.04 : narrow_sides ? 0.025 : 0.05;
         y0 -= half * size;
         y1 += half * size;
         h = y1 - y0;
@@ -217,7 +224,7 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
     // their vertical arrows, the chain's end ticks and a load's label, and
     // its reactions' values widen their own side (see below), so that the
     // beam spans as much of the figure as its end marks leave.
-    const double padx = (whole_beam || upright_ends ? 60.0 : 105.0) * s;
+    const double padx = (narrow_sides || upright_ends ? 60.0 : 105.0) * s;
     // A row of horizontal dimensions lies below the structure, and below
     // its vertical reaction arrows where it has some (see dimensions()):
     // the bottom keeps room for the row's line and its end ticks, or for
@@ -432,7 +439,7 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
         // its left bearing does.)
         // A couple at an end joint, or on a member ending there, keeps the
         // usual margin on that side for its arc and its value.
-        if (whole_beam) {
+        if (narrow_sides) {
             pad_left = std::max(pad_left, beside_left), pad_right = std::max(pad_right, beside_right);
             const auto at_end = [&](const std::string& key, double end) {
                 const auto q = node.find(key);
@@ -452,11 +459,49 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
                 if (ld.type != k::TYPE_MOMENT) continue;
                 for (const double end : {left, right}) {
                     bool there = ld.node && at_end(*ld.node, end);
-                    if (const auto mk = ld.member ? member.find(*ld.member) : member.end(); mk != member.end())
-                        there = there || at_end(scene.members[mk->second].i, end) ||
-                                at_end(scene.members[mk->second].j, end);
+                    if (const auto mk = ld.member ? member.find(*ld.member) : member.end(); mk != member.end()) {
+                        const SceneMember& on = scene.members[mk->second];
+                        // (On a sketch, whose stretches are drawn to hold
+                        // their marks, only where it stands at the end.)
+                        const auto qi = node.find(on.i), qj = node.find(on.j);
+                        const bool exact = !whole_beam && ld.a && qi != node.end() && qj != node.end();
+                        if (exact) {
+                            const double along = std::hypot(qj->second.x - qi->second.x, qj->second.y - qi->second.y);
+                            const double at = qi->second.x + (qj->second.x - qi->second.x) * *ld.a / std::max(along, 1e-300);
+                            there = there || std::fabs(at - end) <= 1e-9 * w;
+                        } else {
+                            there = there || at_end(on.i, end) || at_end(on.j, end);
+                        }
+                    }
                     if (there && end == left) pad_left = std::max(pad_left, 105.0 * s);
                     if (there && end == right) pad_right = std::max(pad_right, 105.0 * s);
+                }
+            }
+            // A sketch's margin widens too on a side where a force leans out
+            // beyond the end (a force at a slope from that side, its arrow
+            // of 44 px reaching past the end at the narrower margins'
+            // scale), by as far as the arrow reaches out.
+            if (!whole_beam) {
+                const double most = (width - 2.0 * padx) / fit_w;
+                for (const SceneLoad& ld : scene.loads) {
+                    if (ld.type != k::TYPE_POINT || !ld.dx || !ld.dy || std::fabs(*ld.dx) <= 1e-9 * std::fabs(*ld.dy))
+                        continue;
+                    std::optional<double> at;
+                    if (ld.node) {
+                        if (const auto q = node.find(*ld.node); q != node.end()) at = q->second.x;
+                    } else if (const auto mk = ld.member ? member.find(*ld.member) : member.end();
+                               mk != member.end() && ld.a) {
+                        const SceneMember& on = scene.members[mk->second];
+                        const auto qi = node.find(on.i), qj = node.find(on.j);
+                        if (qi != node.end() && qj != node.end()) {
+                            const double along = std::hypot(qj->second.x - qi->second.x, qj->second.y - qi->second.y);
+                            at = qi->second.x + (qj->second.x - qi->second.x) * *ld.a / std::max(along, 1e-300);
+                        }
+                    }
+                    if (!at) continue;
+                    const double out = 44.0 * s * std::fabs(*ld.dx) / std::hypot(*ld.dx, *ld.dy);
+                    if (*ld.dx > 0.0 && (*at - left) * most < out) pad_left = std::max(pad_left, padx + out);
+                    if (*ld.dx < 0.0 && (right - *at) * most < out) pad_right = std::max(pad_right, padx + out);
                 }
             }
         }

@@ -110,8 +110,10 @@ std::vector<Drawing> drawings(const sch::Figure& f, const std::string& prefix) {
         });
         if (const char* dump = std::getenv("QV_LOAD_LABELS_PNG"); dump != nullptr && *dump != 0 && s == 2.0)
             figure_test::write_figure_png(dump, prefix + f.caption.substr(0, 48), f, w, h, s);
-        const Scene scene = read_scene(f.scene.value());
-        const View view(scene, static_cast<int>(std::trunc(w * s)), static_cast<int>(std::trunc(h * s)), s);
+        // (As the figure draws it: a beam's cut figure is a sketch.)
+        const int W = static_cast<int>(std::trunc(w * s)), H = static_cast<int>(std::trunc(h * s));
+        const Scene scene = as_drawn(read_scene(f.scene.value()), W, H, s);
+        const View view(scene, W, H, s);
         std::ostringstream where;
         where << "\"" << f.caption << "\" at " << w << " x " << h << " scale " << s;
         out.push_back({static_cast<const FontRecordingCanvas&>(*canvas).ops, scene, view, s, where.str()});
