@@ -4,7 +4,8 @@
 // each may take (figure_diagrams_values.cpp), the end values at the knees
 // (figure_diagrams_knees.cpp), the layout that places them
 // (figure_diagrams_layout*.cpp) and a document figure's values it left
-// out, on longer leaders (figure_diagrams_document.cpp).
+// out, on longer leaders (figure_diagrams_document.cpp, through their own
+// bands figure_diagrams_own_band.cpp).
 #pragma once
 
 #include "ui_tk/box_grid.hpp"
