@@ -324,6 +324,15 @@ private:
     static constexpr std::size_t NEXT_FIRST = 3;
     // How many threads count a document's figures' parts at most.
     static constexpr std::size_t COUNTERS = 8;
+    // The most members a figure has whose tries are drawn ahead: a small
+    // frame's, which grows for the labels it leaves out.  A large frame's
+    // figure leaves more out than the page's room could hold, and is not
+    // drawn larger: its sizes drawn ahead would be drawn for nothing.
+    static constexpr std::size_t MOST_MEMBERS_AHEAD = 120;
+    static bool few_members(const sch::Figure& figure) {
+        const core::Value* members = figure.scene.find("members");
+        return members != nullptr && members->is_list() && members->as_list().size() <= MOST_MEMBERS_AHEAD;
+    }
     // A figure tried whole (whole_holds_labels): its slot drawn whole and
     // its group of parts, one of them unused once the trial is made (its
     // share of the bar credited then).  `state` and `error` under mutex_.
@@ -443,7 +452,7 @@ private:
                 // and by every figure after it: its tries are drawn ahead
                 // on the spare threads.)
                 Spare spare(*this, trial.whole_slot);
-                const figure_render::TriesAhead ahead(tries_drawn_ahead_ ? &spare : nullptr);
+                const figure_render::TriesAhead ahead(tries_drawn_ahead_ && few_members(*trial.figure) ? &spare : nullptr);
                 const bool whole = trial_draws_whole_
                                        ? detail::whole_holds_labels_settled(*trial.figure, trial.parts, drawn)
                                        : whole_holds_labels(*trial.figure, trial.parts);
@@ -777,7 +786,7 @@ private:
                 } else {
                     asked = FigureBlock::first_size(*figure);
                     Spare spare(*this, k);
-                    const figure_render::TriesAhead ahead(critical ? &spare : nullptr);
+                    const figure_render::TriesAhead ahead(critical && few_members(*figure) ? &spare : nullptr);
                     // (A part's block leaves its blank rows out: its
                     // pixels are needed now.  A whole figure's are painted
                     // with its page, the first one's too: the pagination
