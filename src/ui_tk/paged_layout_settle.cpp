@@ -789,9 +789,9 @@ private:
                     const figure_render::TriesAhead ahead(critical && few_members(*figure) ? &spare : nullptr);
                     // (A part's block leaves its blank rows out: its
                     // pixels are needed now.  A whole figure's are painted
-                    // with its page, the first one's too: the pagination
-                    // waits for its size alone, and the first page is
-                    // painted ahead once it is settled.)
+                    // with its page, but for the first one's, which the
+                    // first pages show: it is painted below, once the
+                    // pagination, which waits for its size alone, has it.)
                     settled = settle_figure(*figure, asked.first, asked.second, s_, slots_[k].group != NO_GROUP);
                 }
             } catch (...) {
@@ -805,6 +805,15 @@ private:
             given_up = nullptr;
             if (ruled_out) settled.reset();
             if (settled || empty || ruled_out) finish_work(work_[k]);
+            // (The first figure, which the first page shows, is painted
+            // here once its size is handed to the pagination, its block
+            // given that painting.)
+            std::function<void()> paint_after;
+            if (k == 0 && settled && !settled->image && settled->paint) {
+                auto once = std::make_shared<PaintedOnce>(std::move(settled->paint));
+                settled->paint = [once] { return once->image(); };
+                paint_after = [once] { once->image(); };
+            }
             std::function<void()> finish = settled ? settled->finish : nullptr;
             bool finish_queued = false;
             {
@@ -825,8 +834,34 @@ private:
                 window_moved_.notify_one();
             // (Only the pagination waits for a slot drawn.)
             slot_done_.notify_one();
+            if (paint_after) {
+                // (A stop leaves it to the page's painting; an error is the
+                // painting's to meet.)
+                try {
+                    paint_after();
+                } catch (...) {
+                }
+            }
         }
     }
+
+    // A painting made once, on the first thread to ask; another asking
+    // meanwhile waits for it, and one stopped (LayoutCancelled) leaves it
+    // to the next.
+    class PaintedOnce {
+    public:
+        explicit PaintedOnce(std::function<platform::gfx::RgbImage()> paint) : paint_(std::move(paint)) {}
+        platform::gfx::RgbImage image() {
+            const std::lock_guard hold(mutex_);
+            if (!image_) image_ = paint_();
+            return *image_;
+        }
+
+    private:
+        std::mutex mutex_;
+        std::function<platform::gfx::RgbImage()> paint_;
+        std::optional<platform::gfx::RgbImage> image_;
+    };
 
     double s_;
     bool trial_draws_whole_;  // the layout's scale is the trials'
