@@ -718,6 +718,130 @@ std::optional<std::pair<RenderContext, std::pair<std::unique_ptr<Canvas>, int>>>
     return std::nullopt;
 }
 
+// The spare threads the drawings on this thread hand their tries to.
+thread_local SpareThreads* spare_here = nullptr;
+
+// A size of a figure to be drawn (render_at's arguments but the figure's
+// own), and one drawn ahead on a spare thread.
+struct TryAsked {
+    int w = 0, h = 0;
+    RenderOptions options;
+    std::optional<std::pair<int, int>> rows_at;
+    bool letters_on_leaders = false;
+    bool same(const TryAsked& o) const {
+        return w == o.w && h == o.h && options.document == o.options.document &&
+               options.max_width == o.options.max_width && options.max_height == o.options.max_height &&
+               options.drawn_larger == o.options.drawn_larger && options.lead_across == o.options.lead_across &&
+               options.notes_below == o.options.notes_below && rows_at == o.rows_at &&
+               letters_on_leaders == o.letters_on_leaders;
+    }
+};
+struct TryDrawn {
+    TryAsked asked;
+    std::mutex mutex;
+    std::condition_variable ended;
+    // queued: no thread has begun it; running: a spare thread draws it;
+    // done: drawn (`drawn`, `ctx`); dropped: taken by its drawing, given
+    // up, or stopped (the drawing draws the size itself).
+    enum { queued, running, done, dropped } state = queued;
+    std::atomic<bool> stop{false};
+    std::optional<std::pair<std::unique_ptr<Canvas>, int>> drawn;
+    RenderContext ctx;
+};
+
+// The tries of one render_on drawn ahead: offered to the spare threads of
+// the drawing's thread (none: the drawing draws every size itself), taken
+// as the drawing comes to them.  What the tries read (the scene, the
+// highlights, the canvas factory) is the drawing's and lives while it
+// does: it waits for a try under way as it ends.
+class Tries {
+public:
+    Tries(const core::Value& scene, double s, const std::vector<std::string>& highlights, const CanvasFactory& make)
+        : scene_(scene), s_(s), highlights_(highlights), make_(make), spare_(spare_here) {}
+    ~Tries() {
+        for (const auto& t : tries_) {
+            std::unique_lock hold(t->mutex);
+            if (t->state == TryDrawn::queued) t->state = TryDrawn::dropped;
+            t->stop.store(true);
+            t->ended.wait(hold, [&] { return t->state != TryDrawn::running; });
+        }
+    }
+    Tries(const Tries&) = delete;
+    Tries& operator=(const Tries&) = delete;
+
+    bool spare() const { return spare_ != nullptr; }
+
+    // Hands the size asked to a spare thread (nothing where there is none,
+    // or it is handed already).
+    void ahead(TryAsked asked) {
+        if (spare_ == nullptr) return;
+        for (const auto& t : tries_)
+            if (t->asked.same(asked)) return;
+        auto t = std::make_shared<TryDrawn>();
+        t->asked = std::move(asked);
+        tries_.push_back(t);
+        spare_->offer([this, t] {
+            {
+                const std::lock_guard hold(t->mutex);
+                if (t->state != TryDrawn::queued) return;
+                t->state = TryDrawn::running;
+            }
+            // (A spare thread's stop, or the drawing's giving it up, ends
+            // it at its next stop point; the drawing then draws the size
+            // itself, if it still wants it.)
+            const paged_layout::PaintStop stop([&t] { return t->stop.load(); });
+            std::optional<std::pair<std::unique_ptr<Canvas>, int>> drawn;
+            RenderContext ctx;
+            try {
+                drawn = draw(t->asked, &ctx);
+            } catch (...) {
+                drawn.reset();
+            }
+            const std::lock_guard hold(t->mutex);
+            if (drawn) t->drawn = std::move(drawn), t->ctx = std::move(ctx);
+            t->state = drawn ? TryDrawn::done : TryDrawn::dropped;
+            t->ended.notify_all();
+        });
+    }
+
+    // The figure drawn at the size asked: as drawn ahead, or here.
+    std::pair<std::unique_ptr<Canvas>, int> take(const TryAsked& asked, RenderContext* ctx) {
+        for (const auto& t : tries_) {
+            if (!t->asked.same(asked)) continue;
+            std::unique_lock hold(t->mutex);
+            if (t->state == TryDrawn::queued) t->state = TryDrawn::dropped;
+            while (t->state == TryDrawn::running)
+                if (!t->ended.wait_for(hold, std::chrono::milliseconds(10),
+                                       [&] { return t->state != TryDrawn::running; })) {
+                    hold.unlock();
+                    stop_point();
+                    hold.lock();
+                }
+            if (t->state == TryDrawn::done) {
+                t->state = TryDrawn::dropped;
+                *ctx = std::move(t->ctx);
+                return std::move(*t->drawn);
+            }
+            break;
+        }
+        return draw(asked, ctx);
+    }
+
+private:
+    std::pair<std::unique_ptr<Canvas>, int> draw(const TryAsked& a, RenderContext* ctx) const;
+
+    const core::Value& scene_;
+    double s_;
+    const std::vector<std::string>& highlights_;
+    const CanvasFactory& make_;
+    SpareThreads* spare_;
+    std::vector<std::shared_ptr<TryDrawn>> tries_;
+};
+
+std::pair<std::unique_ptr<Canvas>, int> Tries::draw(const TryAsked& a, RenderContext* ctx) const {
+    return render_at(scene_, a.w, a.h, s_, highlights_, make_, ctx, a.options, a.rows_at, a.letters_on_leaders);
+}
+
 }  // namespace
 
 std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value, int width, int height, double s,
@@ -725,6 +849,27 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
                                                   const CanvasFactory& make, RenderContext* last_ctx,
                                                   RenderOptions options, LaterRounds* later) {
     if (later != nullptr) later->rounds = nullptr;
+    // (Where this thread has spare threads, a document figure's likely
+    // larger sizes are drawn there while it is drawn at the size asked:
+    // half as large again, the first growth of a crowded figure, and as
+    // large as the page lets it be, the next where that is no better; for
+    // a part of a figure drawn in parts, which mostly keeps its size, the
+    // first larger canvas it is brought back from.)
+    Tries drawn_ahead(scene_value, s, highlights, make);
+    const bool may_be_part = scene_value.is_map() && (scene_value.find(solution::scene_keys::DRAWN_PART) != nullptr ||
+                                                      scene_value.find(solution::scene_keys::VIEW_WIDTH) != nullptr);
+    if (drawn_ahead.spare() && options.document && !may_be_part) {
+        const int most_w = std::max(width, options.max_width), most_h = std::max(height, options.max_height);
+        const std::pair<int, int> half{std::clamp(trunc_int(width * 1.5), width, most_w),
+                                       std::clamp(trunc_int(height * 1.5), height, most_h)};
+        if (half != std::pair{width, height}) drawn_ahead.ahead({half.first, half.second, options, std::nullopt, false});
+        if (std::pair{most_w, most_h} != half) drawn_ahead.ahead({most_w, most_h, options, std::nullopt, false});
+    } else if (drawn_ahead.spare() && options.document) {
+        RenderOptions brought_back = options;
+        brought_back.drawn_larger = 1.25;
+        drawn_ahead.ahead({trunc_int(width * 1.25), trunc_int(height * 1.25), brought_back,
+                           std::pair{trunc_int(width * s), trunc_int(height * s)}, false});
+    }
     RenderContext ctx;
     auto drawn = render_at(scene_value, width, height, s, highlights, make, &ctx, options);
     ctx.drawn_width = width;
@@ -818,6 +963,10 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
         // canvas a figure is drawn on to be brought back), half as large
         // again for ten.
         double k = 1.0 + std::clamp(0.05 * static_cast<double>(first_missing), 0.25, 0.5);
+        // (Where that is no better, the figure is drawn next as large as
+        // the page lets it be: drawn ahead meanwhile.)
+        if (size_at(k) != std::pair{most_w, most_h})
+            drawn_ahead.ahead({most_w, most_h, options, std::nullopt, false});
         std::pair<int, int> tried{width, height};
         for (int tries = 0; tries < 2; ++tries) {
             const auto [w, h] = size_at(k);
@@ -826,7 +975,7 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
             grown.push_back(tried);
             stop_point();
             RenderContext larger;
-            auto again = render_at(scene_value, w, h, s, highlights, make, &larger, options);
+            auto again = drawn_ahead.take({w, h, options, std::nullopt, false}, &larger);
             larger.drawn_width = w;
             larger.drawn_height = h;
             const std::int64_t before = missing(ctx), now = missing(larger);
@@ -842,6 +991,14 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
             ctx = std::move(larger);
             kept_w = w, kept_h = h;
             if (now == 0) break;
+            // (Kept as it is, it is drawn next on a larger canvas to be
+            // brought back, below: drawn ahead while the loop tries on.)
+            if (options.document && now <= FEW_LEFT_OUT) {
+                RenderOptions brought_back = options;
+                brought_back.drawn_larger = 1.25;
+                drawn_ahead.ahead({trunc_int(w * 1.25), trunc_int(h * 1.25), brought_back,
+                             std::pair{trunc_int(w * s), trunc_int(h * s)}, false});
+            }
             // As much larger again for each label still left out as each
             // of those placed took.
             const double per_label = (std::min(k, k_most) - had) / static_cast<double>(before - now);
@@ -863,8 +1020,7 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
         // (A crowded truss keeps the rows chosen at the size its page
         // block settles to.)
         const std::pair<int, int> asked{trunc_int(fw * s), trunc_int(fh * s)};
-        auto again = render_at(scene_value, trunc_int(fw * k), trunc_int(fh * k), s, highlights, make, &larger,
-                               brought_back, asked, letters_on_leaders);
+        auto again = drawn_ahead.take({trunc_int(fw * k), trunc_int(fh * k), brought_back, asked, letters_on_leaders}, &larger);
         if (missing(larger) >= missing(ctx)) return false;
         larger.drawn_width = fw;
         larger.drawn_height = fh;
@@ -993,17 +1149,28 @@ namespace {
 
 // What a document figure's layout leaves of its render: measured with the
 // real fonts on a canvas that only collects marks, nothing drawn.
+// (Each canvas measures with fonts of its own: the tries of one layout
+// may be drawn side by side on spare threads, TriesAhead, and a measurer
+// keeps what it measured for one thread at a time.)
+struct OwnFonts {
+    std::shared_ptr<const FontMeasurer> fonts = std::make_shared<const FontMeasurer>();
+};
+class OwnFontsCollector : private OwnFonts, public detail::MarkCollector {
+public:
+    OwnFontsCollector(int w, int h) : OwnFonts(), MarkCollector(w, h, *fonts) {}
+    std::unique_ptr<Canvas> copy() const override { return std::make_unique<OwnFontsCollector>(*this); }
+};
+
 RenderContext document_layout(const core::Value& scene, int width, int height, double s,
                               const std::vector<std::string>& highlights, int max_width, int max_height,
                               bool in_rows = true) {
-    const FontMeasurer fonts;
     RenderContext last;
     // (The rounds that come once its size and what it leaves out are
     // final are not run: they would change neither.)
     detail::LaterRounds later{std::shared_ptr<const core::Value>(std::shared_ptr<void>(), &scene), {}};
     detail::render_on(
         scene, width, height, s, highlights,
-        [&fonts](int w, int h) { return std::unique_ptr<Canvas>(new detail::MarkCollector(w, h, fonts)); }, &last,
+        [](int w, int h) { return std::unique_ptr<Canvas>(new OwnFontsCollector(w, h)); }, &last,
         {.document = true, .max_width = max_width, .max_height = max_height, .in_rows = in_rows}, &later);
     return last;
 }
@@ -1192,5 +1359,11 @@ platform::gfx::RgbImage render(const core::Value& scene, int width, int height, 
                                const std::vector<std::string>& highlights, RenderOptions options) {
     return render_grown(scene, width, height, s, highlights, options).image;
 }
+
+TriesAhead::TriesAhead(SpareThreads* spare) : outer_(detail::spare_here) { detail::spare_here = spare; }
+
+TriesAhead::~TriesAhead() { detail::spare_here = outer_; }
+
+SpareThreads* TriesAhead::current() { return detail::spare_here; }
 
 }  // namespace ui_tk::figure_render

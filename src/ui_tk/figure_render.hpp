@@ -128,6 +128,36 @@ struct GrownDrawing {
 GrownDrawing layout_grown(core::Value scene, int width, int height, double s,
                           const std::vector<std::string>& highlights = {}, RenderOptions options = {});
 
+// Threads a document figure's drawing may hand work to: the larger sizes
+// it is likely to try next, drawn there side by side with the size it
+// draws now, so that a crowded figure's growth (render_grown) takes about
+// as long as its longest try rather than all of them one after another.
+// The drawing takes each such try's result when it comes to that size, or
+// draws the size itself where no thread has begun it; a try it does not
+// come to is given up (one under way stops at its next stop point, and the
+// drawing ends only once it has).  Each try is drawn as the drawing would
+// draw it, on a canvas of its own: the figure is the same either way.
+class SpareThreads {
+public:
+    virtual ~SpareThreads() = default;
+    // Queues `job`, to be run once by one of the threads, or never.
+    virtual void offer(std::function<void()> job) = 0;
+};
+// While one lives on a thread, the document figures drawn there hand
+// tries to `spare` (null: to none).  `spare` outlives it, and runs or
+// drops every job queued meanwhile.
+class TriesAhead {
+public:
+    explicit TriesAhead(SpareThreads* spare);
+    ~TriesAhead();
+    TriesAhead(const TriesAhead&) = delete;
+    TriesAhead& operator=(const TriesAhead&) = delete;
+    static SpareThreads* current();
+
+private:
+    SpareThreads* outer_;
+};
+
 // Whether a structure whose joints span `across` and `high` (in one unit)
 // is drawn flat, as a beam: its joints within 2 % of its length in height,
 // level or sloping a little.  The view fits such a structure in a band of

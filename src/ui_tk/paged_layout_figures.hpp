@@ -203,6 +203,12 @@ bool pagination_reads_ahead();
 // blocks ahead (layout_pages): on unless a test turns it off.
 void set_first_pages_painted_ahead(bool on);
 bool first_pages_painted_ahead();
+// Whether a layout's trials and the figures its pagination comes to next
+// hand the larger sizes they are likely to try to spare threads, drawn
+// there side by side (figure_render::TriesAhead): on unless a test turns
+// it off.
+void set_tries_drawn_ahead(bool on);
+bool tries_drawn_ahead();
 
 }  // namespace detail
 

@@ -4,6 +4,7 @@
 
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
+#include "ui_tk/figure_render.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -168,6 +170,8 @@ public:
         late_most_ = std::max<std::size_t>(1, helpers / 2);
         for (std::size_t t = 0; t < std::min(most, trials_.size()); ++t) triers_.emplace_back([this] { try_wholes(); });
         for (std::size_t k = 0; k < helpers; ++k) helpers_.emplace_back([this] { work(); });
+        if (tries_drawn_ahead_)
+            for (std::size_t k = 0; k < SPARE_THREADS; ++k) spare_threads_.emplace_back([this] { run_spare(); });
     }
     ~FigureSettler() {
         {
@@ -177,8 +181,10 @@ public:
         window_moved_.notify_all();
         slot_done_.notify_all();
         decided_.notify_all();
+        spare_offered_.notify_all();
         for (std::thread& t : helpers_) t.join();
         for (std::thread& t : triers_) t.join();
+        for (std::thread& t : spare_threads_) t.join();
     }
     FigureSettler(const FigureSettler&) = delete;
     FigureSettler& operator=(const FigureSettler&) = delete;
@@ -318,6 +324,15 @@ private:
     static constexpr std::size_t NEXT_FIRST = 3;
     // How many threads count a document's figures' parts at most.
     static constexpr std::size_t COUNTERS = 8;
+    // The most members a figure has whose tries are drawn ahead: a small
+    // frame's, which grows for the labels it leaves out.  A large frame's
+    // figure leaves more out than the page's room could hold, and is not
+    // drawn larger: its sizes drawn ahead would be drawn for nothing.
+    static constexpr std::size_t MOST_MEMBERS_AHEAD = 120;
+    static bool few_members(const sch::Figure& figure) {
+        const core::Value* members = figure.scene.find("members");
+        return members != nullptr && members->is_list() && members->as_list().size() <= MOST_MEMBERS_AHEAD;
+    }
     // A figure tried whole (whole_holds_labels): its slot drawn whole and
     // its group of parts, one of them unused once the trial is made (its
     // share of the bar credited then).  `state` and `error` under mutex_.
@@ -433,6 +448,11 @@ private:
             std::optional<SettledFigure> drawn;
             std::pair<int, int> asked{};
             try {
+                // (A trial is waited for by its figure's parts or whole,
+                // and by every figure after it: its tries are drawn ahead
+                // on the spare threads.)
+                Spare spare(*this, trial.whole_slot);
+                const figure_render::TriesAhead ahead(tries_drawn_ahead_ && few_members(*trial.figure) ? &spare : nullptr);
                 const bool whole = trial_draws_whole_
                                        ? detail::whole_holds_labels_settled(*trial.figure, trial.parts, drawn)
                                        : whole_holds_labels(*trial.figure, trial.parts);
@@ -617,7 +637,8 @@ private:
         // Each stop point of a drawing here counts for the figure drawn.
         Work* drawing = nullptr;
         const std::atomic<bool>* given_up = nullptr;
-        bool late = false;  // the slot drawn is one of find_late's
+        bool late = false;      // the slot drawn is one of find_late's
+        bool critical = false;  // the slot drawn hands its tries ahead
         const PaintStop stop([this, &drawing, &given_up] {
             if (drawing) tick(*drawing);
             return stopping_.load() || (given_up != nullptr && given_up->load());
@@ -631,12 +652,22 @@ private:
                 std::size_t pick = 0;
                 late = false;
                 bool finishing = false;
-                window_moved_.wait(hold, [this, &pick, &late, &finishing] {
+                critical = false;
+                std::function<void()> spare_job;
+                window_moved_.wait(hold, [this, &pick, &late, &finishing, &spare_job] {
                     while (next_ < slots_.size() && slots_[next_].state != Slot::waiting) ++next_;
                     if (stopping_.load()) return true;
+                    // (The tries handed ahead by the drawings waited for,
+                    // where the spare threads have not taken them, after
+                    // the next figures and the long ones.)
+                    const auto take_spare = [this, &spare_job] {
+                        if (spare_jobs_.empty()) return false;
+                        spare_job = next_spare();
+                        return true;
+                    };
                     // (With every slot taken, a helper stays for the rounds
                     // left of the drawings still being made.)
-                    if (next_ >= slots_.size()) return finishing = !finishes_.empty();
+                    if (next_ >= slots_.size()) return take_spare() || (finishing = !finishes_.empty());
                     const auto may_take = [this](std::size_t j) {
                         return slots_[j].state == Slot::waiting &&
                                !(trial_of(j) != NO_TRIAL && trials_[trial_of(j)].state == Trial::pending &&
@@ -671,6 +702,7 @@ private:
                             late = true;
                             return true;
                         }
+                    if (take_spare()) return true;
                     for (std::size_t j = next_; j < end; ++j)
                         if (may_take(j)) {
                             pick = j;
@@ -692,6 +724,15 @@ private:
                     return finishing = !finishes_.empty();
                 });
                 if (stopping_) return;
+                if (spare_job) {
+                    hold.unlock();
+                    // (Its stops and errors are its drawing's to meet.)
+                    try {
+                        spare_job();
+                    } catch (...) {
+                    }
+                    continue;
+                }
                 if (finishing) {
                     Finish finish = std::move(finishes_.front());
                     finishes_.pop_front();
@@ -722,6 +763,12 @@ private:
                 }
                 slots_[k].state = Slot::drawing;
                 if (late) ++late_drawing_;
+                // (One of the next the pagination comes to hands its tries
+                // ahead to the spare threads, and so does a long one of a
+                // figure tried whole, a small frame's crowded diagram: a
+                // large frame's long parts, which leave too many labels
+                // out to be drawn again, do not.)
+                critical = tries_drawn_ahead_ && (k < reached_ + NEXT_FIRST || (late && trial_of(k) != NO_TRIAL));
                 // (A part drawn before its trial is made stops where the
                 // trial keeps its figure whole, and its whole, drawn so,
                 // where the trial parts it.)
@@ -738,13 +785,14 @@ private:
                     empty = true;
                 } else {
                     asked = FigureBlock::first_size(*figure);
+                    Spare spare(*this, k);
+                    const figure_render::TriesAhead ahead(critical && few_members(*figure) ? &spare : nullptr);
                     // (A part's block leaves its blank rows out: its
                     // pixels are needed now.  A whole figure's are painted
                     // with its page, but for the first one's, which the
-                    // first pages show: it is painted here while the
-                    // pagination waits for the figures after it.)
-                    settled = settle_figure(*figure, asked.first, asked.second, s_,
-                                            slots_[k].group != NO_GROUP || k == 0);
+                    // first pages show: it is painted below, once the
+                    // pagination, which waits for its size alone, has it.)
+                    settled = settle_figure(*figure, asked.first, asked.second, s_, slots_[k].group != NO_GROUP);
                 }
             } catch (...) {
                 // The pagination settles the figure itself when it reaches
@@ -757,6 +805,15 @@ private:
             given_up = nullptr;
             if (ruled_out) settled.reset();
             if (settled || empty || ruled_out) finish_work(work_[k]);
+            // (The first figure, which the first page shows, is painted
+            // here once its size is handed to the pagination, its block
+            // given that painting.)
+            std::function<void()> paint_after;
+            if (k == 0 && settled && !settled->image && settled->paint) {
+                auto once = std::make_shared<PaintedOnce>(std::move(settled->paint));
+                settled->paint = [once] { return once->image(); };
+                paint_after = [once] { once->image(); };
+            }
             std::function<void()> finish = settled ? settled->finish : nullptr;
             bool finish_queued = false;
             {
@@ -777,11 +834,38 @@ private:
                 window_moved_.notify_one();
             // (Only the pagination waits for a slot drawn.)
             slot_done_.notify_one();
+            if (paint_after) {
+                // (A stop leaves it to the page's painting; an error is the
+                // painting's to meet.)
+                try {
+                    paint_after();
+                } catch (...) {
+                }
+            }
         }
     }
 
+    // A painting made once, on the first thread to ask; another asking
+    // meanwhile waits for it, and one stopped (LayoutCancelled) leaves it
+    // to the next.
+    class PaintedOnce {
+    public:
+        explicit PaintedOnce(std::function<platform::gfx::RgbImage()> paint) : paint_(std::move(paint)) {}
+        platform::gfx::RgbImage image() {
+            const std::lock_guard hold(mutex_);
+            if (!image_) image_ = paint_();
+            return *image_;
+        }
+
+    private:
+        std::mutex mutex_;
+        std::function<platform::gfx::RgbImage()> paint_;
+        std::optional<platform::gfx::RgbImage> image_;
+    };
+
     double s_;
     bool trial_draws_whole_;  // the layout's scale is the trials'
+    bool tries_drawn_ahead_ = tries_drawn_ahead();
     std::function<bool()> cancelled_;  // asked on the layout's thread alone
     WorkMeter& meter_;
     std::unique_ptr<Work[]> work_;   // one for each slot
@@ -822,6 +906,56 @@ private:
         std::function<void()> run;
     };
     std::deque<Finish> finishes_;
+    // The tries handed ahead (figure_render::TriesAhead) by the trials'
+    // drawings and those of the figures the pagination comes to next,
+    // drawn by spare threads of their own and by idle helpers; those of
+    // the figures the pagination comes to first go first (each drawing's
+    // `rank` is its slot's).
+    class Spare : public figure_render::SpareThreads {
+    public:
+        Spare(FigureSettler& settler, std::size_t rank) : settler_(settler), rank_(rank) {}
+        void offer(std::function<void()> job) override {
+            {
+                const std::lock_guard hold(settler_.mutex_);
+                if (settler_.stopping_.load()) return;
+                settler_.spare_jobs_.emplace(rank_, std::move(job));
+            }
+            settler_.spare_offered_.notify_one();
+            settler_.window_moved_.notify_one();
+        }
+
+    private:
+        FigureSettler& settler_;
+        std::size_t rank_;
+    };
+    std::multimap<std::size_t, std::function<void()>> spare_jobs_;  // by rank, under mutex_
+    // The first of the tries handed ahead, taken off the queue (under mutex_).
+    std::function<void()> next_spare() {
+        auto first = spare_jobs_.begin();
+        std::function<void()> job = std::move(first->second);
+        spare_jobs_.erase(first);
+        return job;
+    }
+    std::condition_variable spare_offered_;  // the spare threads wait on it
+    std::vector<std::thread> spare_threads_;
+    // (A few: the tries are offered by a few drawings at a time.)
+    static constexpr std::size_t SPARE_THREADS = 4;
+    void run_spare() {
+        const PaintStop stop([this] { return stopping_.load(); });
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock hold(mutex_);
+                spare_offered_.wait(hold, [this] { return stopping_.load() || !spare_jobs_.empty(); });
+                if (stopping_.load()) return;
+                job = next_spare();
+            }
+            try {
+                job();
+            } catch (...) {
+            }
+        }
+    }
     std::vector<std::thread> helpers_;
 };
 
@@ -865,6 +999,14 @@ std::atomic<bool> paints_ahead{true};
 void set_first_pages_painted_ahead(bool on) { paints_ahead.store(on); }
 
 bool first_pages_painted_ahead() { return paints_ahead.load(); }
+
+namespace {
+std::atomic<bool> tries_ahead{true};
+}  // namespace
+
+void set_tries_drawn_ahead(bool on) { tries_ahead.store(on); }
+
+bool tries_drawn_ahead() { return tries_ahead.load(); }
 
 bool WaitWork::running() {
     const WaitWork* work = this_threads_wait_work;

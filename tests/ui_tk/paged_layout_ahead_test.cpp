@@ -1,8 +1,10 @@
 // The work a layout does ahead while it would wait: the pagination reads
 // the units after a figure that a helper draws and measures their words,
-// and the helpers, once they have no figure left to draw, paint the cover
-// and the first content page's blocks.  The pages are those of a layout
-// that does neither (waiting idle, leaving all its painting for later),
+// the helpers, once they have no figure left to draw, paint the cover
+// and the first content page's blocks, and spare threads draw the larger
+// sizes the trials and the first figures are likely to try.  The pages
+// are those of a layout that does none of it (waiting idle, leaving all
+// its painting for later, drawing each try in turn),
 // painted once or anew, and the pagination reads on while a figure is
 // being drawn.
 #include "ui_tk/paged_layout.hpp"
@@ -41,6 +43,7 @@ struct Switched {
 };
 using ReadsAhead = Switched<pl::detail::set_pagination_reads_ahead>;
 using PaintsAhead = Switched<pl::detail::set_first_pages_painted_ahead>;
+using TriesAhead = Switched<pl::detail::set_tries_drawn_ahead>;
 
 // A worked solution of `model`, made anew for each layout: the trials of
 // its figures' wholes are made by that layout, and are under way while it
@@ -105,6 +108,23 @@ TEST(FirstPagesPaintedAhead, ThePagesAreThoseOfALayoutThatPaintsThemLater) {
                 EXPECT_TRUE(fresh->image.decode().same_pixels(known->image.decode())) << "page " << k + 1;
             }
             test_support::expect_same_pages(ahead, later);
+        }
+}
+
+// (The trials and the figures the pagination comes to first hand their
+// larger sizes to spare threads.)
+TEST(TriesDrawnAhead, ThePagesAreThoseOfALayoutThatDrawsEveryTryInTurn) {
+    for (const Case& c : cases())
+        for (const double s : {1.5, 2.0}) {
+            SCOPED_TRACE(c.name + " at " + std::to_string(s));
+            const auto model = c.model();
+            std::vector<pl::Page> in_turn;
+            {
+                const TriesAhead off(false);
+                in_turn = pl::layout(solution_of(model), s);
+            }
+            const std::vector<pl::Page> ahead = pl::layout(solution_of(model), s);
+            test_support::expect_same_pages(ahead, in_turn);
         }
 }
 
