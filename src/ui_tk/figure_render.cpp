@@ -1333,6 +1333,8 @@ GrownDrawing lay_out_grown(std::shared_ptr<const core::Value> scene, int width, 
                          return out;
                      },
                      left_out,
+                     last.in_rows,
+                     last.lead_across,
                      {}};
     if (rounds_left) out.finish = [drawing] { drawing->finished(); };
     return out;

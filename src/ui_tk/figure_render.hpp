@@ -122,6 +122,11 @@ struct GrownDrawing {
     // How many labels the drawing still leaves out for room (as
     // document_labels_left_out counts them for the same figure).
     std::int64_t left_out = 0;
+    // Whether a truss's member forces were drawn in rows
+    // (RenderOptions::in_rows), and whether some were led out across the
+    // bars round their own (RenderOptions::lead_across) in the drawing kept.
+    bool in_rows = false;
+    bool led_across = false;
     // Runs the rounds left (as above); empty where none were left.
     std::function<void()> finish;
 };

@@ -417,6 +417,67 @@ std::deque<ForcesAsked>& forces_asked() {
     return *kept;
 }
 
+// A whole tried at the PDF's scale that holds every label is what a page
+// laying the figure out at that scale draws, at the same size and with the
+// same room to grow: the trial's drawing is kept for that page's
+// settle_figure, which takes it rather than draw it again.  The drawings
+// kept last are kept (guarded by forces_mutex).
+struct TrialDrawn {
+    solution::schema::FigureScene scene;
+    std::vector<std::string> highlights;
+    int w = 0, h = 0;
+    figure_render::GrownDrawing laid;
+};
+constexpr std::size_t TRIALS_DRAWN_KEPT = 4;
+
+std::deque<TrialDrawn>& trials_drawn() {
+    static auto* kept = new std::deque<TrialDrawn>();
+    return *kept;
+}
+
+// The trial's drawing of `figure` at w × h, taken: none where none is kept.
+std::optional<figure_render::GrownDrawing> trial_drawn(const solution::schema::Figure& figure, int w, int h) {
+    const std::lock_guard hold(forces_mutex());
+    std::deque<TrialDrawn>& kept = trials_drawn();
+    for (auto it = kept.begin(); it != kept.end(); ++it)
+        if (it->w == w && it->h == h && it->highlights == figure.highlights && it->scene == figure.scene) {
+            figure_render::GrownDrawing laid = std::move(it->laid);
+            kept.erase(it);
+            return laid;
+        }
+    return std::nullopt;
+}
+
+// Whether the whole of a member-force figure, w × h, drawn as a page draws
+// it at the PDF's scale, leaves a label out or leads a force across the
+// bars round its own (whole_leaves_out).
+bool whole_crowded(const solution::schema::Figure& figure, int w, int h) {
+    // (Drawn once at the page's scale first: a whole leaving more than
+    // MOST_LEFT_OUT_TRIED forces out that way is not laid out as a page
+    // would lay it out, growing, brought back and led across, which takes
+    // seconds for a truss of twenty panels and leaves some out still.)
+    if (figure_render::member_forces_left_out(figure.scene.value(), w, h, detail::WHOLE_TRIAL_SCALE,
+                                              figure.highlights) > MOST_LEFT_OUT_TRIED)
+        return true;
+    // Laid out as its page block lays it out at that scale: where that
+    // draws it whole, that is the whole tried (a figure drawn whole at the
+    // size asked stays whole however it is drawn again).
+    figure_render::GrownDrawing laid =
+        figure_render::layout_grown(figure.scene.value(), w, h, detail::WHOLE_TRIAL_SCALE, figure.highlights,
+                                    {.document = true, .max_width = FIGURE_MAX_W, .max_height = figure_room(h)});
+    if (laid.in_rows)
+        return !figure_render::document_whole_holds(figure.scene.value(), w, h, detail::WHOLE_TRIAL_SCALE,
+                                                    figure.highlights, FIGURE_MAX_W, figure_room(h));
+    const bool crowded = laid.left_out > 0 || laid.led_across;
+    if (!crowded) {
+        const std::lock_guard hold(forces_mutex());
+        std::deque<TrialDrawn>& kept = trials_drawn();
+        kept.push_back({figure.scene, figure.highlights, w, h, std::move(laid)});
+        if (kept.size() > TRIALS_DRAWN_KEPT) kept.pop_front();
+    }
+    return crowded;
+}
+
 bool asked_of(const solution::schema::Figure& figure, int w, int h, bool whole) {
     {
         const std::lock_guard hold(forces_mutex());
@@ -427,21 +488,9 @@ bool asked_of(const solution::schema::Figure& figure, int w, int h, bool whole) 
     }
     // (Counted outside the lock: two threads asking at once both count,
     // and find the same.)
-    bool crowded = false;
-    if (!whole) {
-        crowded = figure_render::member_forces_left_out(figure.scene.value(), w, h, 1.0, figure.highlights) > 0;
-    } else {
-        // (Drawn once at the page's scale first: a whole leaving more than
-        // MOST_LEFT_OUT_TRIED forces out that way is not laid out as a page
-        // would lay it out, growing, brought back and led across, which
-        // takes seconds for a truss of twenty panels and leaves some out
-        // still.)
-        const std::int64_t once = figure_render::member_forces_left_out(figure.scene.value(), w, h,
-                                                                         detail::WHOLE_TRIAL_SCALE, figure.highlights);
-        crowded = once > MOST_LEFT_OUT_TRIED ||
-                  !figure_render::document_whole_holds(figure.scene.value(), w, h, detail::WHOLE_TRIAL_SCALE,
-                                                       figure.highlights, FIGURE_MAX_W, figure_room(h));
-    }
+    const bool crowded =
+        whole ? whole_crowded(figure, w, h)
+              : figure_render::member_forces_left_out(figure.scene.value(), w, h, 1.0, figure.highlights) > 0;
     const std::lock_guard hold(forces_mutex());
     std::deque<ForcesAsked>& kept = forces_asked();
     kept.push_back({figure.scene, figure.highlights, w, h, whole, crowded});
@@ -866,9 +915,14 @@ detail::SettledFigure detail::settle_figure(const solution::schema::Figure& figu
     const Drawing drawing(figure);
     if (left_out != nullptr) *left_out = 0;
     try {
+        // (A truss's whole tried at this scale and size was drawn so.)
+        std::optional<figure_render::GrownDrawing> tried =
+            s == WHOLE_TRIAL_SCALE ? trial_drawn(figure, w, h) : std::nullopt;
         figure_render::GrownDrawing laid =
-            figure_render::layout_grown(figure.scene.value(), w, h, s, figure.highlights,
-                                        {.document = true, .max_width = FIGURE_MAX_W, .max_height = figure_room(h)});
+            tried ? std::move(*tried)
+                  : figure_render::layout_grown(
+                        figure.scene.value(), w, h, s, figure.highlights,
+                        {.document = true, .max_width = FIGURE_MAX_W, .max_height = figure_room(h)});
         if (left_out != nullptr) *left_out = laid.left_out;
         if (!paint_now) {
             SettledFigure out{laid.width, laid.height, std::nullopt};

@@ -15,6 +15,7 @@
 #include "ui_tk/figure_corpus_generator.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "ui_tk/paged_layout.hpp"
+#include "ui_tk/paged_layout_figures.hpp"
 #include "units.hpp"
 
 #include <gtest/gtest.h>
@@ -207,6 +208,36 @@ TEST(TrussForceFigures, ATrussIsDrawnInRowsOnlyWhereItsWholeLeavesSomethingOut) 
     EXPECT_GE(whole, 9);
     EXPECT_GE(in_rows, 1);
     EXPECT_EQ(holding, 0);
+}
+
+// A page laying a truss's figure out at the PDF's scale takes the drawing
+// its whole was tried with rather than draw it again, once: the 12-panel
+// Pratt truss's member forces, drawn whole, are as a page draws them again
+// at its block's size, pixel for pixel (a drawing kept for another size,
+// or of the whole where the page draws rows, would not be).
+TEST(TrussForceFigures, APageTakesTheDrawingItsWholeWasTriedWith) {
+    std::string why;
+    const sch::DocumentPtr doc = solved(test_support::pratt_truss(12), "direct_stiffness", false, why);
+    ASSERT_TRUE(doc) << why;
+    int whole = 0;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        if (f->kind != "member_force") continue;
+        // (Its block's size tries the whole, at the PDF's scale.)
+        const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+        const int w = block.w(), h = block.h();
+        const pl::detail::SettledFigure taken = pl::detail::settle_figure(*f, w, h, pl::detail::WHOLE_TRIAL_SCALE);
+        const pl::detail::SettledFigure again = pl::detail::settle_figure(*f, w, h, pl::detail::WHOLE_TRIAL_SCALE);
+        ASSERT_TRUE(taken.image && again.image);
+        EXPECT_EQ(taken.w, again.w);
+        EXPECT_EQ(taken.h, again.h);
+        const platform::gfx::RgbImage a = taken.image->unpack(), b = again.image->unpack();
+        ASSERT_EQ(a.width(), b.width());
+        ASSERT_EQ(a.height(), b.height());
+        EXPECT_TRUE(std::equal(a.words(), a.words() + static_cast<std::ptrdiff_t>(a.width()) * a.height(), b.words()));
+        // (Its whole holds: its block is as tall as one row.)
+        if (h < 400) ++whole;
+    }
+    EXPECT_GE(whole, 1);
 }
 
 // A truss from a template on a pin at its lowest left joint and rollers at
