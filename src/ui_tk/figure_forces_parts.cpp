@@ -126,6 +126,7 @@ Scene drawn_part(Scene scene, int W, double s) {
     std::map<std::string, Pt> where;
     for (const SceneNode& n : scene.nodes) where[n.key] = {n.x, n.y};
     std::vector<SceneMember> members;
+    std::set<std::string> others;  // a part's joints whose values another part gives
     if (scene.part_of) {
         // The k-th of n parts of a truss drawn in parts on following
         // figures: the members whose middles lie between the joint columns
@@ -180,10 +181,51 @@ Scene drawn_part(Scene scene, int W, double s) {
                 if (static_cast<int>(q) == k + 1) borrowed.insert(index);
             }
         }
+        // A member crossing the column a part starts or ends at (a Warren
+        // truss's chord, drawn in the part its middle lies in) reaches a
+        // joint beyond it that the part's other members leave alone: the
+        // members joining that joint to the column's joints are drawn in
+        // this part too, without their values (their own part gives them),
+        // so that the chord ends where they meet it, not in the air.
+        {
+            std::map<std::string, std::vector<std::size_t>> at_joint;
+            for (std::size_t index = 0; index < scene.members.size(); ++index)
+                at_joint[scene.members[index].i].push_back(index), at_joint[scene.members[index].j].push_back(index);
+            for (int q = 0; q < n; ++q) {
+                const double from = cut(q), to = cut(q + 1);
+                const std::set<std::size_t> own(of_part[static_cast<std::size_t>(q)].begin(),
+                                                of_part[static_cast<std::size_t>(q)].end());
+                std::set<std::string> beyond;  // the part's joints outside its columns
+                for (const std::size_t index : own)
+                    for (const std::string* key : {&scene.members[index].i, &scene.members[index].j})
+                        if (const double x = where.at(*key).x; x < from - 2.0 * eps || x > to + 2.0 * eps)
+                            beyond.insert(*key);
+                std::set<std::size_t> added;
+                for (const std::string& key : beyond) {
+                    const double column = where.at(key).x < from ? from : to;
+                    for (const std::size_t index : at_joint[key]) {
+                        const SceneMember& m = scene.members[index];
+                        const Pt& other = where.at(m.i == key ? m.j : m.i);
+                        if (own.count(index) == 0 && std::fabs(other.x - column) <= 2.0 * eps && added.insert(index).second) {
+                            add(static_cast<std::size_t>(q), index, where.at(m.i), where.at(m.j));
+                            if (q == k) borrowed.insert(index);
+                        }
+                    }
+                }
+            }
+        }
         for (const std::size_t index : of_part[static_cast<std::size_t>(k)]) {
             members.push_back(scene.members[index]);
             if (borrowed.count(index) != 0) members.back().valued = false;
         }
+        // (The joints on the columns this part starts and ends at, and
+        // beyond them, are the next part's or the one before's too: they
+        // give those joints' reactions and loads.)
+        for (const SceneMember& m : members)
+            for (const std::string* key : {&m.i, &m.j})
+                if (const double x = where.at(*key).x;
+                    (k > 0 && x < cut(k) - 2.0 * eps) || (k + 1 < n && x >= cut(k + 1) - 2.0 * eps))
+                    others.insert(*key);
         if (members.empty()) return scene;
         for (int q = 0; q < n; ++q)
             if (hi[static_cast<std::size_t>(q)] > lo[static_cast<std::size_t>(q)])
@@ -244,20 +286,16 @@ Scene drawn_part(Scene scene, int W, double s) {
                 case JointArrow::aside: break;
             }
     std::erase_if(part.joint_notes, [&](const auto& note) { return joints.count(note.first) == 0; });
-    if (scene.part_of && scene.part_of->first + 1 < scene.part_of->second) {
+    if (scene.part_of) {
         // The joints on the column this part ends at are the next part's
-        // too, which gives their reactions' and loads' values: this one
-        // names them alone ("By", not "By = 193.44 kN" again, which a sum
-        // of the reactions over the parts would count twice).
-        double end = -1e300;
-        for (const SceneNode& n : part.nodes) end = std::max(end, n.x);
-        std::set<std::string> shared;
-        for (const SceneNode& n : part.nodes)
-            if (std::fabs(n.x - end) <= 2.0 * eps) shared.insert(n.key);
+        // too, which gives their reactions' and loads' values, and so are
+        // those of another part this one reaches: this one names them
+        // alone ("By", not "By = 193.44 kN" again, which a sum of the
+        // reactions over the parts would count twice).
         for (SceneReaction& r : part.reactions)
-            if (shared.count(r.node) != 0) name_alone(r.label);
+            if (others.count(r.node) != 0) name_alone(r.label);
         for (SceneLoad& ld : part.loads)
-            if (ld.node && shared.count(*ld.node) != 0) name_alone(ld.label);
+            if (ld.node && others.count(*ld.node) != 0) name_alone(ld.label);
     }
     // (A section's kept joints and members cut, of those this part draws.)
     std::erase_if(part.truss_side, [&](const std::string& j) { return joints.count(j) == 0; });
@@ -341,12 +379,16 @@ namespace {
 // units, and how far apart the rows stand; none where one row gives its
 // panels room enough (or no joint column parts the truss).  A row ends at
 // a column of joints that no member crosses, else (a Warren truss, whose
-// every column a chord crosses) at one that a single member crosses:
-// that member is drawn whole at the end of the one row and again at the
-// start of the next, with its value beside each.
+// every column a chord crosses) at one that a single member crosses and
+// whose joints a member joins to that member's right end: the member
+// crossing is drawn whole at the end of the one row, with its value, and
+// the members joining its right end to the column (a diagonal) close it
+// there, drawn in both rows and valued in the next, so that no member of
+// either row ends in the air.
 struct Rows {
     std::vector<double> cuts;   // the rows' ends, left to right: one more than the rows
     std::vector<int> across;    // by end between two rows: the member crossing it, or -1
+    std::vector<std::vector<std::size_t>> closing;  // by end: the members joining that member's right end to it
     double pitch = 0.0;         // from one row's joints to the next's, down
     double depth = 0.0;         // of the truss
     double widest = 0.0;        // the rows' x-extent as drawn, one under the other
@@ -421,6 +463,29 @@ std::optional<Rows> rows_of(const Scene& scene, int W, double s) {
         }
         return -1;
     };
+    // The members joining the right end of the member crossing column x
+    // to the column's joints.
+    const auto closing_of = [&](int crossed, double x) {
+        std::vector<std::size_t> out;
+        if (crossed < 0) return out;
+        const SceneMember& c = scene.members[static_cast<std::size_t>(crossed)];
+        const std::string& right = at[c.i].x > at[c.j].x ? c.i : c.j;
+        for (std::size_t k = 0; k < scene.members.size(); ++k) {
+            const SceneMember& m = scene.members[k];
+            if (static_cast<int>(k) == crossed || (m.i != right && m.j != right)) continue;
+            if (std::fabs(at[m.i == right ? m.j : m.i].x - x) <= eps) out.push_back(k);
+        }
+        return out;
+    };
+    // (A column crossed once that no member joins to the crossing
+    // member's right end is no row's end: that end would meet nothing
+    // else in its row.  Asked of the columns a row would end at alone.)
+    std::map<double, bool> closes;
+    const auto closed = [&](double x) {
+        const auto [it, fresh] = closes.try_emplace(x, false);
+        if (fresh) it->second = !closing_of(crosser(x), x).empty();
+        return it->second;
+    };
     // The rows of n: each ending at the clean column nearest its share.
     const auto rows_in = [&](int n) -> std::optional<Rows> {
         Rows rows;
@@ -428,36 +493,39 @@ std::optional<Rows> rows_of(const Scene& scene, int W, double s) {
         for (int r = 1; r < n; ++r) {
             const double want = x0 + span * r / n;
             // (A row of less than a third of its share is no help.)
-            const auto nearest = [&](const std::vector<double>& columns) {
-                double best = 1e300;
+            const auto nearest = [&](const std::vector<double>& columns, bool crossed) {
+                std::vector<double> near;
                 for (double x : columns)
-                    if (x > rows.cuts.back() + eps && std::fabs(x - want) < std::fabs(best - want)) best = x;
-                return best > 1e299 || std::fabs(best - want) > span / (3.0 * n) ? std::optional<double>{}
-                                                                                  : std::optional<double>{best};
+                    if (x > rows.cuts.back() + eps && std::fabs(x - want) <= span / (3.0 * n)) near.push_back(x);
+                std::stable_sort(near.begin(), near.end(),
+                          [&](double a, double b) { return std::fabs(a - want) < std::fabs(b - want); });
+                for (double x : near)
+                    if (!crossed || closed(x)) return std::optional<double>{x};
+                return std::optional<double>{};
             };
-            if (const std::optional<double> x = nearest(clean)) {
+            if (const std::optional<double> x = nearest(clean, false)) {
                 rows.cuts.push_back(*x);
                 rows.across.push_back(-1);
-            } else if (const std::optional<double> y = nearest(single)) {
+                rows.closing.emplace_back();
+            } else if (const std::optional<double> y = nearest(single, true)) {
                 rows.cuts.push_back(*y);
                 rows.across.push_back(crosser(*y));
+                rows.closing.push_back(closing_of(rows.across.back(), *y));
             } else {
                 return std::nullopt;
             }
         }
         rows.cuts.push_back(x1);
-        // Each row drawn from its left end: a member drawn again reaches
-        // past the row's ends.
-        double lo = 0.0, hi = 0.0;
+        // Each row drawn from its left end: a member crossing its right
+        // end reaches past it.
+        double widest = 0.0;
         for (std::size_t r = 0; r + 1 < rows.cuts.size(); ++r) {
-            hi = std::max(hi, rows.cuts[r + 1] - rows.cuts[r]);
+            widest = std::max(widest, rows.cuts[r + 1] - rows.cuts[r]);
             if (r + 1 < rows.cuts.size() - 1 && rows.across[r] >= 0) {
                 const SceneMember& m = scene.members[static_cast<std::size_t>(rows.across[r])];
-                hi = std::max(hi, std::max(at[m.i].x, at[m.j].x) - rows.cuts[r]);
-                lo = std::min(lo, std::min(at[m.i].x, at[m.j].x) - rows.cuts[r + 1]);
+                widest = std::max(widest, std::max(at[m.i].x, at[m.j].x) - rows.cuts[r]);
             }
         }
-        const double widest = hi - lo;
         // Between two rows, the room of the values on leaders out of the
         // chords and of the reactions' arrows: 150 px (times s) as the rows
         // are drawn.  The rows as wide as the room, unless that draws them
@@ -548,32 +616,46 @@ Scene drawn_rows(Scene scene, int W, int H, double s) {
             nodes.push_back(copy);
         }
     }
-    // A joint drawn once more in row r, at the far end of a member drawn
-    // in two rows: marked apart by r + 2 zero-width spaces.
+    // A joint drawn once more in row r, beyond its end, at the far end of
+    // the member crossing that end: marked apart by r + 2 zero-width
+    // spaces.
     std::set<std::string> extra;
+    std::vector<std::pair<std::string, std::string>> beyond;  // such a joint's key and its key there
     const auto copy_in = [&](const std::string& key, std::size_t r) {
         std::string copy = key;
         for (std::size_t k = 0; k < r + 2; ++k) copy += "\u200B";
-        if (extra.insert(copy).second) nodes.push_back([&] {
-                SceneNode node = shifted(original.at(key), r);
-                node.key = copy;
-                return node;
-            }());
+        if (extra.insert(copy).second) {
+            SceneNode node = shifted(original.at(key), r);
+            node.key = copy;
+            nodes.push_back(std::move(node));
+            beyond.emplace_back(key, copy);
+        }
         return copy;
     };
+    // The members closing the end of a member crossing a row's end, by
+    // their places in the scene's members: the row that ends there.
+    std::map<std::size_t, std::size_t> closes;
+    for (std::size_t r = 0; r + 1 < n; ++r)
+        for (const std::size_t k : rows->closing[r]) closes.emplace(k, r);
     std::vector<SceneMember> twice;
     for (std::size_t k = 0; k < scene.members.size(); ++k) {
         SceneMember& m = scene.members[k];
         const SceneNode &i = original.at(m.i), &j = original.at(m.j);
         const std::size_t r = std::min(row_of(i.x), row_of(j.x));
         if (r < n - 1 && rows->across[r] == static_cast<int>(k)) {
-            // Across the end of row r: whole in row r and in row r + 1.
-            SceneMember next = m;
-            const bool i_first = row_of(i.x) == r;
-            (i_first ? next.i : next.j) = copy_in(i_first ? m.i : m.j, r + 1);
-            (i_first ? m.j : m.i) = copy_in(i_first ? m.j : m.i, r);
-            twice.push_back(std::move(next));
+            // Across the end of row r: whole in row r, its far end drawn
+            // there once more.
+            (row_of(i.x) == r ? m.j : m.i) = copy_in(row_of(i.x) == r ? m.j : m.i, r);
             continue;
+        }
+        if (const auto c = closes.find(k); c != closes.end()) {
+            // Joining that far end to the column row r ends at: drawn in
+            // row r too, where the crossing member ends on it, its value
+            // given in the next row.
+            SceneMember back = m;
+            (row_of(i.x) > c->second ? back.i : back.j) = copy_in(row_of(i.x) > c->second ? m.i : m.j, c->second);
+            back.valued = false;
+            twice.push_back(std::move(back));
         }
         // A member of row r + 1 that starts at the joint ending row r
         // starts at that joint drawn again.
@@ -623,32 +705,38 @@ Scene drawn_rows(Scene scene, int W, int H, double s) {
     // next row as well, its reactions there named alone: their values are
     // the first row's, where the joint is.  So is a load at that joint
     // ("P6" there, "P6 = 20.00 kN" at the end of the first row); one
-    // without a name is given in the first row alone.
+    // without a name is given in the first row alone.  (So is what stands
+    // at a joint drawn beyond a row's end, its values given in its own
+    // row.)
     {
+        std::multimap<std::string, std::string> copies(again.begin(), again.end());
+        copies.insert(beyond.begin(), beyond.end());
         std::vector<SceneSupport> supports;
         for (const SceneSupport& x : scene.supports)
-            if (const auto copy = again.find(x.node); copy != again.end()) {
+            for (auto [copy, end] = copies.equal_range(x.node); copy != end; ++copy) {
                 supports.push_back(x);
                 supports.back().node = copy->second;
             }
         for (SceneSupport& x : supports) scene.supports.push_back(std::move(x));
         std::vector<SceneReaction> reactions;
         for (const SceneReaction& x : scene.reactions)
-            if (const auto copy = again.find(x.node); copy != again.end()) {
+            for (auto [copy, end] = copies.equal_range(x.node); copy != end; ++copy) {
                 reactions.push_back(x);
                 reactions.back().node = copy->second;
                 name_alone(reactions.back().label);
             }
         for (SceneReaction& x : reactions) scene.reactions.push_back(std::move(x));
         std::vector<SceneLoad> loads;
-        for (const SceneLoad& ld : scene.loads)
-            if (const auto copy = ld.node ? again.find(*ld.node) : again.end(); copy != again.end()) {
-                SceneLoad named = ld;
-                name_alone(named.label);
-                if (named.label == ld.label && ld.label && !ld.label->empty()) continue;
+        for (const SceneLoad& ld : scene.loads) {
+            if (!ld.node) continue;
+            SceneLoad named = ld;
+            name_alone(named.label);
+            if (named.label == ld.label && ld.label && !ld.label->empty()) continue;
+            for (auto [copy, end] = copies.equal_range(*ld.node); copy != end; ++copy) {
                 named.node = copy->second;
-                loads.push_back(std::move(named));
+                loads.push_back(named);
             }
+        }
         for (SceneLoad& ld : loads) scene.loads.push_back(std::move(ld));
     }
     // The lengths of each row's panels, along a chain below that row, and

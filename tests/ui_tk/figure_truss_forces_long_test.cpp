@@ -53,16 +53,20 @@ using namespace truss_force_figures;
 //     px drawn whole): three rows ending at the bottom joints nearest a
 //     third and two thirds of the span, x = 18 m and 36 m, each row
 //     drawing the top chord that crosses its end whole (16.5 to 19.5 m and
-//     34.5 to 37.5 m), as does the next row.  The rows reach from 1.5 m
-//     before their ends to 1.5 m past them: the widest drawn 18 + 3 = 21
-//     m, 558 / 21 = 26.571 px a metre (under 330 / 9 = 36.67; two rows, 27
-//     + 3 = 30 m wide, would draw 18.6).  The rows 3 + 150 / 26.571 =
-//     8.6452 m apart, 2 · 8.6452 + 3 = 20.2903 m tall, the block
-//     26.571 · 20.2903 + 170 = 709 px;
+//     34.5 to 37.5 m) and the diagonal that closes it (18 to 19.5 m, 36 to
+//     37.5 m), which the next row starts with.  The first two rows reach
+//     1.5 m past their ends: the widest drawn 18 + 1.5 = 19.5 m, 558 /
+//     19.5 = 28.615 px a metre (under 330 / 9 = 36.67; two rows, 27 + 1.5
+//     = 28.5 m wide, would draw 19.6).  The rows 3 + 150 / 28.615 =
+//     8.2419 m apart, 2 · 8.2419 + 3 = 19.4839 m tall, the block
+//     28.615 · 19.4839 + 170 = 727 px (drawing each chord whole in both
+//     rows, it was 21 m wide and 709 px tall, and the chord's far end met
+//     nothing in either row);
 //   - the same 4.5 m deep: three rows as large as 800 px hold them, 330 /
 //     13.5 = 24.444 px a metre, 558 / 24.444 = 22.827 m of the room, the
 //     rows 4.5 + 150 / 24.444 = 10.636 m apart, 2 · 10.636 + 4.5 = 25.773 m
-//     tall, the block 24.444 · 25.773 + 170 = 800 px;
+//     tall, the block 24.444 · 25.773 + 170 = 800 px (its two closing
+//     diagonals drawn in both rows);
 //   - a Pratt truss of 16 panels of 3 m, 6 m deep (one row draws its panels
 //     558 · 3 / 48 = 34.9 px wide): two rows ending at x = 24 m, 24 m
 //     wide, 558 / 24 = 23.25 px a metre (under 480 / 12 = 40; three rows
@@ -78,10 +82,10 @@ TEST(TrussForceFigures, ACrowdedTrussIsDrawnInRowsThatAPageHolds) {
         ms::StructuralModel model;
         double widest, tall;  // m
         int block_h;          // px
-        int chords, verticals;  // the members drawn in two rows: chords across a row's end, verticals on it
+        int diagonals, verticals;  // the members drawn in two rows: diagonals closing a chord across a row's end, verticals on it
     };
     const std::vector<RowsCase> trusses{
-        {"Warren bridge, 18 panels", template_truss("Bridge:Warren", 18, 54.0, 3.0, 10.0), 21.0, 20.290323, 709,
+        {"Warren bridge, 18 panels", template_truss("Bridge:Warren", 18, 54.0, 3.0, 10.0), 19.5, 19.483871, 727,
          2, 0},
         {"Warren bridge, 18 panels, 4.5 m deep", template_truss("Bridge:Warren", 18, 54.0, 4.5, 10.0), 22.827273,
          25.772727, 800, 2, 0},
@@ -114,15 +118,16 @@ TEST(TrussForceFigures, ACrowdedTrussIsDrawnInRowsThatAPageHolds) {
             EXPECT_EQ(left_out, 0) << d.where;
             EXPECT_EQ(member_force_faults(d), "");
             // Each member drawn whole, as long as it is: a member drawn in
-            // two rows, twice.
+            // two rows, twice, its value beside one.
             const Scene whole = read_scene(f->scene.value());
             std::map<std::string, Pt> at;
             for (const SceneNode& n : whole.nodes) at[n.key] = {n.x, n.y};
             std::map<std::string, Pt> drawn_at;
             for (const SceneNode& n : d.scene.nodes) drawn_at[n.key] = {n.x, n.y};
-            std::map<std::string, int> times;
+            std::map<std::string, int> times, valued;
             for (const SceneMember& m : d.scene.members) {
                 ++times[m.key];
+                if (m.valued) ++valued[m.key];
                 const SceneMember* own = nullptr;
                 for (const SceneMember& o : whole.members)
                     if (o.key == m.key) own = &o;
@@ -130,18 +135,19 @@ TEST(TrussForceFigures, ACrowdedTrussIsDrawnInRowsThatAPageHolds) {
                 const Pt a = drawn_at.at(m.i), b = drawn_at.at(m.j), p = at.at(own->i), q = at.at(own->j);
                 EXPECT_NEAR(std::hypot(b.x - a.x, b.y - a.y), std::hypot(q.x - p.x, q.y - p.y), 1e-9) << m.key;
             }
-            int chords = 0, verticals = 0;
+            int diagonals = 0, verticals = 0;
             for (const SceneMember& m : whole.members) {
                 EXPECT_GE(times[m.key], 1) << m.key;
+                EXPECT_EQ(valued[m.key], 1) << m.key;
                 if (times[m.key] == 2) {
-                    // (A chord: both its joints at one height; a vertical:
-                    // both at one x.)
-                    const bool chord = std::fabs(at.at(m.i).y - at.at(m.j).y) <= 1e-9;
-                    EXPECT_TRUE(chord || std::fabs(at.at(m.i).x - at.at(m.j).x) <= 1e-9) << m.key;
-                    ++(chord ? chords : verticals);
+                    // (A vertical: both its joints at one x; a diagonal:
+                    // at neither one x nor one height.)
+                    const bool vertical = std::fabs(at.at(m.i).x - at.at(m.j).x) <= 1e-9;
+                    EXPECT_TRUE(vertical || std::fabs(at.at(m.i).y - at.at(m.j).y) > 1e-9) << m.key;
+                    ++(vertical ? verticals : diagonals);
                 }
             }
-            EXPECT_EQ(chords, c.chords);
+            EXPECT_EQ(diagonals, c.diagonals);
             EXPECT_EQ(verticals, c.verticals);
             // Drawn a fifth shorter (as a page draws a figure that shares it
             // with a heading no page holds it with at its size), the block
@@ -338,8 +344,8 @@ TEST(TrussForceFigures, WhatStandsOnARowsEdgeIsDrawnInBothRowsItsValueInOne) {
                 drawn_as[joint_of(n.key)].push_back(n.key);
             }
             // A member between two joints drawn twice, on one column: drawn
-            // in both rows, valued in one.  (A chord across a row's end is
-            // drawn whole in both rows, valued in each.)
+            // in both rows, valued in one.  (So is the diagonal closing a
+            // chord across a row's end, which one row draws whole.)
             const std::vector<const Op*> texts = texts_of(d.ops);
             const auto printed = [&](const std::string& text) {
                 return std::count_if(texts.begin(), texts.end(), [&](const Op* t) { return t->text == text; });
@@ -347,13 +353,13 @@ TEST(TrussForceFigures, WhatStandsOnARowsEdgeIsDrawnInBothRowsItsValueInOne) {
             std::map<std::string, Pt> at;
             for (const SceneNode& n : whole.nodes) at[n.key] = {n.x, n.y};
             std::map<std::string, std::ptrdiff_t> values;  // a value's text: how many times it is printed
-            for (const SceneMember& m : d.scene.members) ++values[whole.axial_texts.at(m.key)];
+            for (const SceneMember& m : d.scene.members)
+                if (m.valued) ++values[whole.axial_texts.at(m.key)];
             for (const SceneMember& m : whole.members) {
                 if (drawn_as[m.i].size() < 2 || drawn_as[m.j].size() < 2 ||
                     std::fabs(at.at(m.i).x - at.at(m.j).x) > 1e-9)
                     continue;
                 ++standing;
-                --values[whole.axial_texts.at(m.key)];
                 EXPECT_EQ(std::count_if(d.scene.members.begin(), d.scene.members.end(),
                                         [&](const SceneMember& o) { return o.key == m.key; }),
                           2)
@@ -385,6 +391,89 @@ TEST(TrussForceFigures, WhatStandsOnARowsEdgeIsDrawnInBothRowsItsValueInOne) {
     EXPECT_GE(in_rows, 6);
     EXPECT_GE(shared_supports, 2);
     EXPECT_GE(standing, 4);
+}
+
+// No member of a truss drawn in rows, or in parts on following figures,
+// ends in the air at a row's or a part's edge: every joint drawn meets two
+// members drawn with it at least (as every joint of a truss does), and
+// each member's value and each load's is printed once over all the rows
+// and parts.  A Warren truss (no verticals) has a chord across every
+// column of joints, so its rows and parts end where a chord runs on past
+// the last joint of the other chord: that chord was drawn whole in both
+// rows, its far end meeting nothing ("1403.57 (T)" beside it in each), and
+// a part began with its top chord out of a joint whose diagonal the part
+// before drew.  Over seeded Warren, Pratt, Howe and K trusses of 12 to 60
+// panels, with the 60- and 40-panel Warren trusses.
+TEST(TrussForceFigures, NoMemberOfARowOrPartEndsInTheAir) {
+    struct EndCase {
+        std::string kind;
+        int panels;
+        double width, height;
+    };
+    std::vector<EndCase> cases{{"Bridge:Warren", 60, 3.0, 3.5}, {"Bridge:Warren", 40, 3.0, 3.5}};
+    std::mt19937 gen(1182);
+    const std::vector<std::string> kinds{"Bridge:Warren", "Bridge:Pratt", "Bridge:Warren", "Bridge:Howe",
+                                         "Bridge:K-Truss"};
+    for (int k = 0; k < 10; ++k)
+        cases.push_back({kinds[static_cast<std::size_t>(k) % kinds.size()], 2 * std::uniform_int_distribution<int>(6, 30)(gen),
+                         std::uniform_real_distribution<double>(2.5, 4.0)(gen),
+                         std::uniform_real_distribution<double>(2.5, 4.5)(gen)});
+    int in_rows = 0;
+    for (const EndCase& c : cases) {
+        std::ostringstream name;
+        name << c.kind << " of " << c.panels << " panels of " << c.width << " m, " << c.height << " m deep";
+        SCOPED_TRACE(name.str());
+        std::string why;
+        const sch::DocumentPtr doc =
+            solved(template_truss(c.kind, c.panels, c.panels * c.width, c.height, 10.0), "direct_stiffness", false, why);
+        ASSERT_TRUE(doc) << why;
+        for (const sch::Figure* f : test_support::figures_of(*doc)) {
+            if (f->kind != "member_force" && f->kind != "structure") continue;
+            const Scene whole = read_scene(f->scene.value());
+            if (std::any_of(whole.members.begin(), whole.members.end(),
+                            [](const SceneMember& m) { return m.style == "highlight"; }))
+                continue;
+            SCOPED_TRACE(f->caption);
+            const auto parts = pl::figure_parts(std::make_shared<const sch::Figure>(*f));
+            std::map<std::string, std::ptrdiff_t> printed;  // a text: how many times it is printed over the parts
+            std::int64_t left_out = 0;  // labels left out for room, over the parts
+            for (std::size_t k = 0; k < parts.size(); ++k) {
+                std::int64_t part_left_out = 0;
+                const Drawing d = document_drawing(*parts[k], &part_left_out);
+                left_out += part_left_out;
+                if (parts.size() > 1 || d.scene.nodes.size() > whole.nodes.size()) ++in_rows;
+                for (const Op* t : texts_of(d.ops)) ++printed[t->text];
+                std::map<std::string, std::vector<std::string>> meets;  // a joint as drawn: the members it meets
+                for (const SceneMember& m : d.scene.members) {
+                    const std::string bar = joint_of(m.i) + "–" + joint_of(m.j);
+                    meets[m.i].push_back(bar), meets[m.j].push_back(bar);
+                }
+                for (const SceneNode& n : d.scene.nodes)
+                    EXPECT_GE(meets[n.key].size(), 2U)
+                        << d.where << ", part " << k + 1 << " of " << parts.size() << ": " << joint_of(n.key)
+                        << " meets " << (meets[n.key].empty() ? std::string("nothing") : meets[n.key].front())
+                        << " alone";
+            }
+            // (A figure that leaves values out for room, which
+            // LongTrussDocument.EveryFigureLeavesNothingOut finds, prints
+            // fewer.)
+            if (left_out > 0) continue;
+            if (f->kind == "member_force") {
+                std::map<std::string, std::ptrdiff_t> values;  // a value's text: how many members have it
+                for (const SceneMember& m : whole.members) ++values[whole.axial_texts.at(m.key)];
+                for (const auto& [text, times] : values) EXPECT_EQ(printed[text], times) << text;
+            } else {
+                // (Loads of one value are named, the value in the legend.)
+                for (const SceneLoad& ld : whole.loads)
+                    if (ld.label && ld.label->find(" = ") != std::string::npos) {
+                        EXPECT_LE(printed[*ld.label], 1) << *ld.label;
+                        EXPECT_GE(printed[*ld.label] + printed[ld.label->substr(0, ld.label->find(" = "))], 1)
+                            << *ld.label;
+                    }
+            }
+        }
+    }
+    EXPECT_GE(in_rows, 20);
 }
 
 // A truss whose values fit one row at its figure's width is drawn in one:
@@ -585,7 +674,7 @@ TEST(TrussForceFigures, ADocumentDrawsALongTrussInPartsThatLeaveNoLabelOut) {
             ++looked[f->kind];
             const auto parts = pl::figure_parts(std::make_shared<const sch::Figure>(*f));
             ASSERT_GE(parts.size(), 2u);
-            std::map<std::string, int> times;
+            std::map<std::string, int> times, valued;  // a member: the parts that draw it, and give its value
             for (std::size_t k = 0; k < parts.size(); ++k) {
                 EXPECT_EQ(parts[k]->caption, k == 0 ? f->caption : f->caption + " (continued)");
                 std::int64_t left_out = 0;
@@ -606,12 +695,11 @@ TEST(TrussForceFigures, ADocumentDrawsALongTrussInPartsThatLeaveNoLabelOut) {
                     const auto printed = [&](const std::string& text) {
                         return std::count_if(texts.begin(), texts.end(), [&](const Op* t) { return t->text == text; });
                     };
-                    // (A joint drawn once more at a row's start: its key
-                    // and a zero-width space.  A Warren truss's joint at
-                    // the far end of a chord drawn in both rows, beyond the
-                    // row's end, bears nothing there.)
+                    // (A joint drawn once more at a row's start, or beyond a
+                    // row's end at the far end of a Warren truss's chord:
+                    // its key and zero-width spaces.)
                     const auto on_edge = [](const std::string& key, const std::string& joint) {
-                        return key == joint || key == joint + "\u200B";
+                        return joint_of(key) == joint;
                     };
                     std::map<std::string, std::ptrdiff_t> drawings;  // a joint: how many times it is drawn
                     for (const SceneNode& n : d.scene.nodes)
@@ -629,18 +717,23 @@ TEST(TrussForceFigures, ADocumentDrawsALongTrussInPartsThatLeaveNoLabelOut) {
                         EXPECT_EQ(printed(*ld.label) + printed(name), times) << d.where << ": " << name;
                     }
                 }
-                std::set<std::string> in_part;
-                for (const SceneMember& m : d.scene.members) in_part.insert(m.key);
+                std::set<std::string> in_part, valued_in_part;
+                for (const SceneMember& m : d.scene.members) {
+                    in_part.insert(m.key);
+                    if (m.valued) valued_in_part.insert(m.key);
+                }
                 for (const std::string& key : in_part) ++times[key];
+                for (const std::string& key : valued_in_part) ++valued[key];
             }
             // (A vertical on the column where a part ends is drawn in the
-            // parts either side: the chords there end on it.)
-            std::map<std::string, double> x_of;
-            for (const SceneNode& n : whole.nodes) x_of[n.key] = n.x;
+            // parts either side: the chords there end on it.  So is a
+            // Warren truss's diagonal that closes the chord across a part's
+            // end: it was left to one part, and the other's chord ended in
+            // the air.)  Each is valued in one part.
             for (const SceneMember& m : whole.members) {
-                const bool vertical = std::fabs(x_of[m.i] - x_of[m.j]) <= 1e-9;
-                if (vertical && times[m.key] == 2) continue;
-                EXPECT_EQ(times[m.key], 1) << m.key << " drawn in one part";
+                EXPECT_GE(times[m.key], 1) << m.key << " drawn";
+                EXPECT_LE(times[m.key], 2) << m.key << " drawn in two parts at most";
+                EXPECT_EQ(valued[m.key], 1) << m.key << " valued in one part";
             }
         }
         // The member forces, the structure (and its zero-force members) and
