@@ -14,6 +14,7 @@
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
 #include "support/structures.hpp"
+#include "support/worked_solutions.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "ui_tk/paged_layout.hpp"
 
@@ -51,11 +52,7 @@ const Solved& frame(int storeys, int bays) {
     auto it = solved.find({storeys, bays});
     if (it == solved.end()) {
         const auto model = test_support::storey_frame(storeys, bays, 3.5, 6.0, 8.0, 15.0);
-        const auto cls = ac::classify(model);
-        const auto run = ac::run_analysis(model, "direct_stiffness", std::nullopt, std::nullopt, cls);
-        EXPECT_TRUE(run->ok) << run->message;
-        it = solved.emplace(std::pair{storeys, bays}, Solved{storeys, bays, ac::build_solution(model, *run, "student", cls)})
-                 .first;
+        it = solved.emplace(std::pair{storeys, bays}, Solved{storeys, bays, test_support::worked_solution(model)}).first;
     }
     return it->second;
 }

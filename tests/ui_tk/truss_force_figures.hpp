@@ -13,6 +13,7 @@
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
 #include "support/structures.hpp"
+#include "support/worked_solutions.hpp"
 #include "ui_tk/document_drawing.hpp"
 #include "ui_tk/figure_corpus_generator.hpp"
 #include "ui_tk/figure_recording.hpp"
@@ -93,13 +94,7 @@ inline ms::StructuralModel template_truss(const std::string& kind, int panels, d
 inline sch::DocumentPtr solved(const ms::StructuralModel& model, const std::string& method, bool us, std::string& why,
                         const std::optional<std::string>& deflection = std::nullopt) {
     const figure_test::UnitSystemScope system(us);
-    const auto cls = ac::classify(model);
-    const auto run = ac::run_analysis(model, method, deflection, std::nullopt, cls);
-    if (!run->ok) {
-        why = run->message;
-        return nullptr;
-    }
-    return ac::build_solution(model, *run, "student", cls);
+    return test_support::worked_solution(model, method, {.deflection = deflection, .why = &why});
 }
 
 struct Drawing {
