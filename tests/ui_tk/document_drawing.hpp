@@ -27,7 +27,7 @@ struct DocumentDrawn {
     ui_tk::figure_render::RenderContext last;
     int canvas_w = 0, canvas_h = 0;
     int band = 0;  // the legend's, at the canvas's foot
-    double s = 2.0;
+    double s = 2.0;  // its scale
 
     // The drawing's height, the legend band aside.
     int drawing_h() const { return canvas_h - band; }
@@ -45,10 +45,12 @@ inline ui_tk::figure_render::RenderOptions document_options(int block_h) {
             .max_height = ui_tk::paged_layout::figure_room(block_h)};
 }
 
-inline DocumentDrawn draw_as_document(const solution::schema::Figure& f) {
+// (At scale `s`, the PDF's 2 unless given.)
+inline DocumentDrawn draw_as_document(const solution::schema::Figure& f, double s = 2.0) {
     namespace fr = ui_tk::figure_render;
     const ui_tk::paged_layout::FigureBlock block(std::make_shared<const solution::schema::Figure>(f));
     DocumentDrawn out;
+    out.s = s;
     auto [canvas, band] = fr::detail::render_on(
         f.scene.value(), block.w(), block.h(), out.s, f.highlights,
         [](int cw, int ch) { return std::unique_ptr<fr::Canvas>(new FontRecordingCanvas(cw, ch)); }, &out.last,

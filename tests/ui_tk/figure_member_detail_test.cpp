@@ -17,6 +17,7 @@
 #include "support/worked_solutions.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "ui_tk/paged_layout.hpp"
+#include "ui_tk/document_drawing.hpp"
 
 #include <gtest/gtest.h>
 
@@ -203,13 +204,7 @@ TEST(MemberFigure, EachGivesTheSolvedReactionsValues) {
             if (figure->caption.find(" highlighted") == std::string::npos) continue;
             ++figures;
             const Scene scene = read_scene(figure->scene.value());
-            const pl::FigureBlock block(std::make_shared<const sch::Figure>(*figure));
-            auto [canvas, band] = detail::render_on(
-                figure->scene.value(), block.w(), block.h(), 2.0, figure->highlights,
-                [](int w, int h) { return std::unique_ptr<Canvas>(new figure_test::FontRecordingCanvas(w, h)); },
-                nullptr, {.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(block.h())});
-            (void)band;
-            const std::vector<Op>& ops = static_cast<const figure_test::RecordingCanvas&>(*canvas).ops;
+            const std::vector<Op> ops = figure_test::draw_as_document(*figure).ops;
             int supported = 0;
             for (const SceneReaction& r : scene.reactions) {
                 if (!r.value || *r.value == 0.0) continue;
