@@ -19,6 +19,7 @@
 #include "solution/scene_keys.hpp"
 #include "solution/schema.hpp"
 #include "support/structures.hpp"
+#include "support/worked_solutions.hpp"
 
 namespace {
 
@@ -40,10 +41,8 @@ TEST(FigureSharing, FrameFiguresHoldOneStructureRecord) {
     // Five storeys of ten bays: 55 columns and 50 beams.
     const auto model = test_support::storey_frame(5, 10, 3.5, 6.0, 8.0, 15.0);
     ASSERT_EQ(model.members().size(), 105u);
-    const auto cls = ac::classify(model);
-    const auto run = ac::run_analysis(model, "direct_stiffness", std::nullopt, std::nullopt, cls);
-    ASSERT_TRUE(run->ok) << run->message;
-    const sch::DocumentPtr doc = ac::build_solution(model, *run, "student", cls);
+    const sch::DocumentPtr doc = test_support::worked_solution(model);
+    ASSERT_TRUE(doc);
 
     const std::vector<const sch::Figure*> figures = figures_of(*doc);
     // The member figures draw each member with the part of the frame round
@@ -100,10 +99,8 @@ TEST(FigureSharing, FrameFiguresHoldOneStructureRecord) {
 TEST(FigureSharing, TrussJointFiguresHoldOneStructureRecord) {
     // The method of joints draws the whole truss at every joint.
     const auto model = test_support::pratt_truss(12);
-    const auto cls = ac::classify(model);
-    const auto run = ac::run_analysis(model, "method_of_joints", std::nullopt, std::nullopt, cls);
-    ASSERT_TRUE(run->ok) << run->message;
-    const sch::DocumentPtr doc = ac::build_solution(model, *run, "student", cls);
+    const sch::DocumentPtr doc = test_support::worked_solution(model, "method_of_joints");
+    ASSERT_TRUE(doc);
 
     const std::vector<const sch::Figure*> figures = figures_of(*doc);
     std::size_t joints = 0;

@@ -23,30 +23,14 @@
 #include "draw/template_insert.hpp"
 #include "draw/view_state.hpp"
 #include "logic/records.hpp"
+#include "support/rng.hpp"
 
 namespace canvas_corpus {
 
 using logic::Load;
 using logic::LoadPtr;
 
-// splitmix64: values that do not depend on the standard library.
-class Rng {
-public:
-    explicit Rng(std::uint64_t seed) : state_(seed) {}
-    std::uint64_t next() {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-    double unit() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
-    double stepped(double a, double b, double step) { return a + step * std::floor(unit() * ((b - a) / step + 1.0)); }
-    int integer(int lo, int hi) { return lo + static_cast<int>(next() % static_cast<std::uint64_t>(hi - lo + 1)); }
-    bool chance(double p) { return unit() < p; }
-
-private:
-    std::uint64_t state_;
-};
+using test_support::Rng;
 
 // A structure on the drafting side: the drawing and its loads.
 struct Drawing {

@@ -22,6 +22,7 @@
 #include "results/solution_export.hpp"
 #include "results_test_support.hpp"
 #include "support/structures.hpp"
+#include "support/worked_solutions.hpp"
 
 namespace {
 
@@ -329,9 +330,8 @@ TEST(ExportFiles, WordDocumentConvertedByLibreOffice) {
 TEST(ExportFiles, WordTablesKeepEachNumberOnOneLine) {
     results_test::PrivateFolders folders;
     const auto model = test_support::storey_frame(2, 2, 3.5, 6.0, 10.0, 10.0, 0.0);
-    const auto result = app::commands::run_analysis(model, "moment_distribution");
-    ASSERT_TRUE(result->ok) << result->message;
-    const auto doc = app::commands::build_solution(model, *result, "student");
+    const auto doc = test_support::worked_solution(model, "moment_distribution");
+    ASSERT_TRUE(doc);
     const fs::path docx = folders / "frame.docx";
     se::export_docx(doc, docx, A4);
     soffice(folders.path(), "pdf", docx, "lo-docx-tables");

@@ -15,6 +15,7 @@
 #include "results/solution_export.hpp"
 #include "results/hostile_texts.hpp"
 #include "support/structures.hpp"
+#include "support/worked_solutions.hpp"
 #include "utils/preferences.hpp"
 
 namespace {
@@ -29,10 +30,7 @@ using results_test::run;
 // the title shows on the cover, the heading and the document information.
 solution::schema::DocumentPtr document(const std::string& title) {
     static const solution::schema::DocumentPtr solved = [] {
-        const auto model = std::make_shared<const model::structure::StructuralModel>(test_support::simple_beam());
-        const auto cls = app::commands::classify(*model);
-        const auto result = app::commands::run_analysis(*model, "classical_equilibrium", std::nullopt, std::nullopt, cls);
-        return app::commands::build_solution(*model, *result, "student", cls);
+        return test_support::worked_solution(test_support::simple_beam(), "classical_equilibrium");
     }();
     auto doc = std::make_shared<solution::schema::SolutionDocument>(*solved);
     doc->sections.clear();

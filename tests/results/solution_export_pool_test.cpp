@@ -16,6 +16,7 @@
 #include "results/solution_export.hpp"
 #include "results_test_support.hpp"
 #include "support/structures.hpp"
+#include "support/worked_solutions.hpp"
 #include "ui_tk/paged_layout.hpp"
 
 namespace {
@@ -125,9 +126,8 @@ TEST(ExportPool, AnErrorOrACancelEndsTheRun) {
 TEST(DocxExportCancel, ALongFigureHearsTheCancel) {
     results_test::PrivateFolders folders;
     const auto model = test_support::storey_frame(2, 2, 3.5, 6.0, 8.0, 15.0);
-    const auto run = app::commands::run_analysis(model, "direct_stiffness");
-    ASSERT_TRUE(run->ok) << run->message;
-    const auto doc = app::commands::build_solution(model, *run, "student");
+    const auto doc = test_support::worked_solution(model);
+    ASSERT_TRUE(doc);
     std::atomic<bool> cancel{false};
     std::atomic<int> stopped{0}, unheard{0};
     pl::set_figure_renderer([&](const core::Value&, int w, int h, double s, const std::vector<std::string>&) {

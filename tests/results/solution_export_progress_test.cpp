@@ -22,6 +22,7 @@
 #include "results_test_support.hpp"
 #include "support/document_figures.hpp"
 #include "support/structures.hpp"
+#include "support/worked_solutions.hpp"
 #include "ui_tk/paged_layout.hpp"
 
 namespace {
@@ -34,10 +35,7 @@ namespace sch = solution::schema;
 // hundred and fifty figures, its free-body diagram one of many loads.
 const se::DocumentPtr& frame_document() {
     static const se::DocumentPtr doc = [] {
-        const auto model = test_support::storey_frame(6, 8, 3.5, 6.0, 10.0, 10.0, 0.0);
-        const auto run = app::commands::run_analysis(model, "direct_stiffness");
-        EXPECT_TRUE(run->ok) << run->message;
-        return app::commands::build_solution(model, *run, "student");
+        return test_support::worked_solution(test_support::storey_frame(6, 8, 3.5, 6.0, 10.0, 10.0, 0.0));
     }();
     return doc;
 }
@@ -47,10 +45,7 @@ const se::DocumentPtr& frame_document() {
 // parts.
 const se::DocumentPtr& parted_frame_document() {
     static const se::DocumentPtr doc = [] {
-        const auto model = test_support::storey_frame(10, 10, 3.5, 6.0, 10.0, 10.0, 0.0);
-        const auto run = app::commands::run_analysis(model, "direct_stiffness");
-        EXPECT_TRUE(run->ok) << run->message;
-        return app::commands::build_solution(model, *run, "student");
+        return test_support::worked_solution(test_support::storey_frame(10, 10, 3.5, 6.0, 10.0, 10.0, 0.0));
     }();
     return doc;
 }

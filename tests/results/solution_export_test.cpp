@@ -25,6 +25,7 @@
 #include "results/solution_export_detail.hpp"
 #include "results_test_support.hpp"
 #include "support/structures.hpp"
+#include "support/worked_solutions.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "ui_tk/figure_render_detail.hpp"
 #include "ui_tk/paged_layout.hpp"
@@ -606,9 +607,8 @@ TEST(XlsxPicture, ScaleShowsTheFigureAt720By360) {
 // the size.
 TEST(DocxFigures, ACrowdedMemberForceFigureIsDrawnWider) {
     const auto model = test_support::pratt_truss(10);
-    const auto run = app::commands::run_analysis(model, "method_of_joints");
-    ASSERT_TRUE(run->ok) << run->message;
-    const auto doc = app::commands::build_solution(model, *run, "student");
+    const auto doc = test_support::worked_solution(model, "method_of_joints");
+    ASSERT_TRUE(doc);
     struct Drawn {
         bool forces;
         bool crowded;
@@ -644,9 +644,8 @@ TEST(DocxFigures, ALongTrussIsDrawnInThePartsOfThePages) {
     namespace pl = ui_tk::paged_layout;
     namespace fr = ui_tk::figure_render;
     const auto model = test_support::pratt_truss(60);
-    const auto run = app::commands::run_analysis(model, "method_of_joints");
-    ASSERT_TRUE(run->ok) << run->message;
-    const auto doc = app::commands::build_solution(model, *run, "student");
+    const auto doc = test_support::worked_solution(model, "method_of_joints");
+    ASSERT_TRUE(doc);
     int in_parts = 0;
     for (const sch::Section& section : doc->sections)
         for (const sch::Step& step : section.steps) {
@@ -687,9 +686,8 @@ TEST(DocxFigures, ALongTrussIsDrawnInThePartsOfThePages) {
 TEST(PdfExportFailure, APageErrorLeavesTheOlderFileAndNoTemporaryFile) {
     results_test::PrivateFolders folders;
     const auto model = test_support::storey_frame(2, 2, 3.5, 6.0, 8.0, 15.0);
-    const auto run = app::commands::run_analysis(model, "direct_stiffness");
-    ASSERT_TRUE(run->ok) << run->message;
-    const auto doc = app::commands::build_solution(model, *run, "student");
+    const auto doc = test_support::worked_solution(model);
+    ASSERT_TRUE(doc);
     std::atomic<int> figures{0};
     ui_tk::paged_layout::set_figure_renderer(
         [&](const core::Value&, int w, int h, double s, const std::vector<std::string>&) {
@@ -729,9 +727,8 @@ TEST(PdfExportFailure, APageErrorLeavesTheOlderFileAndNoTemporaryFile) {
 TEST(PdfExportCancel, EndsWithinHalfASecondWhilePagesArePainted) {
     results_test::PrivateFolders folders;
     const auto model = test_support::storey_frame(2, 2, 3.5, 6.0, 8.0, 15.0);
-    const auto run = app::commands::run_analysis(model, "direct_stiffness");
-    ASSERT_TRUE(run->ok) << run->message;
-    const auto doc = app::commands::build_solution(model, *run, "student");
+    const auto doc = test_support::worked_solution(model);
+    ASSERT_TRUE(doc);
     using Clock = std::chrono::steady_clock;
     std::atomic<bool> cancel{false};
     std::atomic<Clock::rep> cancelled_at{0};

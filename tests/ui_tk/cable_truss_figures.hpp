@@ -8,6 +8,7 @@
 #include "app/commands.hpp"
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
+#include "support/worked_solutions.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "ui_tk/figure_render_detail.hpp"
 #include "ui_tk/paged_layout.hpp"
@@ -39,10 +40,9 @@ namespace pl = ui_tk::paged_layout;
 inline std::pair<sch::DocumentPtr, std::string> solved(const ms::StructuralModel& model, const std::string& method,
                                                        bool us = false) {
     const figure_test::UnitSystemScope system(us);
-    const auto cls = ac::classify(model);
-    const auto run = ac::run_analysis(model, method, std::nullopt, std::nullopt, cls);
-    if (!run->ok) return {nullptr, run->message};
-    return {ac::build_solution(model, *run, "student", cls), ""};
+    std::string why;
+    const sch::DocumentPtr doc = test_support::worked_solution(model, method, {.why = &why});
+    return {doc, why};
 }
 
 struct Drawing {

@@ -8,6 +8,7 @@
 #include "figure_recording.hpp"
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
+#include "support/worked_solutions.hpp"
 #include "ui_tk/figure_render_detail.hpp"
 #include "ui_tk/paged_layout.hpp"
 
@@ -29,9 +30,8 @@ inline solution::schema::DocumentPtr solved(const model::structure::StructuralMo
     if (method.empty())
         for (const auto& m : cls->methods())
             if (method.empty() && m.category() == "primary" && m.selectable()) method = m.code();
-    const auto run = app::commands::run_analysis(model, method, std::nullopt, std::nullopt, cls);
-    if (!run->ok) return nullptr;
-    return app::commands::build_solution(model, *run, "student", cls);
+    std::string why;
+    return test_support::worked_solution(model, method, {.why = &why, .cls = cls});
 }
 
 // One figure as drawn at one size.

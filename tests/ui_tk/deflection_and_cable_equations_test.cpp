@@ -9,6 +9,7 @@
 #include "app/commands.hpp"
 #include "mathtex/typeset.hpp"
 #include "support/structures.hpp"
+#include "support/worked_solutions.hpp"
 
 namespace ac = app::commands;
 namespace ms = model::structure;
@@ -19,9 +20,7 @@ void expect_all_typeset(const ms::StructuralModel& m, const char* primary,
                         std::optional<std::string> deflection, const char* name,
                         const char* only_section = nullptr) {
     SCOPED_TRACE(name);
-    const auto r = ac::run_analysis(m, primary, deflection);
-    ASSERT_TRUE(r->ok) << r->message;
-    const auto doc = ac::build_solution(m, *r);
+    const auto doc = test_support::worked_solution(m, primary, {.deflection = deflection});
     ASSERT_TRUE(doc);
     std::vector<std::string> markup(doc->final_answers.begin(), doc->final_answers.end());
     int in_section = 0;

@@ -14,6 +14,7 @@
 #include "platform/gfx/rgb_image.hpp"
 #include "platform/os/os.hpp"
 #include "support/structures.hpp"
+#include "support/worked_solutions.hpp"
 #include "ui_tk/paged_layout.hpp"
 
 namespace pl = ui_tk::paged_layout;
@@ -33,9 +34,8 @@ void write_pages(const std::vector<pl::Page>& pages, const std::string& name) {
 void expect_laid_out(const ms::StructuralModel& m, const char* primary,
                      std::optional<std::string> deflection, const std::string& name) {
     SCOPED_TRACE(name);
-    const auto r = app::commands::run_analysis(m, primary, deflection);
-    ASSERT_TRUE(r->ok) << r->message;
-    const auto doc = app::commands::build_solution(m, *r);
+    const auto doc = test_support::worked_solution(m, primary, {.deflection = deflection});
+    ASSERT_TRUE(doc);
     const double s = 1.5;
     const auto pages = pl::layout(doc, s);
     ASSERT_GE(pages.size(), 2u);

@@ -20,6 +20,7 @@
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
 #include "support/structures.hpp"
+#include "support/worked_solutions.hpp"
 #include "platform/gfx/rgb_image.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "ui_tk/paged_layout.hpp"
@@ -1151,10 +1152,8 @@ ms::StructuralModel overhang_beam() {
 // reads as the span's; every other value stands by its own arrow.
 TEST(VirtualSystemFigures, AZeroReactionIsNotWrittenAwayFromItsSupport) {
     const ms::StructuralModel model = overhang_beam();
-    const auto cls = ac::classify(model);
-    const auto run = ac::run_analysis(model, "moment_distribution", std::string("unit_load"), std::nullopt, cls);
-    ASSERT_TRUE(run->ok) << run->message;
-    const auto doc = ac::build_solution(model, *run, "student", cls);
+    const auto doc = test_support::worked_solution(model, "moment_distribution", {.deflection = "unit_load"});
+    ASSERT_TRUE(doc);
     const sch::Figure* f = figure_of_kind(*doc, "unit_load");
     ASSERT_NE(f, nullptr);
     for (const Drawing& d : drawings(*f)) {

@@ -10,6 +10,7 @@
 #include "draw/placement.hpp"
 #include "figure_corpus_generator.hpp"
 #include "support/document_figures.hpp"
+#include "ui_tk/document_drawing.hpp"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -174,15 +175,11 @@ std::string crossing_misreads(const Case& c) {
     for (const sch::Figure* f : test_support::figures_of(*doc)) {
         const Scene scene = read_scene(f->scene.value());
         if (!scene.diagram) continue;
-        const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
-        constexpr double s = 2.0;
-        RenderContext last;
-        auto [canvas, band] = dt::render_on(
-            f->scene.value(), block.w(), block.h(), s, f->highlights,
-            [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); }, &last,
-            RenderOptions{.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(block.h())});
-        const std::vector<Op>& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
-        const int W = canvas->width(), H = canvas->height() - band;
+        const figure_test::DocumentDrawn drawing = figure_test::draw_as_document(*f);
+        const double s = drawing.s;
+        const RenderContext& last = drawing.last;
+        const std::vector<Op>& ops = drawing.ops;
+        const int W = drawing.canvas_w, H = drawing.drawing_h();
         const Scene as_seen = as_drawn(scene, W, H, s);
         const View view(as_seen, W, H, s);
         std::map<std::string, std::pair<Pt, Pt>> lines;

@@ -11,6 +11,7 @@
 #include "platform/gfx/rgb_image.hpp"
 #include "solution/scene_keys.hpp"
 #include "support/document_figures.hpp"
+#include "support/worked_solutions.hpp"
 #include "units.hpp"
 
 #include <algorithm>
@@ -795,10 +796,11 @@ std::pair<sch::DocumentPtr, std::string> solved(const ms::StructuralModel& model
                 }
         if (code.empty()) return {nullptr, "no method offered"};
     }
-    const auto run = ac::run_analysis(model, code, deflection.empty() ? std::nullopt : std::optional(deflection),
-                                      std::nullopt, cls);
-    if (!run->ok) return {nullptr, run->message};
-    return {ac::build_solution(model, *run, "student", cls), ""};
+    std::string why;
+    const sch::DocumentPtr doc = test_support::worked_solution(
+        model, code,
+        {.deflection = deflection.empty() ? std::nullopt : std::optional(deflection), .why = &why, .cls = cls});
+    return {doc, why};
 }
 
 // --- faults known and being mended elsewhere ---------------------------------

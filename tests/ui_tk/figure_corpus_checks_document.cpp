@@ -5,8 +5,8 @@
 #include "figure_corpus_checks_detail.hpp"
 
 #include "core/numtext.hpp"
-#include "platform/gfx/rgb_image.hpp"
 #include "support/document_figures.hpp"
+#include "ui_tk/document_drawing.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -36,28 +36,15 @@ bool zero_text(const std::string& text) {
 // its scene asks for that it does not draw, and the end values that stand
 // off their own members.
 std::string document_figure_faults(const sch::Figure& f) {
-    const pl::FigureBlock block(std::make_shared<const sch::Figure>(f));
-    constexpr double s = 2.0;
-    RenderContext last;
-    auto [canvas, band] = dt::render_on(
-        f.scene.value(), block.w(), block.h(), s, f.highlights,
-        [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); }, &last,
-        RenderOptions{.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(block.h())});
-    const std::vector<Op>& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
+    const figure_test::DocumentDrawn drawing = figure_test::draw_as_document(f);
+    const std::vector<Op>& ops = drawing.ops;
+    const RenderContext& last = drawing.last;
+    const double s = drawing.s;
     // QV_DOCUMENT_PNG=<folder> writes each figure checked there, as the PDF
     // draws it, to be looked at.
     if (const char* dump = std::getenv("QV_DOCUMENT_PNG"); dump != nullptr && *dump != 0) {
         static int written = 0;
-        std::string file = std::to_string(++written) + " " + f.caption.substr(0, 40);
-        for (char& ch : file)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        const std::string png = platform::gfx::png_bytes(
-            render(f.scene.value(), block.w(), block.h(), s, f.highlights,
-                   {.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(block.h())}));
-        if (std::FILE* fp = std::fopen((std::string(dump) + "/" + file + ".png").c_str(), "wb")) {
-            std::fwrite(png.data(), 1, png.size(), fp);
-            std::fclose(fp);
-        }
+        figure_test::write_document_png(dump, std::to_string(++written) + " " + f.caption.substr(0, 40), f);
     }
     std::ostringstream out;
     std::multiset<std::string> drawn;
@@ -67,14 +54,13 @@ std::string document_figure_faults(const sch::Figure& f) {
             if (o.text.find("left out for room") != std::string::npos)
                 out << "  it says \"" << o.text << "\"\n";
         }
-    const std::int64_t missing = last.values_left_out + last.reactions_left_out + last.letters_left_out +
-                                 last.load_labels_left_out + last.forces_left_out;
+    const std::int64_t missing = drawing.left_out();
     if (missing > 0)
         out << "  " << missing << " labels left out for room (" << last.values_left_out << " values, "
             << last.reactions_left_out << " reactions, " << last.letters_left_out << " joint letters, "
             << last.load_labels_left_out << " load labels, " << last.forces_left_out << " member forces)\n";
     const Scene scene = read_scene(f.scene.value());
-    const int W = canvas->width(), H = canvas->height() - band;
+    const int W = drawing.canvas_w, H = drawing.drawing_h();
     const Scene as_seen = as_drawn(scene, W, H, s);
     const View view(as_seen, W, H, s);
     out << chain_value_faults(as_seen, view, ops, s);

@@ -8,6 +8,7 @@
 #include "figure_corpus_checks_detail.hpp"
 
 #include "support/document_figures.hpp"
+#include "ui_tk/document_drawing.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -31,16 +32,11 @@ struct AsPrinted {
 };
 
 AsPrinted as_printed(const sch::Figure& f, double s) {
-    const pl::FigureBlock block(std::make_shared<const sch::Figure>(f));
-    RenderContext last;
-    auto [canvas, band] = dt::render_on(
-        f.scene.value(), block.w(), block.h(), s, f.highlights,
-        [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); }, &last,
-        RenderOptions{.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(block.h())});
+    const figure_test::DocumentDrawn drawing = figure_test::draw_as_document(f, s);
+    const RenderContext& last = drawing.last;
     AsPrinted out;
-    out.left_out = last.values_left_out + last.reactions_left_out + last.letters_left_out +
-                   last.load_labels_left_out + last.forces_left_out;
-    const int W = canvas->width(), H = canvas->height() - band;
+    out.left_out = drawing.left_out();
+    const int W = drawing.canvas_w, H = drawing.drawing_h();
     out.scene = as_drawn(read_scene(f.scene.value()), W, H, s);
     // (At its length scale as drawn: in rows where a part is.)
     const View view(last.in_rows ? dt::drawn_rows(out.scene, W, H, s) : out.scene, W, H, s);

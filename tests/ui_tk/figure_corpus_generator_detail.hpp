@@ -6,6 +6,7 @@
 #include "figure_corpus_generator.hpp"
 
 #include "core/numtext.hpp"
+#include "support/rng.hpp"
 
 #include <cmath>
 #include <cstdint>
@@ -19,32 +20,7 @@ namespace figure_test::corpus {
 
 namespace ms = model::structure;
 
-// A small random source whose values do not depend on the standard
-// library's distributions (splitmix64).
-class Rng {
-public:
-    explicit Rng(std::uint64_t seed) : state_(seed) {}
-    std::uint64_t next() {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-    // In [0, 1).
-    double unit() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
-    double uniform(double a, double b) { return a + (b - a) * unit(); }
-    // On a step: a value of a to b in steps of `step`.
-    double stepped(double a, double b, double step) { return a + step * std::floor(unit() * ((b - a) / step + 1.0)); }
-    int integer(int lo, int hi) { return lo + static_cast<int>(next() % static_cast<std::uint64_t>(hi - lo + 1)); }
-    bool chance(double p) { return unit() < p; }
-    template <class T>
-    const T& pick(const std::vector<T>& v) {
-        return v[next() % v.size()];
-    }
-
-private:
-    std::uint64_t state_;
-};
+using test_support::Rng;
 
 inline ms::Member bar(int id, int i, int j, std::string role = "auto", bool rel_i = false, bool rel_j = false) {
     return ms::Member(id, i, j, std::move(role), rel_i, rel_j, 200e6, 0.01, 80e-6);

@@ -16,6 +16,7 @@
 
 #include "support/document_figures.hpp"
 #include "support/structures.hpp"
+#include "ui_tk/document_drawing.hpp"
 
 #include <gtest/gtest.h>
 
@@ -147,13 +148,8 @@ TEST_P(PlacesTheEquationsUse, AreLocatedOnTheirFigures) {
     for (const sch::Figure* f : test_support::figures_of(*doc)) {
         if (f->kind != t.kind || found) continue;
         found = true;
-        const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
-        auto [canvas, band] = dt::render_on(
-            f->scene.value(), block.w(), block.h(), 2.0, f->highlights,
-            [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); }, nullptr,
-            RenderOptions{.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(block.h())});
         std::set<std::string> drawn;
-        for (const Op& o : static_cast<const FontRecordingCanvas&>(*canvas).ops)
+        for (const Op& o : figure_test::draw_as_document(*f).ops)
             if (o.kind == "text") drawn.insert(o.text);
         for (const std::string& length : t.lengths) EXPECT_EQ(drawn.count(length), 1u) << c.name << ": " << length;
     }
@@ -186,15 +182,10 @@ TEST(FigureCorpusInclinedWind, EveryLoadHasItsAngleMarked) {
     int checked = 0;
     for (const sch::Figure* f : test_support::figures_of(*doc)) {
         if (++checked > 2) break;
-        const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
-        auto [canvas, band] = dt::render_on(
-            f->scene.value(), block.w(), block.h(), 2.0, f->highlights,
-            [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); }, nullptr,
-            RenderOptions{.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(block.h())});
         // (As the PDF draws it, the windward foot's force has the column of
         // heights a little beyond its tail and its name over the one place
         // its angle has: the name takes another.)
-        EXPECT_EQ(angles(static_cast<const FontRecordingCanvas&>(*canvas).ops), 3) << f->caption << " as the PDF draws it";
+        EXPECT_EQ(angles(figure_test::draw_as_document(*f).ops), 3) << f->caption << " as the PDF draws it";
         for (const auto& [w, h] : {std::pair{620, 330}, std::pair{880, 420}}) {
             auto [viewer, viewer_band] = dt::render_on(
                 f->scene.value(), w, h, 1.0, f->highlights,

@@ -11,6 +11,7 @@
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
 #include "support/structures.hpp"
+#include "support/worked_solutions.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "ui_tk/washed_bands.hpp"
 
@@ -51,10 +52,8 @@ struct Size {
 // beams are some 20 px long, about three stations to a pixel.
 TEST(CrowdedBands, OutlineStaysWithinAPixelOfTheDiagramThroughFewerStations) {
     const auto model = test_support::storey_frame(8, 10, 3.5, 6.0, 10.0, 10.0, 0.0);
-    const auto cls = ac::classify(model);
-    const auto run = ac::run_analysis(model, "direct_stiffness", std::nullopt, std::nullopt, cls);
-    ASSERT_TRUE(run->ok) << run->message;
-    const auto doc = ac::build_solution(model, *run, "student", cls);
+    const auto doc = test_support::worked_solution(model);
+    ASSERT_TRUE(doc);
     std::ostringstream out;
     int diagrams = 0;
     for (const sch::Figure* f : test_support::figures_of(*doc)) {

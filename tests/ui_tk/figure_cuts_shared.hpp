@@ -11,6 +11,7 @@
 #include "core/numtext.hpp"
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
+#include "support/worked_solutions.hpp"
 #include "ui_tk/figure_render_detail.hpp"
 #include "ui_tk/paged_layout.hpp"
 
@@ -27,10 +28,8 @@
 namespace figure_test::cut_figures {
 
 inline solution::schema::DocumentPtr solved(const model::structure::StructuralModel& model, const char* method = "classical_equilibrium") {
-    const auto cls = app::commands::classify(model);
-    const auto run = app::commands::run_analysis(model, method, std::nullopt, std::nullopt, cls);
-    if (!run->ok) return nullptr;
-    return app::commands::build_solution(model, *run, "student", cls);
+    std::string why;
+    return test_support::worked_solution(model, method, {.why = &why});
 }
 
 // Whether text op `k` is a line of the legend under the figure ("P1 =

@@ -20,6 +20,7 @@
 #include "platform/gfx/rgb_image.hpp"
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
+#include "support/worked_solutions.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "figure_corpus_generator.hpp"
 #include "figure_cut_checks.hpp"
@@ -578,10 +579,9 @@ TEST(CutFigure, TheMomentAndItsLetterStandClearOfADistributedLoadOverTheCut) {
 // the middle half of its region, where these all fit there.
 std::string continuous_beam_faults(bool letters) {
     const ms::StructuralModel model = test_support::continuous_beam_with_a_couple(80e-6);
-    const auto cls = ac::classify(model);
-    const auto run = ac::run_analysis(model, "slope_deflection", std::nullopt, std::nullopt, cls);
-    if (!run->ok) return run->message;
-    const sch::DocumentPtr doc = ac::build_solution(model, *run, "student", cls);
+    std::string why;
+    const sch::DocumentPtr doc = test_support::worked_solution(model, "slope_deflection", {.why = &why});
+    if (!doc) return why;
     std::ostringstream out;
     int index = 0;
     for (const sch::Figure* f : test_support::figures_of(*doc)) {
@@ -672,10 +672,8 @@ INSTANTIATE_TEST_SUITE_P(SeedsSixAndSeven, GeneratedCutBeams,
 // cut's internal moment, beside which it would read as that moment's value.
 TEST(CutFigure, ACouplesValueStandsByItsOwnArcNotTheCutsMoment) {
     const ms::StructuralModel model = test_support::continuous_beam_with_a_couple(80e-6);
-    const auto cls = ac::classify(model);
-    const auto run = ac::run_analysis(model, "slope_deflection", std::nullopt, std::nullopt, cls);
-    ASSERT_TRUE(run->ok) << run->message;
-    const sch::DocumentPtr doc = ac::build_solution(model, *run, "student", cls);
+    const sch::DocumentPtr doc = test_support::worked_solution(model, "slope_deflection");
+    ASSERT_TRUE(doc);
     std::ostringstream out;
     int checked = 0;
     for (const sch::Figure* f : test_support::figures_of(*doc)) {
@@ -1453,10 +1451,8 @@ TEST(CutFigure, ADocumentCutFigureNamesALoadAtADistributedLoadsEndOnALeader) {
     const auto g = std::find_if(made.begin(), made.end(), [](const auto& m) { return m.name.find("beam 5 ") != std::string::npos; });
     ASSERT_NE(g, made.end());
     ASSERT_EQ(g->model.nodes().size(), 4u);
-    const auto cls = ac::classify(g->model);
-    const auto run = ac::run_analysis(g->model, "direct_stiffness", std::string("conjugate_beam"), std::nullopt, cls);
-    ASSERT_TRUE(run->ok) << run->message;
-    const sch::DocumentPtr doc = ac::build_solution(g->model, *run, "student", cls);
+    const sch::DocumentPtr doc =
+        test_support::worked_solution(g->model, "direct_stiffness", {.deflection = "conjugate_beam"});
     ASSERT_TRUE(doc);
     EXPECT_EQ(document_cut_labels_left_out(*doc), "");
 }

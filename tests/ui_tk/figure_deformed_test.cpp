@@ -12,6 +12,7 @@
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
 #include "support/structures.hpp"
+#include "support/worked_solutions.hpp"
 #include "platform/gfx/rgb_image.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "ui_tk/paged_layout.hpp"
@@ -49,11 +50,10 @@ struct Solved {
 
 Solved solved(const ms::StructuralModel& model, const std::string& method, const std::string& deflection, bool us) {
     const figure_test::UnitSystemScope system(us);
-    const auto cls = ac::classify(model);
-    const auto run = ac::run_analysis(model, method, deflection.empty() ? std::nullopt : std::optional(deflection),
-                                      std::nullopt, cls);
-    if (!run->ok) return {nullptr, run->message};
-    return {ac::build_solution(model, *run, "student", cls), ""};
+    std::string why;
+    const sch::DocumentPtr doc = test_support::worked_solution(
+        model, method, {.deflection = deflection.empty() ? std::nullopt : std::optional(deflection), .why = &why});
+    return {doc, why};
 }
 
 const sch::Figure* deflected_figure(const sch::SolutionDocument& doc) {

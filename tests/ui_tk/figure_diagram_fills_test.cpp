@@ -12,6 +12,7 @@
 #include "app/commands.hpp"
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
+#include "support/worked_solutions.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "ui_tk/paged_layout.hpp"
 
@@ -55,10 +56,8 @@ class DiagramFills : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(DiagramFills, ValuesStandOffTheFillsWhereANeighbourMakesRoom) {
     const ms::StructuralModel model = crowded_span();
-    const auto cls = ac::classify(model);
-    const auto run = ac::run_analysis(model, GetParam(), std::nullopt, std::nullopt, cls);
-    ASSERT_TRUE(run->ok) << run->message;
-    const sch::DocumentPtr doc = ac::build_solution(model, *run, "student", cls);
+    const sch::DocumentPtr doc = test_support::worked_solution(model, GetParam());
+    ASSERT_TRUE(doc);
     std::ostringstream faults;
     int diagrams = 0;
     for (const sch::Figure* f : test_support::figures_of(*doc)) {
@@ -107,10 +106,8 @@ ms::StructuralModel strut_bracket() {
 // beyond D, which carries no axial force, the strut's band is whole.
 TEST(DiagramFills, AnAxialBandStaysOnItsOwnMemberAtAKnee) {
     const ms::StructuralModel model = strut_bracket();
-    const auto cls = ac::classify(model);
-    const auto run = ac::run_analysis(model, "direct_stiffness", std::nullopt, std::nullopt, cls);
-    ASSERT_TRUE(run->ok) << run->message;
-    const sch::DocumentPtr doc = ac::build_solution(model, *run, "student", cls);
+    const sch::DocumentPtr doc = test_support::worked_solution(model);
+    ASSERT_TRUE(doc);
     int looked = 0;
     for (const sch::Figure* f : test_support::figures_of(*doc)) {
         const Scene scene = read_scene(f->scene.value());

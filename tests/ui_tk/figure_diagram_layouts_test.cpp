@@ -7,6 +7,7 @@
 #include "app/commands.hpp"
 #include "support/same_drawings.hpp"
 #include "support/structures.hpp"
+#include "support/worked_solutions.hpp"
 #include "ui_tk/box_grid.hpp"
 #include "ui_tk/figure_diagrams_parts.hpp"
 #include "ui_tk/figure_scene.hpp"
@@ -137,9 +138,8 @@ TEST(DiagramLayouts, SharedAlikeDrawAsFoundAnew) {
     };
     int diagrams = 0;
     for (const auto& [name, model] : structures) {
-        const auto cls = app::commands::classify(model);
-        const auto run = app::commands::run_analysis(model, "direct_stiffness", std::nullopt, std::nullopt, cls);
-        const auto doc = app::commands::build_solution(model, *run, "student", cls);
+        const auto doc = test_support::worked_solution(model);
+        ASSERT_TRUE(doc) << name;
         std::vector<const sch::Figure*> figures;
         for (const auto& section : doc->sections)
             for (const auto& step : section.steps)

@@ -12,6 +12,7 @@
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
 #include "support/structures.hpp"
+#include "support/worked_solutions.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "ui_tk/paged_layout.hpp"
 
@@ -82,10 +83,8 @@ class ConstantRun : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(ConstantRun, IsLabelledOnce) {
     const Case c = cases()[GetParam()];
-    const auto cls = ac::classify(c.model);
-    const auto run = ac::run_analysis(c.model, c.method, std::nullopt, std::nullopt, cls);
-    ASSERT_TRUE(run->ok) << run->message;
-    const auto doc = ac::build_solution(c.model, *run, "student", cls);
+    const auto doc = test_support::worked_solution(c.model, c.method);
+    ASSERT_TRUE(doc);
     std::ostringstream out;
     int shear = 0;
     for (const sch::Figure* f : test_support::figures_of(*doc)) {
@@ -132,10 +131,7 @@ sch::DocumentPtr overhang_beam() {
         {ms::NodalLoad(1, 3, 0.0, 0.0, 16.0)},
         {test_support::point_load(1, 1, 0.5, 20.0, -c, -sn), test_support::couple_load(2, 2, 2.0, -24.0),
          test_support::linear_load(3, 3, 0.0, 6.0, 0.0, 12.0)});
-    const auto cls = ac::classify(model);
-    const auto run = ac::run_analysis(model, "moment_distribution", std::nullopt, std::nullopt, cls);
-    EXPECT_TRUE(run->ok) << run->message;
-    return ac::build_solution(model, *run, "student", cls);
+    return test_support::worked_solution(model, "moment_distribution");
 }
 
 // The faults of a diagram figure drawn at w x h and scale s: a value
@@ -316,10 +312,7 @@ TEST(JointValues, TheValuesOfAPortalsMomentAreOneSize) {
         {ms::Support(1, "fixed"), ms::Support(4, "pin")}, {ms::NodalLoad(1, 3, -10.0 * r, -10.0 * r, 0.0)},
         {test_support::point_load(1, 1, 2.5, 12.0, 1.0, 0.0), test_support::couple_load(2, 2, 2.0, 30.0),
          test_support::linear_load(3, 2, 3.0, 6.0, 8.0, 16.0)});
-    const auto cls = ac::classify(model);
-    const auto run = ac::run_analysis(model, "slope_deflection", std::nullopt, std::nullopt, cls);
-    ASSERT_TRUE(run->ok) << run->message;
-    const auto doc = ac::build_solution(model, *run, "student", cls);
+    const auto doc = test_support::worked_solution(model, "slope_deflection");
     ASSERT_TRUE(doc);
     std::ostringstream out;
     int moment = 0;

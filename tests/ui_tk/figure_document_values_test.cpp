@@ -8,6 +8,7 @@
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
 #include "support/structures.hpp"
+#include "support/worked_solutions.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "ui_tk/paged_layout.hpp"
 
@@ -47,9 +48,8 @@ sch::DocumentPtr solved(const ms::StructuralModel& model, const std::string& met
                 code = m.code();
                 break;
             }
-    const auto run = ac::run_analysis(model, code, std::nullopt, std::nullopt, cls);
-    if (!run->ok) return nullptr;
-    return ac::build_solution(model, *run, "student", cls);
+    std::string why;
+    return test_support::worked_solution(model, code, {.why = &why, .cls = cls});
 }
 
 // QV_FIGURE_PNG=<folder>: each figure as the PDF draws it, to be looked at.

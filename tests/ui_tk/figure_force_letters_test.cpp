@@ -13,6 +13,7 @@
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
 #include "support/structures.hpp"
+#include "support/worked_solutions.hpp"
 #include "platform/gfx/rgb_image.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "ui_tk/paged_layout.hpp"
@@ -46,10 +47,8 @@ namespace pl = ui_tk::paged_layout;
 
 sch::DocumentPtr solved(const ms::StructuralModel& model, const std::string& method, bool us) {
     const figure_test::UnitSystemScope system(us);
-    const auto cls = ac::classify(model);
-    const auto run = ac::run_analysis(model, method, std::nullopt, std::nullopt, cls);
-    if (!run->ok) return nullptr;
-    return ac::build_solution(model, *run, "student", cls);
+    std::string why;
+    return test_support::worked_solution(model, method, {.why = &why});
 }
 
 using figure_test::gap;

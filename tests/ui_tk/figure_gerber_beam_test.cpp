@@ -17,9 +17,11 @@
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
 #include "support/structures.hpp"
+#include "support/worked_solutions.hpp"
 #include "ui_tk/figure_corpus_generator.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "ui_tk/paged_layout.hpp"
+#include "ui_tk/document_drawing.hpp"
 
 #include <gtest/gtest.h>
 
@@ -115,10 +117,7 @@ ms::StructuralModel tilted(const ms::StructuralModel& model, double slope) {
 }
 
 sch::DocumentPtr solved(const ms::StructuralModel& model, const std::string& method) {
-    const auto cls = ac::classify(model);
-    const auto run = ac::run_analysis(model, method, std::nullopt, std::nullopt, cls);
-    if (!run->ok) return nullptr;
-    return ac::build_solution(model, *run, "student", cls);
+    return test_support::worked_solution(model, method);
 }
 
 struct Drawing {
@@ -136,11 +135,9 @@ std::vector<Drawing> drawings(const sch::Figure& f, double s = 2.0) {
     std::vector<Drawing> out;
     const auto recording = [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); };
     {
-        auto [canvas, band] = dt::render_on(
-            f.scene.value(), block.w(), block.h(), s, f.highlights, recording, nullptr,
-            RenderOptions{.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(block.h())});
-        out.push_back({static_cast<const FontRecordingCanvas&>(*canvas).ops, "\"" + f.caption + "\" as the PDF draws it",
-                       canvas->width(), canvas->height() - band, s});
+        figure_test::DocumentDrawn drawn = figure_test::draw_as_document(f, s);
+        out.push_back({std::move(drawn.ops), "\"" + f.caption + "\" as the PDF draws it", drawn.canvas_w,
+                       drawn.drawing_h(), s});
         if (const char* dump = std::getenv("QV_GERBER_PNG"); dump != nullptr && *dump != 0)
             figure_test::write_figure_png(dump, "pdf " + f.caption.substr(0, 40), f, block.w(), block.h(), s);
     }

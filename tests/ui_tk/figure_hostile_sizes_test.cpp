@@ -11,6 +11,7 @@
 #include "app/commands.hpp"
 #include "model/structure.hpp"
 #include "support/structures.hpp"
+#include "support/worked_solutions.hpp"
 #include "solution/schema.hpp"
 #include "ui_tk/figure_canvas.hpp"
 #include "ui_tk/figure_pass.hpp"
@@ -52,11 +53,10 @@ model::structure::StructuralModel loaded_beam(double span) {
 // Every figure of the worked solution of `model` by `method`.
 std::vector<std::shared_ptr<const sch::Figure>> figures(const model::structure::StructuralModel& model,
                                                         const char* method) {
-    const auto cls = ac::classify(model);
-    const auto run = ac::run_analysis(model, method, std::nullopt, std::nullopt, cls);
+    std::string why;
+    const auto doc = test_support::worked_solution(model, method, {.why = &why});
     std::vector<std::shared_ptr<const sch::Figure>> out;
-    if (!run->ok) return out;
-    const auto doc = ac::build_solution(model, *run, "student", cls);
+    if (!doc) return out;
     for (const auto& section : doc->sections)
         for (const auto& step : section.steps)
             if (step.figure) out.push_back(std::make_shared<const sch::Figure>(*step.figure));

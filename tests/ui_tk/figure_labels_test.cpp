@@ -11,6 +11,7 @@
 #include "support/golden_structures.hpp"
 #include "support/document_figures.hpp"
 #include "support/structures.hpp"
+#include "support/worked_solutions.hpp"
 #include "ui_tk/diagram_views.hpp"
 #include "ui_tk/figure_recording.hpp"
 
@@ -169,10 +170,8 @@ std::string tab_faults(const sch::Figure& f, double zoom) {
 
 TEST(FigureLabels, NoTwoLabelsOfAGoldenDocumentFigureOverlap) {
     for (const Case& c : cases()) {
-        const auto cls = ac::classify(c.model);
-        const auto run = ac::run_analysis(c.model, c.method, std::nullopt, std::nullopt, cls);
-        ASSERT_TRUE(run->ok) << c.name << ": " << run->message;
-        const sch::DocumentPtr doc = ac::build_solution(c.model, *run, "student", cls);
+        const sch::DocumentPtr doc = test_support::worked_solution(c.model, c.method);
+        ASSERT_TRUE(doc) << c.name;
         const auto figures = figures_of(*doc);
         ASSERT_FALSE(figures.empty()) << c.name;
         for (const sch::Figure* f : figures) {

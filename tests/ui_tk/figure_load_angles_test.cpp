@@ -14,6 +14,7 @@
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
 #include "support/structures.hpp"
+#include "support/worked_solutions.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "ui_tk/paged_layout.hpp"
 
@@ -64,10 +65,7 @@ ms::StructuralModel portal() {
 }
 
 sch::DocumentPtr solved(const ms::StructuralModel& model, const std::string& method) {
-    const auto cls = ac::classify(model);
-    const auto run = ac::run_analysis(model, method, "", std::nullopt, cls);
-    if (!run->ok) return nullptr;
-    return ac::build_solution(model, *run, "student", cls);
+    return test_support::worked_solution(model, method, {.deflection = ""});
 }
 
 Pt minus(Pt a, Pt b) { return {a.x - b.x, a.y - b.y}; }

@@ -18,6 +18,7 @@
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
 #include "support/structures.hpp"
+#include "support/worked_solutions.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "ui_tk/paged_layout.hpp"
 
@@ -85,10 +86,7 @@ ms::StructuralModel gable_frame() {
 }
 
 sch::DocumentPtr solved(const ms::StructuralModel& model, const std::string& method, const std::string& deflection) {
-    const auto cls = ac::classify(model);
-    const auto run = ac::run_analysis(model, method, deflection, std::nullopt, cls);
-    if (!run->ok) return nullptr;
-    return ac::build_solution(model, *run, "student", cls);
+    return test_support::worked_solution(model, method, {.deflection = deflection});
 }
 
 struct Drawing {

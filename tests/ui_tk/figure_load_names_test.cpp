@@ -17,6 +17,7 @@
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
 #include "support/structures.hpp"
+#include "support/worked_solutions.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "units.hpp"
 
@@ -319,9 +320,7 @@ TEST_P(FigureLoadNames, EveryFigureCallsEachLoadWhatTheTextCallsIt) {
         const std::optional<std::string> defl =
             deflection.empty() ? std::nullopt : std::optional(deflection[(k + seed) % deflection.size()]);
         const std::string name = primary[k] + (defl ? " and " + *defl : "");
-        const auto run = ac::run_analysis(model, primary[k], defl, std::nullopt, cls);
-        ASSERT_TRUE(run->ok) << name;
-        const sch::DocumentPtr doc = ac::build_solution(model, *run, "student", cls);
+        const sch::DocumentPtr doc = test_support::worked_solution(model, primary[k], {.deflection = defl, .cls = cls});
         ASSERT_TRUE(doc) << name;
         for (const sch::Figure* f : test_support::figures_of(*doc))
             for (const SceneLoad& ld : read_scene(f->scene.value()).loads)

@@ -14,8 +14,10 @@
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
 #include "support/structures.hpp"
+#include "support/worked_solutions.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "ui_tk/paged_layout.hpp"
+#include "ui_tk/document_drawing.hpp"
 
 #include <gtest/gtest.h>
 
@@ -51,11 +53,7 @@ const Solved& frame(int storeys, int bays) {
     auto it = solved.find({storeys, bays});
     if (it == solved.end()) {
         const auto model = test_support::storey_frame(storeys, bays, 3.5, 6.0, 8.0, 15.0);
-        const auto cls = ac::classify(model);
-        const auto run = ac::run_analysis(model, "direct_stiffness", std::nullopt, std::nullopt, cls);
-        EXPECT_TRUE(run->ok) << run->message;
-        it = solved.emplace(std::pair{storeys, bays}, Solved{storeys, bays, ac::build_solution(model, *run, "student", cls)})
-                 .first;
+        it = solved.emplace(std::pair{storeys, bays}, Solved{storeys, bays, test_support::worked_solution(model)}).first;
     }
     return it->second;
 }
@@ -206,13 +204,7 @@ TEST(MemberFigure, EachGivesTheSolvedReactionsValues) {
             if (figure->caption.find(" highlighted") == std::string::npos) continue;
             ++figures;
             const Scene scene = read_scene(figure->scene.value());
-            const pl::FigureBlock block(std::make_shared<const sch::Figure>(*figure));
-            auto [canvas, band] = detail::render_on(
-                figure->scene.value(), block.w(), block.h(), 2.0, figure->highlights,
-                [](int w, int h) { return std::unique_ptr<Canvas>(new figure_test::FontRecordingCanvas(w, h)); },
-                nullptr, {.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(block.h())});
-            (void)band;
-            const std::vector<Op>& ops = static_cast<const figure_test::RecordingCanvas&>(*canvas).ops;
+            const std::vector<Op> ops = figure_test::draw_as_document(*figure).ops;
             int supported = 0;
             for (const SceneReaction& r : scene.reactions) {
                 if (!r.value || *r.value == 0.0) continue;

@@ -21,6 +21,7 @@
 #include "platform/gfx/rgb_image.hpp"
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
+#include "support/worked_solutions.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "ui_tk/paged_layout.hpp"
 
@@ -72,10 +73,8 @@ ms::StructuralModel overhang_beam(double overhang) {
 }
 
 sch::DocumentPtr solved(const ms::StructuralModel& model) {
-    const auto cls = ac::classify(model);
-    const auto run = ac::run_analysis(model, "moment_distribution", std::nullopt, std::nullopt, cls);
-    if (!run->ok) return nullptr;
-    return ac::build_solution(model, *run, "student", cls);
+    std::string why;
+    return test_support::worked_solution(model, "moment_distribution", {.why = &why});
 }
 
 // One figure as drawn at one size.

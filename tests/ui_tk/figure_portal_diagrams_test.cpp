@@ -29,6 +29,7 @@
 #include "platform/gfx/rgb_image.hpp"
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
+#include "support/worked_solutions.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "ui_tk/paged_layout.hpp"
 #include "ui_tk/washed_bands.hpp"
@@ -125,10 +126,8 @@ bool meets_polygon(const Box& b, const std::vector<Pt>& poly) {
 // along its edge), and a diagram's letters are all of one size.
 TEST_P(DiagramLetters, JointLettersStandClearOfTheBandsInOneSize) {
     const Case c = diagram_cases()[GetParam()];
-    const auto cls = ac::classify(c.model);
-    const auto run = ac::run_analysis(c.model, "direct_stiffness", std::nullopt, std::nullopt, cls);
-    ASSERT_TRUE(run->ok) << run->message;
-    const auto doc = ac::build_solution(c.model, *run, "student", cls);
+    const auto doc = test_support::worked_solution(c.model);
+    ASSERT_TRUE(doc);
     const Palette pal;
     std::ostringstream out;
     int diagrams = 0;
@@ -207,10 +206,8 @@ class KneeValues : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(KneeValues, EveryEndValueIsDrawnAtItsMembersEnd) {
     const Case c = cases()[GetParam()];
-    const auto cls = ac::classify(c.model);
-    const auto run = ac::run_analysis(c.model, "direct_stiffness", std::nullopt, std::nullopt, cls);
-    ASSERT_TRUE(run->ok) << run->message;
-    const auto doc = ac::build_solution(c.model, *run, "student", cls);
+    const auto doc = test_support::worked_solution(c.model);
+    ASSERT_TRUE(doc);
     std::ostringstream out;
     int diagrams = 0;
     for (const sch::Figure* f : test_support::figures_of(*doc)) {
@@ -319,10 +316,8 @@ class DiagramValues : public ::testing::TestWithParam<std::size_t> {};
 // off the figure (a column's foot moment by the page figure's edge).
 TEST_P(DiagramValues, StandBesideTheBands) {
     const Case c = diagram_cases()[GetParam()];
-    const auto cls = ac::classify(c.model);
-    const auto run = ac::run_analysis(c.model, "direct_stiffness", std::nullopt, std::nullopt, cls);
-    ASSERT_TRUE(run->ok) << run->message;
-    const auto doc = ac::build_solution(c.model, *run, "student", cls);
+    const auto doc = test_support::worked_solution(c.model);
+    ASSERT_TRUE(doc);
     std::ostringstream out;
     int diagrams = 0;
     for (const sch::Figure* f : test_support::figures_of(*doc)) {
@@ -454,10 +449,8 @@ TEST_P(DiagramFills, ShareNoAreaAndCoverEveryBand) {
     all.push_back({"unsymmetric gable", test_support::unsymmetric_gable()});
     all.push_back({"transfer-beam frame", test_support::transfer_frame()});
     const Case c = all[GetParam()];
-    const auto cls = ac::classify(c.model);
-    const auto run = ac::run_analysis(c.model, "direct_stiffness", std::nullopt, std::nullopt, cls);
-    ASSERT_TRUE(run->ok) << run->message;
-    const auto doc = ac::build_solution(c.model, *run, "student", cls);
+    const auto doc = test_support::worked_solution(c.model);
+    ASSERT_TRUE(doc);
     std::ostringstream out;
     int diagrams = 0;
     for (const sch::Figure* f : test_support::figures_of(*doc)) {
@@ -676,11 +669,8 @@ TEST_P(UnsharedCorners, KeepTheWholeBandToItsOrdinatesEnd) {
                                       : seed == 101 ? tee_frame()
                                       : seed >= 200 ? seeded_storey_frame(seed)
                                                     : seeded_frame(seed);
-    const auto cls = ac::classify(model);
-    const auto run = ac::run_analysis(model, seed == 100 ? "slope_deflection" : "direct_stiffness", std::nullopt,
-                                      std::nullopt, cls);
-    ASSERT_TRUE(run->ok) << run->message;
-    const auto doc = ac::build_solution(model, *run, "student", cls);
+    const auto doc = test_support::worked_solution(model, seed == 100 ? "slope_deflection" : "direct_stiffness");
+    ASSERT_TRUE(doc);
     std::ostringstream out;
     int checked = 0;
     for (const sch::Figure* f : test_support::figures_of(*doc)) {
@@ -857,10 +847,8 @@ class KneeEndValues : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(KneeEndValues, ReadAsTheirOwnMembers) {
     const KneeCase c = knee_cases()[GetParam()];
-    const auto cls = ac::classify(c.model);
-    const auto run = ac::run_analysis(c.model, c.method, std::nullopt, std::nullopt, cls);
-    ASSERT_TRUE(run->ok) << run->message;
-    const auto doc = ac::build_solution(c.model, *run, "student", cls);
+    const auto doc = test_support::worked_solution(c.model, c.method);
+    ASSERT_TRUE(doc);
     std::ostringstream out;
     int checked = 0;
     bool moments = false;

@@ -16,6 +16,7 @@
 #include "solution/scene_keys.hpp"
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
+#include "support/worked_solutions.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "ui_tk/figure_support_glyphs.hpp"
 #include "ui_tk/paged_layout.hpp"
@@ -244,10 +245,7 @@ const sch::Figure* figure_of(const sch::SolutionDocument& doc, const std::string
 }
 
 std::shared_ptr<const sch::SolutionDocument> solved(const Case& c) {
-    const auto cls = ac::classify(c.model);
-    const auto run = ac::run_analysis(c.model, "force_method", std::nullopt, std::nullopt, cls);
-    if (!run->ok) return nullptr;
-    return ac::build_solution(c.model, *run, "student", cls);
+    return test_support::worked_solution(c.model, "force_method");
 }
 
 void write_png(const sch::Figure& f, const std::string& name) {
@@ -662,10 +660,8 @@ TEST(PrimaryStructureSupports, EachPartlyReleasedSupportIsDrawnAsWhatItKeeps) {
     int at_model = 0;
     for (const auto& [name, model] : models) {
         ++at_model;
-        const auto cls = ac::classify(model);
-        const auto run = ac::run_analysis(model, "force_method", std::nullopt, std::nullopt, cls);
-        ASSERT_TRUE(run->ok) << name;
-        const auto doc = ac::build_solution(model, *run, "student", cls);
+        const auto doc = test_support::worked_solution(model, "force_method");
+        ASSERT_TRUE(doc) << name;
         int index = 0;
         for (const sch::Figure* f : test_support::figures_of(*doc)) {
             ++index;

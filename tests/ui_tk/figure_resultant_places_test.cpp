@@ -15,6 +15,7 @@
 #include "figure_cuts_shared.hpp"
 
 #include "ui_tk/figure_scene.hpp"
+#include "ui_tk/document_drawing.hpp"
 
 #include <gtest/gtest.h>
 
@@ -127,25 +128,14 @@ TEST(FreeBodyResultant, IsLocatedAlongAnInclinedMemberAsItsTextMeasuresIt) {
         // The end the text measures from, and the other.
         const SceneMember& m = scene.members.at(0);
         ASSERT_EQ(m.i, xbar->second);
-        const pl::FigureBlock block(std::make_shared<const sch::Figure>(*fbd));
-        auto [canvas, band] = dt::render_on(
-            fbd->scene.value(), block.w(), block.h(), 2.0, fbd->highlights,
-            [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); }, nullptr,
-            RenderOptions{.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(block.h())});
+        const figure_test::DocumentDrawn drawing = figure_test::draw_as_document(*fbd);
         // (QV_RESULTANTS_PNG=<folder>: the figures as the PDF draws them,
         // to be looked at.)
-        if (const char* folder = std::getenv("QV_RESULTANTS_PNG"); folder != nullptr && *folder != 0) {
-            const std::string png = platform::gfx::png_bytes(
-                render(fbd->scene.value(), block.w(), block.h(), 2.0, fbd->highlights,
-                       {.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(block.h())}));
-            if (std::FILE* fp = std::fopen((std::string(folder) + "/seed_" + std::to_string(seed) + ".png").c_str(), "wb")) {
-                std::fwrite(png.data(), 1, png.size(), fp);
-                std::fclose(fp);
-            }
-        }
+        if (const char* folder = std::getenv("QV_RESULTANTS_PNG"); folder != nullptr && *folder != 0)
+            figure_test::write_document_png(folder, "seed_" + std::to_string(seed), *fbd);
         // (The view as the corpus's document checks take it: the canvas
         // less the band of notes under the figure.)
-        const int W = canvas->width(), H = canvas->height() - band;
+        const int W = drawing.canvas_w, H = drawing.drawing_h();
         const View view(as_drawn(scene, W, H, 2.0), W, H, 2.0);
         const Pt pi = view.p(view.at_node(m.i)), pj = view.p(view.at_node(m.j));
         const double L_px = std::hypot(pj.x - pi.x, pj.y - pi.y);
@@ -153,7 +143,7 @@ TEST(FreeBodyResultant, IsLocatedAlongAnInclinedMemberAsItsTextMeasuresIt) {
         const Pt u{(pj.x - pi.x) / L_px, (pj.y - pi.y) / L_px};
         // A line in the dimensions' colour along the member, from beside
         // end i to beside the resultant's place, and its length written.
-        const auto& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
+        const auto& ops = drawing.ops;
         bool line = false, written = false;
         for (const Op& op : ops) {
             if (op.kind == "text" && op.color == pal.dim && op.text == printed) written = true;

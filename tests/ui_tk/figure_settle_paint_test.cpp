@@ -12,6 +12,7 @@
 #include "platform/gfx/rgb_image.hpp"
 #include "support/document_figures.hpp"
 #include "support/structures.hpp"
+#include "support/worked_solutions.hpp"
 
 #include <gtest/gtest.h>
 
@@ -51,9 +52,8 @@ TEST(SettledFigure, PaintedLaterIsTheDrawingPaintedAtOnce) {
     };
     for (const Case& c : cases) {
         const auto model = c.model();
-        const auto run = app::commands::run_analysis(model, c.method);
-        ASSERT_TRUE(run->ok) << c.name << ": " << run->message;
-        const sch::DocumentPtr doc = app::commands::build_solution(model, *run, "student");
+        const sch::DocumentPtr doc = test_support::worked_solution(model, c.method);
+        ASSERT_TRUE(doc) << c.name;
         const std::vector<const sch::Figure*> figures = test_support::figures_of(*doc);
         ASSERT_GE(figures.size(), 3u) << c.name;
         // The loaded structure, the first step's figure and the last (a

@@ -13,6 +13,7 @@
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
 #include "support/structures.hpp"
+#include "support/worked_solutions.hpp"
 #include "ui_tk/figure_canvas.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "ui_tk/paged_layout.hpp"
@@ -40,10 +41,8 @@ class StoreyDimensions : public ::testing::TestWithParam<int> {};
 TEST_P(StoreyDimensions, SidewaysLoadsStartClearOfTheTicks) {
     const int n = GetParam();
     const auto model = test_support::storey_frame(n, n, 3.5, 6.0, 8.0, 15.0);
-    const auto cls = ac::classify(model);
-    const auto run = ac::run_analysis(model, "direct_stiffness", std::nullopt, std::nullopt, cls);
-    ASSERT_TRUE(run->ok) << run->message;
-    const auto doc = ac::build_solution(model, *run, "student", cls);
+    const auto doc = test_support::worked_solution(model);
+    ASSERT_TRUE(doc);
     const sch::Figure* f = test_support::figures_of(*doc).front();
     const Palette pal;
     std::ostringstream out;

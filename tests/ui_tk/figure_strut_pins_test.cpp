@@ -13,6 +13,7 @@
 #include "solution/scene_keys.hpp"
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
+#include "support/worked_solutions.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "ui_tk/paged_layout.hpp"
 
@@ -38,10 +39,7 @@ ms::Member member(int id, int i, int j, const char* role) {
 }
 
 sch::DocumentPtr solved(const ms::StructuralModel& model, const char* method) {
-    const auto cls = ac::classify(model);
-    const auto run = ac::run_analysis(model, method, std::nullopt, std::nullopt, cls);
-    if (!run->ok) return nullptr;
-    return ac::build_solution(model, *run, "student", cls);
+    return test_support::worked_solution(model, method);
 }
 
 // The hinge circles drawn (white discs outlined in ink, 4.5 px round at

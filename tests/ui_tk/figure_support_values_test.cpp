@@ -15,6 +15,7 @@
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
 #include "support/structures.hpp"
+#include "support/worked_solutions.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "ui_tk/paged_layout.hpp"
 
@@ -187,10 +188,8 @@ TEST(SupportValues, TheMomentAtARollerIsDrawnBesideItsOrdinate) {
         {"fixed and roller beam", fixed_roller_beam(), "slope_deflection", "2.06", 2.0645}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto cls = ac::classify(c.model);
-        const auto run = ac::run_analysis(c.model, c.method, std::nullopt, std::nullopt, cls);
-        ASSERT_TRUE(run->ok) << run->message;
-        const auto doc = ac::build_solution(c.model, *run, "student", cls);
+        const auto doc = test_support::worked_solution(c.model, c.method);
+        ASSERT_TRUE(doc);
         std::ostringstream out;
         int moment = 0;
         for (const sch::Figure* f : test_support::figures_of(*doc)) {
@@ -301,10 +300,8 @@ TEST(SupportValues, TheShearAtAnEndRollerIsLedClearOfItsWheels) {
          test_support::linear_load(5, 3, 0.75, 2.5, 15.0, 11.0), test_support::linear_load(6, 4, 0.0, 4.5, 7.0, 0.0),
          test_support::point_load(7, 4, 1.35, 10.0, -r, -r)});
     const figure_test::UnitSystemScope us(true);
-    const auto cls = ac::classify(model);
-    const auto run = ac::run_analysis(model, "force_method", std::nullopt, std::nullopt, cls);
-    ASSERT_TRUE(run->ok) << run->message;
-    const auto doc = ac::build_solution(model, *run, "student", cls);
+    const auto doc = test_support::worked_solution(model, "force_method");
+    ASSERT_TRUE(doc);
     std::ostringstream out;
     int shear = 0, at_d = 0;
     for (const sch::Figure* f : test_support::figures_of(*doc)) {

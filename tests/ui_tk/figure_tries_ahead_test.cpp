@@ -13,6 +13,7 @@
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
 #include "support/structures.hpp"
+#include "support/worked_solutions.hpp"
 #include "ui_tk/paged_layout.hpp"
 #include "ui_tk/paged_layout_figures.hpp"
 
@@ -88,10 +89,7 @@ private:
 // 5 × 5 frame.
 std::vector<std::shared_ptr<const sch::Figure>> crowded_figures() {
     static const auto doc = [] {
-        const auto model = test_support::storey_frame(5, 5, 3.5, 6.0, 8.0, 15.0);
-        const auto run = app::commands::run_analysis(model, "direct_stiffness");
-        EXPECT_TRUE(run->ok) << run->message;
-        return app::commands::build_solution(model, *run, "student");
+        return test_support::worked_solution(test_support::storey_frame(5, 5, 3.5, 6.0, 8.0, 15.0));
     }();
     std::vector<std::shared_ptr<const sch::Figure>> out;
     const std::vector<const sch::Figure*> all = test_support::figures_of(*doc);

@@ -19,6 +19,7 @@
 #include "support/document_figures.hpp"
 #include "support/structures.hpp"
 #include "support/truss_templates.hpp"
+#include "support/worked_solutions.hpp"
 #include "ui_tk/figure_corpus_generator.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "ui_tk/paged_layout.hpp"
@@ -82,10 +83,7 @@ std::vector<Truss> roof_trusses() {
 }
 
 sch::DocumentPtr solved(const ms::StructuralModel& model, const std::string& method) {
-    const auto cls = ac::classify(model);
-    const auto run = ac::run_analysis(model, method, std::string("unit_load"), std::nullopt, cls);
-    if (!run->ok) return nullptr;
-    return ac::build_solution(model, *run, "student", cls);
+    return test_support::worked_solution(model, method, {.deflection = "unit_load"});
 }
 
 bool is_letter(const std::string& t) {

@@ -19,6 +19,7 @@
 #include "core/json.hpp"
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
+#include "support/worked_solutions.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "ui_tk/paged_layout.hpp"
 
@@ -376,10 +377,7 @@ TEST(WallTrussFigures, EachReactionReadsAsItsOwnAndNoSupportLiesOverAMember) {
         // (Its figures dumped as "wall k ...".)
         SCOPED_TRACE("wall " + std::to_string(k) + ": " + name_of(w));
         const ms::StructuralModel model = wall_truss(w);
-        const auto cls = ac::classify(model);
-        const auto run = ac::run_analysis(model, "method_of_joints", std::nullopt, std::nullopt, cls);
-        ASSERT_TRUE(run->ok) << run->message;
-        const sch::DocumentPtr doc = ac::build_solution(model, *run, "student", cls);
+        const sch::DocumentPtr doc = test_support::worked_solution(model, "method_of_joints");
         ASSERT_TRUE(doc);
         bool zero = false;
         for (const sch::Figure* f : test_support::figures_of(*doc)) {
@@ -463,10 +461,7 @@ TEST(WallTrussFigures, AFreeBodysReactionsMeetTheirJointsWithTheirLettersElsewhe
     std::size_t checked = 0;
     for (std::size_t k = 0; k < models.size(); ++k) {
         SCOPED_TRACE("wall " + std::to_string(k));
-        const auto cls = ac::classify(models[k]);
-        const auto run = ac::run_analysis(models[k], "method_of_joints", std::nullopt, std::nullopt, cls);
-        ASSERT_TRUE(run->ok) << run->message;
-        const sch::DocumentPtr doc = ac::build_solution(models[k], *run, "student", cls);
+        const sch::DocumentPtr doc = test_support::worked_solution(models[k], "method_of_joints");
         ASSERT_TRUE(doc);
         for (const sch::Figure* f : test_support::figures_of(*doc)) {
             if (f->scene.value().find("joint") != nullptr) continue;

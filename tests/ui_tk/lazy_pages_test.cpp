@@ -10,6 +10,7 @@
 #include "app/commands.hpp"
 #include "core/errors.hpp"
 #include "support/structures.hpp"
+#include "support/worked_solutions.hpp"
 #include "ui_tk/sketch_block.hpp"
 #include "ui_tk/figure_render.hpp"
 
@@ -29,10 +30,7 @@ namespace {
 
 sch::DocumentPtr frame_document() {
     static const sch::DocumentPtr doc = [] {
-        const auto model = test_support::storey_frame(2, 2, 3.5, 6.0, 8.0, 15.0);
-        const auto run = app::commands::run_analysis(model, "direct_stiffness");
-        EXPECT_TRUE(run->ok) << run->message;
-        return app::commands::build_solution(model, *run, "student");
+        return test_support::worked_solution(test_support::storey_frame(2, 2, 3.5, 6.0, 8.0, 15.0));
     }();
     return doc;
 }

@@ -6,6 +6,7 @@
 
 #include "app/commands.hpp"
 #include "ui_tk/figure_corpus_generator.hpp"
+#include "support/worked_solutions.hpp"
 
 #include <gtest/gtest.h>
 
@@ -39,9 +40,8 @@ sch::DocumentPtr solved(const model::structure::StructuralModel& model) {
                 break;
             }
     if (code.empty()) return nullptr;
-    const auto run = ac::run_analysis(model, code, std::nullopt, std::nullopt, cls);
-    if (!run->ok) return nullptr;
-    return ac::build_solution(model, *run, "student", cls);
+    std::string why;
+    return test_support::worked_solution(model, code, {.why = &why, .cls = cls});
 }
 
 // The figures of the steps whose only other blocks are texts, with the

@@ -12,6 +12,7 @@
 #include "core/errors.hpp"
 #include "support/structures.hpp"
 #include "support/truss_templates.hpp"
+#include "support/worked_solutions.hpp"
 #include "ui_tk/figure_corpus_generator.hpp"
 
 #include <gtest/gtest.h>
@@ -126,12 +127,12 @@ std::vector<Case> cases() {
 }
 
 solution::schema::DocumentPtr solve(const Case& c) {
-    const auto cls = ac::classify(c.model);
-    const auto r = ac::run_analysis(c.model, c.method,
-                                    c.deflection != nullptr ? std::optional<std::string>(c.deflection) : std::nullopt,
-                                    std::nullopt, cls);
-    if (!r->ok) throw std::runtime_error(r->message);
-    return ac::build_solution(c.model, *r, "student", cls);
+    std::string why;
+    const auto doc = test_support::worked_solution(
+        c.model, c.method,
+        {.deflection = c.deflection != nullptr ? std::optional<std::string>(c.deflection) : std::nullopt, .why = &why});
+    if (!doc) throw std::runtime_error(why);
+    return doc;
 }
 
 double bottom(const pl::detail::Placement& p, double s) { return p.y + p.block->height(s); }

@@ -12,6 +12,7 @@
 #include "solution/labels.hpp"
 #include "solution/scenes.hpp"
 #include "support/structures.hpp"
+#include "support/worked_solutions.hpp"
 #include "ui_tk/fonts.hpp"
 
 #include <gtest/gtest.h>
@@ -131,9 +132,8 @@ void expect_pages_whole(const std::vector<pl::Page>& pages, double s) {
 
 TEST(PageSheet, ClassicalEquilibriumBeam) {
     const auto model = test_support::simple_beam();
-    const auto result = app::commands::run_analysis(model, "classical_equilibrium");
-    ASSERT_TRUE(result->ok) << result->message;
-    const auto doc = app::commands::build_solution(model, *result, "student");
+    const auto doc = test_support::worked_solution(model, "classical_equilibrium");
+    ASSERT_TRUE(doc);
     const double s = 1.5;
     const auto pages = pl::layout(doc, s);
     expect_pages_whole(pages, s);
@@ -170,9 +170,8 @@ TEST(PageSheet, TrussByJointsAndBySections) {
     const auto model = test_support::pratt_truss();
     for (const char* method : {"method_of_joints", "method_of_sections"}) {
         SCOPED_TRACE(method);
-        const auto result = app::commands::run_analysis(model, method);
-        ASSERT_TRUE(result->ok) << result->message;
-        const auto doc = app::commands::build_solution(model, *result, "student");
+        const auto doc = test_support::worked_solution(model, method);
+        ASSERT_TRUE(doc);
         const double s = 1.5;
         const auto pages = pl::layout(doc, s);
         expect_pages_whole(pages, s);

@@ -14,6 +14,7 @@
 
 #include "app/commands.hpp"
 #include "support/structures.hpp"
+#include "support/worked_solutions.hpp"
 #include "ui_tk/paged_layout.hpp"
 
 namespace {
@@ -117,11 +118,7 @@ Seen check_tables(const sch::DocumentPtr& doc) {
 }
 
 sch::DocumentPtr solved(const ms::StructuralModel& model, const std::string& method) {
-    const auto cls = ac::classify(model);
-    const auto run = ac::run_analysis(model, method, std::nullopt, std::nullopt, cls);
-    EXPECT_TRUE(run->ok) << run->message;
-    if (!run->ok) return nullptr;
-    return ac::build_solution(model, *run, "instructor", cls);
+    return test_support::worked_solution(model, method, {.mode = "instructor"});
 }
 
 // A beam of two members on a pin and a roller, with joint loads, point

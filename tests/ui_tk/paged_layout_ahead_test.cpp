@@ -10,7 +10,7 @@
 #include "ui_tk/paged_layout.hpp"
 #include "ui_tk/paged_layout_figures.hpp"
 
-#include "app/commands.hpp"
+#include "layout_documents.hpp"
 #include "support/document_figures.hpp"
 #include "support/same_pages.hpp"
 #include "support/structures.hpp"
@@ -45,60 +45,44 @@ using ReadsAhead = Switched<pl::detail::set_pagination_reads_ahead>;
 using PaintsAhead = Switched<pl::detail::set_first_pages_painted_ahead>;
 using TriesAhead = Switched<pl::detail::set_tries_drawn_ahead>;
 
-// A worked solution of `model`, made anew for each layout: the trials of
+// Each layout lays out a worked solution made anew for it: the trials of
 // its figures' wholes are made by that layout, and are under way while it
-// reads ahead.
-sch::DocumentPtr solution_of(const model::structure::StructuralModel& model) {
-    const auto run = app::commands::run_analysis(model, "direct_stiffness");
-    EXPECT_TRUE(run->ok) << run->message;
-    return app::commands::build_solution(model, *run, "student");
-}
-
-// Documents with figures drawn whole, in parts and tried whole (the 5 × 5
-// frame's diagrams, whose trials the reading ahead does not wait for).
-struct Case {
-    std::string name;
-    std::function<model::structure::StructuralModel()> model;
-};
-const std::vector<Case>& cases() {
-    static const std::vector<Case> all = {
-        {"a portal frame", [] { return test_support::storey_frame(1, 1, 3.5, 6.0, 10.0, 10.0); }},
-        {"a 5 x 5 frame", [] { return test_support::storey_frame(5, 5, 3.5, 6.0, 8.0, 15.0); }},
-        {"a continuous beam", [] { return test_support::continuous_beam_with_a_couple(); }},
-        {"a gable frame", [] { return test_support::gable_frame(); }},
-    };
-    return all;
-}
+// reads ahead.  Its documents have figures drawn whole, in parts and tried
+// whole (the 5 × 5 frame's diagrams, whose trials the reading ahead does
+// not wait for).
+using layout_test::Case;
+using layout_test::document_of;
+using layout_test::figure_cases;
 
 }  // namespace
 
 // At the viewer's scale and the PDF's.
 TEST(PaginationReadsAhead, ThePagesAreThoseOfAPaginationThatWaitsIdle) {
-    for (const Case& c : cases())
+    for (const Case& c : figure_cases())
         for (const double s : {1.5, 2.0}) {
             SCOPED_TRACE(c.name + " at " + std::to_string(s));
             const auto model = c.model();
             std::vector<pl::Page> idle;
             {
                 const ReadsAhead off(false);
-                idle = pl::layout(solution_of(model), s);
+                idle = pl::layout(document_of(model), s);
             }
-            const std::vector<pl::Page> reading = pl::layout(solution_of(model), s);
+            const std::vector<pl::Page> reading = pl::layout(document_of(model), s);
             test_support::expect_same_pages(reading, idle);
         }
 }
 
 TEST(FirstPagesPaintedAhead, ThePagesAreThoseOfALayoutThatPaintsThemLater) {
-    for (const Case& c : cases())
+    for (const Case& c : figure_cases())
         for (const double s : {1.5, 2.0}) {
             SCOPED_TRACE(c.name + " at " + std::to_string(s));
             const auto model = c.model();
             std::vector<pl::Page> later;
             {
                 const PaintsAhead off(false);
-                later = pl::layout(solution_of(model), s);
+                later = pl::layout(document_of(model), s);
             }
-            const std::vector<pl::Page> ahead = pl::layout(solution_of(model), s);
+            const std::vector<pl::Page> ahead = pl::layout(document_of(model), s);
             ASSERT_GT(ahead.size(), 2u);
             // (Painted anew first: the blocks painted ahead serve one
             // painting, and the next paints them again.)
@@ -114,16 +98,16 @@ TEST(FirstPagesPaintedAhead, ThePagesAreThoseOfALayoutThatPaintsThemLater) {
 // (The trials and the figures the pagination comes to first hand their
 // larger sizes to spare threads.)
 TEST(TriesDrawnAhead, ThePagesAreThoseOfALayoutThatDrawsEveryTryInTurn) {
-    for (const Case& c : cases())
+    for (const Case& c : figure_cases())
         for (const double s : {1.5, 2.0}) {
             SCOPED_TRACE(c.name + " at " + std::to_string(s));
             const auto model = c.model();
             std::vector<pl::Page> in_turn;
             {
                 const TriesAhead off(false);
-                in_turn = pl::layout(solution_of(model), s);
+                in_turn = pl::layout(document_of(model), s);
             }
-            const std::vector<pl::Page> ahead = pl::layout(solution_of(model), s);
+            const std::vector<pl::Page> ahead = pl::layout(document_of(model), s);
             test_support::expect_same_pages(ahead, in_turn);
         }
 }
@@ -133,7 +117,7 @@ TEST(TriesDrawnAhead, ThePagesAreThoseOfALayoutThatDrawsEveryTryInTurn) {
 // pagination, waiting for it past the first content page, reads on to the
 // document's end meanwhile.
 TEST(PaginationReadsAhead, WhileAFigureIsDrawnThePaginationReadsToTheEnd) {
-    const sch::DocumentPtr doc = solution_of(test_support::storey_frame(1, 1, 3.5, 6.0, 10.0, 10.0));
+    const sch::DocumentPtr doc = document_of(test_support::storey_frame(1, 1, 3.5, 6.0, 10.0, 10.0));
     ASSERT_TRUE(doc);
     const auto figures = test_support::figures_of(*doc, doc->mode);
     ASSERT_GT(figures.size(), 2u);

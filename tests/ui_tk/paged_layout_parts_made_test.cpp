@@ -9,6 +9,7 @@
 #include "support/document_figures.hpp"
 #include "support/same_pages.hpp"
 #include "support/structures.hpp"
+#include "support/worked_solutions.hpp"
 
 #include <gtest/gtest.h>
 
@@ -33,10 +34,7 @@ namespace {
 // free body and diagrams are drawn in parts.
 sch::DocumentPtr frame_document() {
     static const sch::DocumentPtr doc = [] {
-        const auto model = test_support::storey_frame(6, 8, 3.5, 6.0, 10.0, 10.0, 0.0);
-        const auto run = app::commands::run_analysis(model, "direct_stiffness");
-        EXPECT_TRUE(run->ok) << run->message;
-        return app::commands::build_solution(model, *run, "student");
+        return test_support::worked_solution(test_support::storey_frame(6, 8, 3.5, 6.0, 10.0, 10.0, 0.0));
     }();
     return doc;
 }
@@ -239,9 +237,7 @@ void hold_till_a_part_is_drawn(const sch::Figure& whole) {
 // alone, each once, and the bar moves forward to its whole.
 TEST(FigureParts, PartsDrawnWhileTheirTrialIsMadeLeaveThePagesTheTrialGives) {
     const auto model = test_support::storey_frame(5, 5, 3.5, 6.0, 8.0, 15.0);
-    const auto run = app::commands::run_analysis(model, "direct_stiffness");
-    ASSERT_TRUE(run->ok) << run->message;
-    const sch::DocumentPtr doc = app::commands::build_solution(model, *run, "student");
+    const sch::DocumentPtr doc = test_support::worked_solution(model);
     ASSERT_TRUE(doc);
     std::vector<pl::Page> held;
     {
@@ -346,9 +342,7 @@ void on_drawing(const sch::Figure& f, bool done) {
 // layout that draws no whole it does not use.
 TEST(FigureParts, AWholeDrawnWhileItsTrialPartsItStopsThere) {
     const auto model = test_support::storey_frame(5, 5, 3.5, 6.0, 8.0, 15.0);
-    const auto run = app::commands::run_analysis(model, "direct_stiffness");
-    ASSERT_TRUE(run->ok) << run->message;
-    const sch::DocumentPtr doc = app::commands::build_solution(model, *run, "student");
+    const sch::DocumentPtr doc = test_support::worked_solution(model);
     ASSERT_TRUE(doc);
     {
         const std::lock_guard hold(tried_mutex);

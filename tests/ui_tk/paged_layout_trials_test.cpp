@@ -10,7 +10,7 @@
 #include "ui_tk/paged_layout_figures.hpp"
 #include "ui_tk/paged_layout_parts.hpp"
 
-#include "app/commands.hpp"
+#include "layout_documents.hpp"
 #include "support/document_figures.hpp"
 #include "support/same_pages.hpp"
 #include "support/structures.hpp"
@@ -34,26 +34,13 @@ namespace sch = solution::schema;
 
 namespace {
 
-sch::DocumentPtr document_of(const model::structure::StructuralModel& model) {
-    const auto run = app::commands::run_analysis(model, "direct_stiffness");
-    EXPECT_TRUE(run->ok) << run->message;
-    return app::commands::build_solution(model, *run, "student");
-}
-
-struct Case {
-    std::string name;
-    std::function<model::structure::StructuralModel()> model;
-};
+using layout_test::Case;
+using layout_test::document_of;
 
 }  // namespace
 
 TEST(FigureTrials, WholesTriedOnHelpersGiveThePartsEachGivesTriedAlone) {
-    const std::vector<Case> cases = {
-        {"a 12-panel truss", [] { return test_support::pratt_truss(12); }},
-        {"a frame of five storeys and five bays",
-         [] { return test_support::storey_frame(5, 5, 3.5, 6.0, 10.0, 10.0, 0.0); }},
-    };
-    for (const Case& c : cases) {
+    for (const Case& c : layout_test::trial_cases()) {
         SCOPED_TRACE(c.name);
         // (Two documents of the same structure: their figures are tried
         // apart, each answer kept by its own figure.)
@@ -110,7 +97,7 @@ bool first_moment_part(const std::string& caption) {
 // again, the trials' answers known (no part drawn before them).
 TEST(FigureTrials, ALongTriedFiguresPartsBeginBeforeTheShortFiguresAheadOfThem) {
     if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "the figures are drawn side by side on helpers";
-    const sch::DocumentPtr doc = document_of(test_support::storey_frame(5, 5, 3.5, 6.0, 8.0, 15.0));
+    const sch::DocumentPtr doc = document_of(layout_test::five_by_five_frame());
     ASSERT_TRUE(doc);
     const auto figures = test_support::figures_of(*doc, doc->mode);
     ASSERT_GT(figures.size(), 8u);

@@ -13,6 +13,8 @@
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
 #include "support/structures.hpp"
+#include "support/worked_solutions.hpp"
+#include "ui_tk/document_drawing.hpp"
 #include "ui_tk/figure_corpus_generator.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "ui_tk/paged_layout.hpp"
@@ -92,13 +94,7 @@ inline ms::StructuralModel template_truss(const std::string& kind, int panels, d
 inline sch::DocumentPtr solved(const ms::StructuralModel& model, const std::string& method, bool us, std::string& why,
                         const std::optional<std::string>& deflection = std::nullopt) {
     const figure_test::UnitSystemScope system(us);
-    const auto cls = ac::classify(model);
-    const auto run = ac::run_analysis(model, method, deflection, std::nullopt, cls);
-    if (!run->ok) {
-        why = run->message;
-        return nullptr;
-    }
-    return ac::build_solution(model, *run, "student", cls);
+    return test_support::worked_solution(model, method, {.deflection = deflection, .why = &why});
 }
 
 struct Drawing {
@@ -135,43 +131,28 @@ inline std::vector<Drawing> drawings(const sch::Figure& f) {
 // The figure as the PDF draws it: its page block at scale 2, as a
 // document figure (drawn larger where it needs the room).
 inline Drawing document_drawing(const sch::Figure& f, std::int64_t* left_out = nullptr) {
-    const pl::FigureBlock block(std::make_shared<const sch::Figure>(f));
-    constexpr double s = 2.0;
-    RenderContext last;
-    auto [canvas, band] = dt::render_on(
-        f.scene.value(), block.w(), block.h(), s, f.highlights,
-        [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); }, &last,
-        RenderOptions{.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(block.h())});
+    figure_test::DocumentDrawn drawn = figure_test::draw_as_document(f);
     // QV_FIGURE_PNG=<folder> writes it there as the PDF draws it.
     if (const char* dump = std::getenv("QV_FIGURE_PNG"); dump != nullptr && *dump != 0) {
         std::string name = "document " + f.caption.substr(0, 12) + " of " +
                            std::to_string(read_scene(f.scene.value()).members.size()) + " members";
         if (const core::Value* part = f.scene.find("drawn_part"))
             name += " part " + std::to_string(part->as_list()[0].as_int());
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        const std::string png = platform::gfx::png_bytes(
-            render(f.scene.value(), block.w(), block.h(), s, f.highlights, RenderOptions{.document = true}));
-        if (std::FILE* fp = std::fopen((std::string(dump) + "/" + name + ".png").c_str(), "wb"); fp != nullptr) {
-            std::fwrite(png.data(), 1, png.size(), fp);
-            std::fclose(fp);
-        }
+        figure_test::write_document_png(dump, name, f);
     }
-    if (left_out != nullptr)
-        *left_out = last.values_left_out + last.reactions_left_out + last.letters_left_out +
-                    last.load_labels_left_out + last.forces_left_out;
-    const int W = canvas->width(), H = canvas->height() - band;
+    if (left_out != nullptr) *left_out = drawn.left_out();
+    const double s = drawn.s;
+    const int W = drawn.canvas_w, H = drawn.drawing_h();
     // (In the rows chosen at the size the block settles to, where it is
     // drawn in rows.)
     Scene scene = as_drawn(read_scene(f.scene.value()), W, H, s);
-    if (last.in_rows)
-        scene = dt::drawn_rows(std::move(scene), static_cast<int>(std::trunc(last.drawn_width * s)),
-                               static_cast<int>(std::trunc(last.drawn_height * s)), s);
+    if (drawn.last.in_rows)
+        scene = dt::drawn_rows(std::move(scene), static_cast<int>(std::trunc(drawn.last.drawn_width * s)),
+                               static_cast<int>(std::trunc(drawn.last.drawn_height * s)), s);
     const View view(scene, W, H, s);
     std::ostringstream where;
     where << "\"" << f.caption << "\" as the PDF draws it (" << W << " x " << H << ")";
-    return {static_cast<const FontRecordingCanvas&>(*canvas).ops, scene, view, s, where.str(), canvas->width(),
-            canvas->height()};
+    return {std::move(drawn.ops), scene, view, s, where.str(), drawn.canvas_w, drawn.canvas_h};
 }
 
 // The member-force figures of a worked solution as the PDF draws them,

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/structures.hpp"
+#include "support/worked_solutions.hpp"
 #include "app/commands.hpp"
 #include "core/numtext.hpp"
 #include "solution/numbers.hpp"
@@ -29,10 +30,8 @@ namespace ms = model::structure;
 namespace sch = solution::schema;
 
 sch::DocumentPtr solved(const ms::StructuralModel& model, const std::string& method) {
-    const auto cls = ac::classify(model);
-    const auto run = ac::run_analysis(model, method, std::nullopt, std::nullopt, cls);
-    if (!run->ok) return nullptr;
-    return ac::build_solution(model, *run, "student", cls);
+    std::string why;
+    return test_support::worked_solution(model, method, {.why = &why});
 }
 
 const sch::Step* step_titled(const sch::SolutionDocument& doc, const std::string& title) {
@@ -94,10 +93,8 @@ TEST(PrintedClaims, EachMomentDistributionColumnAddsUpToItsFinalMoment) {
 // 2.121 mm, is upward.
 TEST(PrintedClaims, AMomentLineNamesTheSideOfACoupleItStartsFromAndADeflectionItsDirection) {
     const ms::StructuralModel model = continuous_beam();
-    const auto cls = ac::classify(model);
-    const auto run = ac::run_analysis(model, "slope_deflection", "moment_area", std::nullopt, cls);
-    ASSERT_TRUE(run->ok) << run->message;
-    const sch::DocumentPtr doc = ac::build_solution(model, *run, "student", cls);
+    const sch::DocumentPtr doc = test_support::worked_solution(model, "slope_deflection", {.deflection = "moment_area"});
+    ASSERT_TRUE(doc);
     const sch::Step* area = step_titled(*doc, "Moments from the area of the shear diagram");
     ASSERT_TRUE(area);
     std::vector<std::string> lines;
