@@ -908,8 +908,8 @@ INSTANTIATE_TEST_SUITE_P(
 // 25.5 px a metre, its panels 64 px wide; one of 20 panels of 3.04 m,
 // 2.64 m deep left 30 out in rows whose panels were 76 px wide, its half
 // verticals drawn 33 px long; one of 18 panels of 2.07 m, 5.95 m deep
-// left 26 out in two rows of panels 60 px wide.)  The values stand by
-// their own bars in the member-force figures.
+// left 26 out in two rows of panels 60 px wide.)  The member-force
+// figures' values stand by their own bars and inside the figure's edges.
 struct RowsSweepCase {
     std::string kind;
     int panels;
@@ -948,7 +948,7 @@ TEST_P(TrussRowsSweep, EveryFigureOfTheDocumentHoldsItsLabels) {
             for (const Op* op : texts_of(d.ops))
                 EXPECT_EQ(op->text.find("left out"), std::string::npos) << d.where << ": " << op->text;
             EXPECT_LE(pl::FigureBlock(parts[k]).h(), 800) << d.where;
-            if (f->kind == "member_force") EXPECT_EQ(member_force_faults(d), "") << "part " << k + 1;
+            if (f->kind == "member_force") EXPECT_EQ(member_force_faults(d) + edge_faults(d), "") << "part " << k + 1;
         }
     }
 }
