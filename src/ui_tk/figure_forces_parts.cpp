@@ -67,6 +67,29 @@ std::optional<double> part_end(const Scene& scene, int W, double s) {
     return x0 + std::min(twice, room * panel / wide);
 }
 
+// How wide (px, times s) the rows or parts of a truss's figure draw its
+// panels of `panel` (in the scene's units) for its labels to find room:
+// 75 px, and for its member forces as wide as draws its shortest member
+// 40 px long at least (a K-truss's half verticals, half as tall as the
+// truss: one of 3.04 m panels, 2.64 m deep, drawn in rows of panels 76
+// px wide, drew them 33 px long and left 30 of its forces out).
+double panel_room(const Scene& scene, double panel, double s) {
+    const double wide = 75.0 * s;
+    if (!scene.axial || !scene.axial_labels || !(panel > 0.0)) return wide;
+    std::map<std::string, Pt> at;
+    double x0 = 1e300, x1 = -1e300;
+    for (const SceneNode& n : scene.nodes) at[n.key] = {n.x, n.y}, x0 = std::min(x0, n.x), x1 = std::max(x1, n.x);
+    const double eps = 1e-9 * std::max(1.0, x1 - x0);
+    double shortest = 1e300;
+    for (const SceneMember& m : scene.members) {
+        const auto i = at.find(m.i), j = at.find(m.j);
+        if (i == at.end() || j == at.end()) continue;
+        if (const double L = std::hypot(j->second.x - i->second.x, j->second.y - i->second.y); L > eps)
+            shortest = std::min(shortest, L);
+    }
+    return shortest < 1e299 ? std::max(wide, 40.0 * s * panel / shortest) : wide;
+}
+
 // A section's figure drawn in parts: its kept portion and the members cut,
 // with the joints at their far ends (the discarded part's, drawn faint
 // beyond the section line); the rest of the truss is left to the outline
@@ -107,6 +130,11 @@ bool rows_may_be_drawn(const Scene& scene) {
 // The x-extent of the widest row a part drawn in rows at W px (times s)
 // takes (rows_of); 0 where it is drawn in one row.
 double rows_widest(const Scene& part, int W, double s);
+
+// Whether the rows a figure of a truss's member forces is drawn in at W
+// px (rows_of) draw its panels as wide as its values need (panel_room);
+// none where it is not drawn in rows.
+std::optional<bool> rows_hold_values(const Scene& scene, int W, double s);
 
 }  // namespace
 
@@ -392,6 +420,8 @@ struct Rows {
     double pitch = 0.0;         // from one row's joints to the next's, down
     double depth = 0.0;         // of the truss
     double widest = 0.0;        // the rows' x-extent as drawn, one under the other
+    double panel = 0.0;         // the panels' width (the median across of the members)
+    double wide = 0.0;          // how wide (px, times s) their labels want them drawn (panel_room)
 };
 
 std::optional<Rows> rows_of(const Scene& scene, int W, double s) {
@@ -435,8 +465,9 @@ std::optional<Rows> rows_of(const Scene& scene, int W, double s) {
     std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2), steps.end());
     const double panel = steps[steps.size() / 2];
     // A panel holds a web member's value beside it where it is drawn 75 px
-    // (times s) wide at least: the fewest rows (up to three) that draw it so.
-    const double room = W - 210.0 * s, wide = 75.0 * s;
+    // (times s) wide at least, and its shortest member 40 px long
+    // (panel_room): the fewest rows (up to three) that draw it so.
+    const double room = W - 210.0 * s, wide = panel_room(scene, panel, s);
     if (!(room > 0.0) || panel * room / span >= wide) return std::nullopt;
     // The columns no member crosses, where a row may end: each member
     // marks the columns strictly within its extent (one sweep over them).
@@ -534,6 +565,8 @@ std::optional<Rows> rows_of(const Scene& scene, int W, double s) {
         // large as those 800 px hold them, narrower than the room, where
         // that still draws the panels a tenth wider than one row would.
         rows.depth = y1 - y0;
+        rows.panel = panel;
+        rows.wide = wide;
         const double scale = std::min(room / widest, (630.0 - 150.0 * (n - 1)) * s / (n * rows.depth));
         if (!(scale > 1.1 * room / span)) return std::nullopt;
         rows.widest = room / scale;
@@ -563,6 +596,12 @@ std::optional<Rows> rows_of(const Scene& scene, int W, double s) {
 double rows_widest(const Scene& part, int W, double s) {
     const std::optional<Rows> rows = rows_of(part, W, s);
     return rows ? rows->widest : 0.0;
+}
+
+std::optional<bool> rows_hold_values(const Scene& scene, int W, double s) {
+    const std::optional<Rows> rows = rows_of(scene, W, s);
+    if (!rows || !(rows->widest > 0.0)) return std::nullopt;
+    return rows->panel * (W - 210.0 * s) / rows->widest >= rows->wide * (1.0 - 1e-9);
 }
 
 }  // namespace
@@ -808,15 +847,27 @@ int parts_of(const Scene& whole, int W, double s) {
     for (std::size_t k = 1; k < xs.size(); ++k) steps.push_back(xs[k] - xs[k - 1]);
     std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2), steps.end());
     const double panel = steps[steps.size() / 2];
-    // Three rows a part, each drawing its panels 75 px (times s) wide
-    // (as rows_of does), less a panel for the columns a row ends at.
-    const double room = W - 210.0 * s, row = room * panel / (75.0 * s) - panel;
+    // Three rows a part, each drawing its panels 75 px (times s) wide, a
+    // member-force figure's as wide as its values need (panel_room, as
+    // rows_of does), less a panel for the columns a row ends at.
+    const double wide = panel_room(scene, panel, s);
+    const double room = W - 210.0 * s, row = room * panel / wide - panel;
     if (!(row > 0.0) || !(panel > 0.0)) return 1;
     // A member-force figure whose whole draws its members too short, or
-    // whose panels even three rows of the whole would draw narrower than
-    // 75 px (a deep truss's, whose tall verticals and diagonals are long
-    // though its panels are narrow).
-    if (scene.axial && !part_end(scene, W, s) && room * panel * 3.0 / span >= 75.0 * s) return 1;
+    // whose panels the rows of the whole draw narrower than its values
+    // need: a deep truss's, whose tall verticals and diagonals are long
+    // though its panels are narrow, or one whose rows the 800 px of a page
+    // hold only drawn smaller, or whose rows end at columns that leave one
+    // row longer than a third (a K-truss of 22 panels of 2.53 m, 4.32 m
+    // deep, whose three rows drew its panels 64 px wide and left 42 forces
+    // out).  (Where the truss is not drawn in rows, as three rows of a
+    // third of the span would draw it.)
+    bool rows_narrow = false;  // the whole's rows draw its panels too narrow
+    if (scene.axial && !part_end(scene, W, s)) {
+        const std::optional<bool> in_rows = rows_hold_values(scene, W, s);
+        if (in_rows ? *in_rows : room * panel * 3.0 / span >= wide) return 1;
+        rows_narrow = in_rows.has_value();
+    }
     if (one_row) {
         // The whole where it draws its panels 30 px wide at least (its
         // joint letters and load labels find room); else parts of one
@@ -824,6 +875,20 @@ int parts_of(const Scene& whole, int W, double s) {
         if (room * panel / span >= 30.0 * s) return 1;
         const double part = room * panel / (60.0 * s);
         return static_cast<int>(std::clamp(std::ceil(span / part), 2.0, 1e4));
+    }
+    if (rows_narrow) {
+        // Parts, then, each in as many rows, up to three, as the 630 px a
+        // page holds of them (beside the figure's margins, 150 px between
+        // two rows) hold with its panels that wide: a deep truss's in two
+        // rows or one (a K-truss of 18 panels of 2.07 m, 5.95 m deep, 215
+        // px deep so drawn: two rows of 2 · 215 + 150 = 580 px, where three
+        // take 945).
+        double y0 = 1e300, y1 = -1e300;
+        for (const SceneNode& n : scene.nodes) y0 = std::min(y0, n.y), y1 = std::max(y1, n.y);
+        const double depth = (y1 - y0) * wide / panel;
+        int rows = 3;
+        while (rows > 1 && rows * depth + 150.0 * s * (rows - 1) > 630.0 * s) --rows;
+        return static_cast<int>(std::clamp(std::ceil(span / (rows * row)), 2.0, 1e4));
     }
     return static_cast<int>(std::clamp(std::ceil(span / (3.0 * row)), 1.0, 1e4));
 }

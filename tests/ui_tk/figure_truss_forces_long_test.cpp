@@ -899,6 +899,62 @@ INSTANTIATE_TEST_SUITE_P(
                (m.deflection ? "_" + *m.deflection : std::string());
     });
 
+// Every figure of a truss's worked solution drawn in rows or parts on the
+// page, as the PDF draws it, leaves nothing out: each row holds its
+// forces, else the truss takes parts on following figures.  A generated
+// sweep over the bridge kinds, their panel counts and their depths.  (A
+// K-truss of 22 panels of 2.53 m, 4.32 m deep, drawn in three rows, left
+// 42 member forces out: rows that tall a page holds only drawn smaller,
+// 25.5 px a metre, its panels 64 px wide; one of 20 panels of 3.04 m,
+// 2.64 m deep left 30 out in rows whose panels were 76 px wide, its half
+// verticals drawn 33 px long; one of 18 panels of 2.07 m, 5.95 m deep
+// left 26 out in two rows of panels 60 px wide.)  The member-force
+// figures' values stand by their own bars and inside the figure's edges.
+struct RowsSweepCase {
+    std::string kind;
+    int panels;
+    double width, height;
+};
+
+std::ostream& operator<<(std::ostream& out, const RowsSweepCase& c) {
+    return out << c.kind << " of " << c.panels << " panels of " << c.width << " m, " << c.height << " m deep";
+}
+
+std::vector<RowsSweepCase> rows_sweep_cases() {
+    std::vector<RowsSweepCase> cases{{"Bridge:K-Truss", 22, 2.53, 4.32}};
+    std::mt19937 gen(118);
+    for (const std::string kind : {"Bridge:K-Truss", "Bridge:K-Truss", "Bridge:Warren", "Bridge:Pratt", "Bridge:Howe"})
+        for (int k = 0; k < 5; ++k)
+            cases.push_back({kind, 2 * std::uniform_int_distribution<int>(7, 16)(gen),
+                             std::round(100.0 * std::uniform_real_distribution<double>(2.0, 4.0)(gen)) / 100.0,
+                             std::round(100.0 * std::uniform_real_distribution<double>(2.5, 6.0)(gen)) / 100.0});
+    return cases;
+}
+
+class TrussRowsSweep : public ::testing::TestWithParam<RowsSweepCase> {};
+
+TEST_P(TrussRowsSweep, EveryFigureOfTheDocumentHoldsItsLabels) {
+    const RowsSweepCase& c = GetParam();
+    std::string why;
+    const sch::DocumentPtr doc =
+        solved(template_truss(c.kind, c.panels, c.panels * c.width, c.height, 10.0), "method_of_joints", false, why);
+    ASSERT_TRUE(doc) << why;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        const auto parts = pl::figure_parts(std::make_shared<const sch::Figure>(*f));
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+            std::int64_t left_out = 0;
+            const Drawing d = document_drawing(*parts[k], &left_out);
+            EXPECT_EQ(left_out, 0) << f->kind << ": " << d.where << ", part " << k + 1 << " of " << parts.size();
+            for (const Op* op : texts_of(d.ops))
+                EXPECT_EQ(op->text.find("left out"), std::string::npos) << d.where << ": " << op->text;
+            EXPECT_LE(pl::FigureBlock(parts[k]).h(), 800) << d.where;
+            if (f->kind == "member_force") EXPECT_EQ(member_force_faults(d) + edge_faults(d), "") << "part " << k + 1;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bridges, TrussRowsSweep, ::testing::ValuesIn(rows_sweep_cases()));
+
 // A window's structure and free-body figures of a long truss, drawn whole,
 // cannot letter every joint or label every load; what they give first is
 // what a student reads them for: each support's letter, each solved
@@ -1082,4 +1138,3 @@ TEST(TrussForceFigures, NoTwoLoadLabelsOfALongTrussTouch) {
 }
 
 }  // namespace
-
