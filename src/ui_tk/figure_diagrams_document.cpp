@@ -436,6 +436,10 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         // (With `strict`, a search refuses every leader over another
         // member's fill, as over_fills measures it: see take.)
         bool strict = false;
+        // (Each value's strict search made once a call: where it finds
+        // none in one try, the others, taking more or other values first,
+        // are not asked again.)
+        std::vector<bool> strict_found_none(layout.size(), false);
         // The place of value r from its ordinate's end `at`, given what `c`
         // holds.
         const auto find = [&](RenderContext& c, const DiagramLabelRecord& r, Pt at) -> std::optional<LeaderFit> {
@@ -1048,23 +1052,26 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 // A place whose leader runs over another member's fill still
                 // ties the value to that band: it gives way to the nearest
                 // whose leader runs over none, from its ordinate's end, else
-                // from its other starts (along its member, its band lead,
-                // its band's outline, the nearest first), where one is free
-                // (else it stays: the value is given still).
-                if (a.fits[n] && over_fills(n, *a.fits[n]) > touch) {
+                // from its other starts (the first few along its member, its
+                // band lead, the first few of its band's outline, the
+                // nearest first), where one is free (else it stays: the
+                // value is given still).
+                if (a.fits[n] && !strict_found_none[n] && over_fills(n, *a.fits[n]) > touch) {
                     std::vector<Pt> starts{{r.lead_x, r.lead_y}};
                     const auto add = [&](const std::vector<Pt>& more) {
-                        for (std::size_t k = 0; k < more.size() && k < 16; ++k) starts.push_back(more[k]);
+                        for (std::size_t k = 0; k < more.size() && k < 4; ++k) starts.push_back(more[k]);
                     };
                     add(alternatives[n]);
                     if (band_leads[n]) add({band_leads[n]->lead});
                     add(outline_of(n));
                     strict = true;
                     fine = 3;  // (among the finer places round each too)
+                    strict_found_none[n] = true;
                     for (const Pt& from : starts)
                         if (std::optional<LeaderFit> g = find(a.c, r, from)) {
                             a.fits[n] = g;
                             at = from;
+                            strict_found_none[n] = false;
                             break;
                         }
                     strict = false;
