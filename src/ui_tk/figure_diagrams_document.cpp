@@ -32,6 +32,35 @@ using namespace detail;
 using pass::DrawnAside;
 using pass::grow;
 
+namespace {
+
+// How much of segment a-b runs along the outline of `poly` (on one of its
+// edges, to a millionth of a pixel), its runs (band_runs) telling which
+// edges lie near: drawn there, a leader lies half over the fill, which
+// length_inside, counting what lies strictly inside, leaves out.
+double length_along_outline(Pt a, Pt b, const std::vector<Pt>& poly, const std::vector<Box>& runs) {
+    const std::size_t n = poly.size();
+    const double dx = b.x - a.x, dy = b.y - a.y, L = std::hypot(dx, dy);
+    if (n < 3 || !(L > 0.0)) return 0.0;
+    const Box span = box_grid::span(a, b);
+    const auto off_line = [&](Pt p) { return std::fabs(dx * (p.y - a.y) - dy * (p.x - a.x)) / L; };
+    double along = 0.0;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const Box& e = runs[r];
+        if (e.x1 < span.x0 || e.x0 > span.x1 || e.y1 < span.y0 || e.y0 > span.y1) continue;
+        for (std::size_t k = r * BAND_RUN; k < std::min(n, (r + 1) * BAND_RUN); ++k) {
+            const Pt p = poly[k], q = poly[k == 0 ? n - 1 : k - 1];
+            if (off_line(p) > 1e-6 || off_line(q) > 1e-6) continue;
+            const double tp = ((p.x - a.x) * dx + (p.y - a.y) * dy) / (L * L);
+            const double tq = ((q.x - a.x) * dx + (q.y - a.y) * dy) / (L * L);
+            along += std::max(0.0, std::min(1.0, std::max(tp, tq)) - std::max(0.0, std::min(tp, tq))) * L;
+        }
+    }
+    return along;
+}
+
+}  // namespace
+
 void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s,
                                std::vector<DiagramLabelRecord>& layout) {
     // A document figure leaves no value out: each with no place by its
@@ -320,6 +349,8 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                         fill_member[k] == r.member || (std::isfinite(J.x) && same_at(fill_member[k], J, r.text)))
                         return false;
                     over += length_inside(a, b, fills[k], fill_runs[k], touch - over);
+                    // (And along its outline: see length_along_outline.)
+                    if (over <= touch) over += length_along_outline(a, b, fills[k], fill_runs[k]);
                     return over > touch;
                 });
                 return over;
@@ -402,6 +433,13 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         // (How near `at` the places the last search tried lay, where its
         // first look found one on the rings round it: see find_again.)
         double found_within = std::numeric_limits<double>::infinity();
+        // (With `strict`, a search refuses every leader over another
+        // member's fill, as over_fills measures it: see take.)
+        bool strict = false;
+        // (Each value's strict search made once a call: where it finds
+        // none in one try, the others, taking more or other values first,
+        // are not asked again.)
+        std::vector<bool> strict_found_none(layout.size(), false);
         // The place of value r from its ordinate's end `at`, given what `c`
         // holds.
         const auto find = [&](RenderContext& c, const DiagramLabelRecord& r, Pt at) -> std::optional<LeaderFit> {
@@ -710,7 +748,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             };
             const std::function<bool(Pt, Pt)> refuse_leader = [&](Pt a, Pt b) {
                 return std::hypot(b.x - a.x, b.y - a.y) > reach || leader_through_fill(a, b, member, r.member) ||
-                       crosses_led(a, b);
+                       crosses_led(a, b) || (strict && over_fills(n_at, LeaderFit{{}, a, b}) > touch);
             };
             const auto search = [&]() -> std::optional<LeaderFit> {
                 if (std::optional<LeaderFit> f =
@@ -767,7 +805,9 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 std::optional<LeaderFit> f =
                     through_own_band(c, d, at, r.text, tm, places, band, own_boxes, off_side_or_misread, line, misread,
                                      quiet);
-                if (f && (crossing_nearer(f->fit.box) || crosses_led(f->from, f->to))) f.reset();
+                if (f && (crossing_nearer(f->fit.box) || crosses_led(f->from, f->to) ||
+                          (strict && over_fills(n_at, *f) > touch)))
+                    f.reset();
                 return f;
             };
             // (Again without that only where it turned a place down.)
@@ -1008,6 +1048,33 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                             a.fits[n] = g;
                             at = g->from;
                         }
+                }
+                // A place whose leader runs over another member's fill still
+                // ties the value to that band: it gives way to the nearest
+                // whose leader runs over none, from its ordinate's end, else
+                // from its other starts (the first few along its member, its
+                // band lead, the first few of its band's outline, the
+                // nearest first), where one is free (else it stays: the
+                // value is given still).
+                if (a.fits[n] && !strict_found_none[n] && over_fills(n, *a.fits[n]) > touch) {
+                    std::vector<Pt> starts{{r.lead_x, r.lead_y}};
+                    const auto add = [&](const std::vector<Pt>& more) {
+                        for (std::size_t k = 0; k < more.size() && k < 4; ++k) starts.push_back(more[k]);
+                    };
+                    add(alternatives[n]);
+                    if (band_leads[n]) add({band_leads[n]->lead});
+                    add(outline_of(n));
+                    strict = true;
+                    fine = 3;  // (among the finer places round each too)
+                    strict_found_none[n] = true;
+                    for (const Pt& from : starts)
+                        if (std::optional<LeaderFit> g = find(a.c, r, from)) {
+                            a.fits[n] = g;
+                            at = from;
+                            strict_found_none[n] = false;
+                            break;
+                        }
+                    strict = false;
                 }
                 fine = 1;
                 if (!a.fits[n]) return false;

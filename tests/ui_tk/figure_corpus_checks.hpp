@@ -184,25 +184,22 @@ Case by_method(std::string name, ms::StructuralModel model, bool us, const std::
                const std::string& deflection);
 
 // Whether the checks of a figure look at every diagram value's leader
-// over the other members' fills (leader_over_fill_faults): in the tests
-// of the frames' joints, and everywhere with QV_CORPUS_LEADER_FILLS=1.
-// (The values a document figure gives on longer leaders, where no place
-// by their ordinates is free, still run over a neighbour's fill at a few
-// joints of the generated frames and braced frames: an end value whose
-// own band's outline, led to from instead and from farther along it, has
-// no free place within reach either, at a knee above all; a value whose
-// ordinate stands a little off its member's end, by a joint; the axial
-// force of a member whose band is covered or cut away at every ordinate
-// by its neighbours' bands, a column's beside its brace.  And in the
-// viewer a beam's end value by a column whose leader from its own band's
-// outline would cross another value's.)
+// over the other members' fills (leader_over_fill_faults): everywhere,
+// but while a LeadersOverFillsUnchecked stands (there too with
+// QV_CORPUS_LEADER_FILLS=1, which lists what is left).  (It stands for the
+// few figures whose values find no place on a leader over none: three
+// braced frames' tiny end values and axial force, whose ordinates' ends
+// lie in or under a neighbour's band at a joint, where every free place a
+// leader reaches crosses a band; and a viewer's beam end value by a
+// column, whose leader from its own band's outline would cross another
+// value's.)
 bool leaders_over_fills_checked();
-// Turns that check on while it lives.
-struct CheckLeadersOverFills {
-    CheckLeadersOverFills();
-    ~CheckLeadersOverFills();
-    CheckLeadersOverFills(const CheckLeadersOverFills&) = delete;
-    CheckLeadersOverFills& operator=(const CheckLeadersOverFills&) = delete;
+// Turns that check off while it lives.
+struct LeadersOverFillsUnchecked {
+    LeadersOverFillsUnchecked();
+    ~LeadersOverFillsUnchecked();
+    LeadersOverFillsUnchecked(const LeadersOverFillsUnchecked&) = delete;
+    LeadersOverFillsUnchecked& operator=(const LeadersOverFillsUnchecked&) = delete;
     bool was;
 };
 

@@ -699,7 +699,7 @@ double length_inside(Pt p, Pt q, const std::vector<Pt>& poly) {
 
 namespace {
 
-bool leaders_over_fills = false;
+bool leaders_over_fills = true;
 
 }  // namespace
 
@@ -708,9 +708,9 @@ bool leaders_over_fills_checked() {
     return leaders_over_fills || (all != nullptr && *all == '1');
 }
 
-CheckLeadersOverFills::CheckLeadersOverFills() : was(leaders_over_fills) { leaders_over_fills = true; }
+LeadersOverFillsUnchecked::LeadersOverFillsUnchecked() : was(leaders_over_fills) { leaders_over_fills = false; }
 
-CheckLeadersOverFills::~CheckLeadersOverFills() { leaders_over_fills = was; }
+LeadersOverFillsUnchecked::~LeadersOverFillsUnchecked() { leaders_over_fills = was; }
 
 // A diagram value's leader runs over no other member's fill, as drawn: it
 // would tie the value to that member's band.  (Its start on its own

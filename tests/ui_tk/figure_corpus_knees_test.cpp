@@ -198,7 +198,6 @@ class JointFrames : public ::testing::TestWithParam<JointFrame> {};
 // and as the PDF draws it.
 TEST_P(JointFrames, EndValuesStandByTheirOwnOrdinates) {
     const JointFrame& jf = GetParam();
-    const CheckLeadersOverFills leaders_over_fills;
     const CheckEndValueEnds end_value_ends;
     const std::optional<CheckEndValueBands> end_value_bands =
         jf.bands_checked ? std::optional<CheckEndValueBands>(std::in_place) : std::nullopt;
@@ -307,7 +306,6 @@ TEST_P(ShortKneeEnds, AreLedToOverNoOtherFill) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "drawn at the PDF's scale by the release build";
 #endif
-    const CheckLeadersOverFills leaders_over_fills;
     const auto [seed, index] = GetParam();
     const Case& c = knee_cases(seed).at(index);
     EXPECT_EQ(document_faults(c), "") << c.name;
