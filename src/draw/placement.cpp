@@ -560,25 +560,32 @@ void took_text(Stores& st, const Box& box, bool value) {
     (value ? st.values : st.words).push_back(box);
 }
 
+Found moved_inside(double W, double H, Pt xy, const std::function<Box(Pt)>& box_at, double edge) {
+    Box box = box_at(xy);
+    // A label that would run off the figure, or nearer its edge than
+    // `edge` (where the last letter's ink may be cut off), is moved back
+    // inside it (when it fits at all), so a value beside a support at the
+    // edge stays readable.
+    const double m = std::max(0.0, edge);
+    const double shift_x = box.x0 < m ? m - box.x0 : (box.x1 > W - m ? W - m - box.x1 : 0.0);
+    const double shift_y = box.y0 < m ? m - box.y0 : (box.y1 > H - m ? H - m - box.y1 : 0.0);
+    const bool fits_x = box.x1 - box.x0 <= W - 2.0 * m, fits_y = box.y1 - box.y0 <= H - 2.0 * m;
+    if ((shift_x != 0.0 && fits_x) || (shift_y != 0.0 && fits_y)) {
+        xy = {xy.x + (fits_x ? shift_x : 0.0), xy.y + (fits_y ? shift_y : 0.0)};
+        box = box_at(xy);
+    }
+    return Found{xy, box, false};
+}
+
 Found fit_box(const Stores& st, double W, double H, const std::vector<Pt>& candidates,
               const std::function<Box(Pt)>& box_at, double pad, bool avoid_lines, bool keep_off_marks,
               double edge, bool value) {
     if (candidates.empty()) throw core::ValueError("no candidate places for a label");
     std::optional<std::pair<double, Found>> best;
-    for (Pt xy : candidates) {
-        Box box = box_at(xy);
-        // A label that would run off the figure, or nearer its edge than
-        // `edge` (where the last letter's ink may be cut off), is moved
-        // back inside it (when it fits at all), so a value beside a support
-        // at the edge stays readable.
-        const double m = std::max(0.0, edge);
-        const double shift_x = box.x0 < m ? m - box.x0 : (box.x1 > W - m ? W - m - box.x1 : 0.0);
-        const double shift_y = box.y0 < m ? m - box.y0 : (box.y1 > H - m ? H - m - box.y1 : 0.0);
-        const bool fits_x = box.x1 - box.x0 <= W - 2.0 * m, fits_y = box.y1 - box.y0 <= H - 2.0 * m;
-        if ((shift_x != 0.0 && fits_x) || (shift_y != 0.0 && fits_y)) {
-            xy = {xy.x + (fits_x ? shift_x : 0.0), xy.y + (fits_y ? shift_y : 0.0)};
-            box = box_at(xy);
-        }
+    for (const Pt& candidate : candidates) {
+        const Found at = moved_inside(W, H, candidate, box_at, edge);
+        const Pt xy = at.point;
+        const Box box = at.box;
         // Every label keeps off the figure's marks; `avoid_lines` keeps it
         // a little further from the member lines as well.
         // Text over text is the worst: any of it counts more than a mark.

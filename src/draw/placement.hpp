@@ -418,6 +418,10 @@ struct Found {
     Box box;
     bool free = false;
 };
+// The place fit_box takes for candidate `xy` of a W x H figure, its box
+// (box_at) moved back inside the figure, `edge` from its edge, where it
+// would run off or nearer it and fits at all (`free` left false).
+Found moved_inside(double W, double H, Pt xy, const std::function<Box(Pt)>& box_at, double edge = 0.0);
 // The first of `candidates` (taken in order) whose box is on no placed box
 // and, with `avoid_lines`, off the member lines and marks (line_cover),
 // else, with `keep_off_marks`, on no mark; where none is free, the one of
