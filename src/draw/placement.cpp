@@ -360,8 +360,12 @@ template class Indexed<Seg>;
 // Searches
 
 double overlap_below(const Stores& st, const Box& box, double pad, double bound) {
-    thread_local std::vector<std::pair<std::uint32_t, double>> parts;
-    parts.clear();
+    // (The overlaps met, by the box's position: a few on the stack, the
+    // rest, where there are more, in a list.)
+    constexpr std::size_t FEW = 16;
+    std::pair<std::uint32_t, double> few[FEW];
+    std::size_t met = 0;
+    std::vector<std::pair<std::uint32_t, double>> more;
     // Boxes within `pad` count; a pixel more keeps the rounding of the
     // sums below on the safe side.
     const double reach = std::max(pad, 0.0) + 1.0;
@@ -373,15 +377,26 @@ double overlap_below(const Stores& st, const Box& box, double pad, double bound)
         const double w = std::min(box.x1, p.x1) - std::max(box.x0, p.x0) + pad;
         const double h = std::min(box.y1, p.y1) - std::max(box.y0, p.y0) + pad;
         if (!(w > 0.0 && h > 0.0)) return false;
-        parts.emplace_back(k, w * h);
+        if (met < FEW)
+            few[met++] = {k, w * h};
+        else
+            more.emplace_back(k, w * h);
         so_far += w * h;
         return 1e4 * so_far * (1.0 - 1e-9) >= bound;
     });
     if (reached) return std::numeric_limits<double>::infinity();
     // Added in the order the boxes were placed, as a scan would.
-    std::sort(parts.begin(), parts.end());
+    if (met == 1) return few[0].second;
+    if (!more.empty()) {
+        more.insert(more.end(), few, few + met);
+        std::sort(more.begin(), more.end());
+        double total = 0.0;
+        for (const auto& [k, area] : more) total += area;
+        return total;
+    }
+    std::sort(few, few + met);
     double total = 0.0;
-    for (const auto& [k, area] : parts) total += area;
+    for (std::size_t q = 0; q < met; ++q) total += few[q].second;
     return total;
 }
 
@@ -575,6 +590,21 @@ Found moved_inside(double W, double H, Pt xy, const std::function<Box(Pt)>& box_
         box = box_at(xy);
     }
     return Found{xy, box, false};
+}
+
+Found fit_one(const Stores& st, double W, double H, Pt candidate, const std::function<Box(Pt)>& box_at,
+              double pad, bool avoid_lines, bool keep_off_marks, double edge, bool value) {
+    Found at = moved_inside(W, H, candidate, box_at, edge);
+    const Box& box = at.box;
+    // (fit_box's costs of its first candidate.)
+    double text_cost = 1e4 * overlap(st, box, pad), marks = 0.0;
+    if (runs_into(st, box, value)) text_cost += 1e4;
+    if (avoid_lines)
+        marks = line_cover_below(st, box, INF);
+    else if (keep_off_marks && on_mark(st, box))
+        marks = (box.x1 - box.x0) * (box.y1 - box.y0);
+    at.free = text_cost + marks == 0.0;
+    return at;
 }
 
 Found fit_box(const Stores& st, double W, double H, const std::vector<Pt>& candidates,

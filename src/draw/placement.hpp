@@ -255,6 +255,7 @@ inline thread_local Seen seen;
 template <class T>
 template <class F>
 bool Indexed<T>::visit(const Box& query, F&& stop) const {
+    if (items_.empty()) return false;
     std::optional<detail::CellRange> r = detail::cells_of(query, cell_);
     const std::size_t held = held_cells();
     if (r && held > 0) {
@@ -433,5 +434,10 @@ Found moved_inside(double W, double H, Pt xy, const std::function<Box(Pt)>& box_
 Found fit_box(const Stores& st, double W, double H, const std::vector<Pt>& candidates,
               const std::function<Box(Pt)>& box_at, double pad = 2.0, bool avoid_lines = false,
               bool keep_off_marks = true, double edge = 0.0, bool value = false);
+// fit_box of the one candidate `candidate`, which a search that asks it of
+// many places, one at a time, makes no list for.
+Found fit_one(const Stores& st, double W, double H, Pt candidate, const std::function<Box(Pt)>& box_at,
+              double pad = 2.0, bool avoid_lines = false, bool keep_off_marks = true, double edge = 0.0,
+              bool value = false);
 
 }  // namespace draw::placement

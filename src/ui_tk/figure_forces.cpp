@@ -324,7 +324,7 @@ public:
             const auto box_at = [&](Pt c) { return d_.turned_text_box(c, al.text, font); };
             for (const Pt& c : *kept_turned) {
                 if (!fits(box_at(c), true)) continue;
-                const draw::placement::Found f = draw::placement::fit_box(ctx_, d_.width(), d_.height(), {c}, box_at,
+                const draw::placement::Found f = draw::placement::fit_one(ctx_, d_.width(), d_.height(), c, box_at,
                                                                           3.0, false, true, 2.0 * s_, true);
                 if (f.free && fits(f.box, true) && !over_leader(grown(f.box, 2.0, 3.0)) && apart_from_texts(f.box) &&
                     nearest_own(k, {(f.box.x0 + f.box.x1) / 2.0, (f.box.y0 + f.box.y1) / 2.0}))
@@ -470,7 +470,7 @@ public:
                         const draw::placement::Found f =
                             known != nullptr && labels_before_ != nullptr
                                 ? fit_off_fixed(c, box_at)
-                                : draw::placement::fit_box(ctx_, d_.width(), d_.height(), {c}, box_at, 3.0, false,
+                                : draw::placement::fit_one(ctx_, d_.width(), d_.height(), c, box_at, 3.0, false,
                                                            true, 2.0 * ctx_.s);
                         if (!f.free) continue;
                         const Box bg = grown(f.box, 3.0, 2.0);
@@ -517,8 +517,8 @@ public:
                     for (int turn = 0; turn < TURNS && fewest > 0; ++turn) {
                         const double th = 2.0 * std::numbers::pi * turn / TURNS;
                         const Pt c{from.x + std::cos(th) * r * s_, from.y - std::sin(th) * r * s_};
-                        const draw::placement::Found f = draw::placement::fit_box(
-                            ctx_, d_.width(), d_.height(), {c}, box_at, 3.0, false, true, 2.0 * ctx_.s);
+                        const draw::placement::Found f = draw::placement::fit_one(
+                            ctx_, d_.width(), d_.height(), c, box_at, 3.0, false, true, 2.0 * ctx_.s);
                         if (!f.free) continue;
                         const Box bg = grown(f.box, 3.0, 2.0);
                         if (over_leader(bg) || !apart_from_texts(f.box) || on_a_support(f.box) ||
@@ -579,7 +579,7 @@ public:
             // (A place whose text runs into a text placed before the
             // values, on its line, is never free either: those texts too
             // stay put while the values are placed.)
-            const draw::placement::Found f = draw::placement::fit_box(*fixed_, d_.width(), d_.height(), {c}, box_at,
+            const draw::placement::Found f = draw::placement::fit_one(*fixed_, d_.width(), d_.height(), c, box_at,
                                                                       3.0, false, true, 2.0 * ctx_.s);
             known = f.free && !draw::placement::runs_into(ctx_, f.box, false) ? OFF_MARKS : ON_MARK;
         }
