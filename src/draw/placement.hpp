@@ -230,7 +230,9 @@ inline std::uint64_t cell_key(std::int64_t cx, std::int64_t cy) {
 
 // Which items a query has met already: a stamp per item, the query's
 // number when met.  One per thread, so that const stores are read on any
-// number of threads at once.
+// number of threads at once.  (The libraries that query stores are loaded
+// with the program, never opened later: each thread's is found at a fixed
+// place from the thread's own block, not looked up on each query.)
 struct Seen {
     std::vector<std::uint32_t> stamp;
     std::uint32_t query = 0;
@@ -248,7 +250,7 @@ struct Seen {
         return true;
     }
 };
-inline thread_local Seen seen;
+[[gnu::tls_model("initial-exec")]] inline thread_local Seen seen;
 
 }  // namespace detail
 
