@@ -363,7 +363,8 @@ double overlap_below(const Stores& st, const Box& box, double pad, double bound)
     // (The overlaps met, by the box's position: a few on the stack, the
     // rest, where there are more, in a list.)
     constexpr std::size_t FEW = 16;
-    std::pair<std::uint32_t, double> few[FEW];
+    std::uint32_t few_k[FEW];
+    double few_area[FEW];
     std::size_t met = 0;
     std::vector<std::pair<std::uint32_t, double>> more;
     // Boxes within `pad` count; a pixel more keeps the rounding of the
@@ -378,7 +379,7 @@ double overlap_below(const Stores& st, const Box& box, double pad, double bound)
         const double h = std::min(box.y1, p.y1) - std::max(box.y0, p.y0) + pad;
         if (!(w > 0.0 && h > 0.0)) return false;
         if (met < FEW)
-            few[met++] = {k, w * h};
+            few_k[met] = k, few_area[met++] = w * h;
         else
             more.emplace_back(k, w * h);
         so_far += w * h;
@@ -386,17 +387,22 @@ double overlap_below(const Stores& st, const Box& box, double pad, double bound)
     });
     if (reached) return std::numeric_limits<double>::infinity();
     // Added in the order the boxes were placed, as a scan would.
-    if (met == 1) return few[0].second;
+    if (met == 1) return few_area[0];
     if (!more.empty()) {
-        more.insert(more.end(), few, few + met);
+        for (std::size_t q = 0; q < met; ++q) more.emplace_back(few_k[q], few_area[q]);
         std::sort(more.begin(), more.end());
         double total = 0.0;
         for (const auto& [k, area] : more) total += area;
         return total;
     }
-    std::sort(few, few + met);
+    // (Each box is met once: sorted by position, a few at most.)
+    for (std::size_t q = 1; q < met; ++q)
+        for (std::size_t p = q; p > 0 && few_k[p - 1] > few_k[p]; --p) {
+            std::swap(few_k[p - 1], few_k[p]);
+            std::swap(few_area[p - 1], few_area[p]);
+        }
     double total = 0.0;
-    for (std::size_t q = 0; q < met; ++q) total += few[q].second;
+    for (std::size_t q = 0; q < met; ++q) total += few_area[q];
     return total;
 }
 
@@ -596,14 +602,23 @@ Found fit_one(const Stores& st, double W, double H, Pt candidate, const std::fun
               double pad, bool avoid_lines, bool keep_off_marks, double edge, bool value) {
     Found at = moved_inside(W, H, candidate, box_at, edge);
     const Box& box = at.box;
-    // (fit_box's costs of its first candidate.)
-    double text_cost = 1e4 * overlap(st, box, pad), marks = 0.0;
-    if (runs_into(st, box, value)) text_cost += 1e4;
-    if (avoid_lines)
-        marks = line_cover_below(st, box, INF);
-    else if (keep_off_marks && on_mark(st, box))
-        marks = (box.x1 - box.x0) * (box.y1 - box.y0);
-    at.free = text_cost + marks == 0.0;
+    const double area = (box.x1 - box.x0) * (box.y1 - box.y0);
+    if (!(area > 0.0 && area < INF)) {
+        // (fit_box's costs of its first candidate, summed.)
+        double text_cost = 1e4 * overlap(st, box, pad), marks = 0.0;
+        if (runs_into(st, box, value)) text_cost += 1e4;
+        if (avoid_lines)
+            marks = line_cover_below(st, box, INF);
+        else if (keep_off_marks && on_mark(st, box))
+            marks = area;
+        at.free = text_cost + marks == 0.0;
+        return at;
+    }
+    // A box of some area is free where each of those costs is nothing,
+    // each none below: the marks asked first (of a place tried among a
+    // figure's lines, the likeliest to be met).
+    at.free = !(!avoid_lines && keep_off_marks && on_mark(st, box)) && overlap(st, box, pad) == 0.0 &&
+              !runs_into(st, box, value) && !(avoid_lines && line_cover_below(st, box, INF) != 0.0);
     return at;
 }
 

@@ -207,7 +207,7 @@ inline std::int64_t floor_int(double v) {
 // The cells the closed box meets (its corners in either order), or
 // nothing when it is not gridded: a coordinate that is not finite, too
 // far out or too many cells.  Cells of side `cell` pixels.
-inline std::optional<CellRange> cells_of(const Box& b, double cell = CELL) {
+[[gnu::always_inline]] inline std::optional<CellRange> cells_of(const Box& b, double cell = CELL) {
     // Also false for NaN.
     if (!(std::fabs(b.x0) < CELL_LIMIT && std::fabs(b.y0) < CELL_LIMIT && std::fabs(b.x1) < CELL_LIMIT &&
           std::fabs(b.y1) < CELL_LIMIT && cell > 0.0))
