@@ -157,6 +157,44 @@ void BM_DeepKTrussDocumentFigure(benchmark::State& state) {
 }
 BENCHMARK(BM_DeepKTrussDocumentFigure)->Arg(12)->Arg(24)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The whole worked solution of a Pratt truss of 12 panels (stiffness),
+// laid out as the solution viewer lays it out (scale 1.5) and then as the
+// PDF export does (scale 2), each page painted: its member-force figure,
+// tried whole at the PDF's scale before its page block is given the room
+// of rows, is drawn whole, grown to the page's width and brought back
+// from a larger canvas at each scale.  The document is made afresh for
+// each run (outside the timed part), so that no figure's size or drawing
+// is taken from the run before.  For instruction counts of the layouts
+// alone:
+//
+//     valgrind --tool=callgrind --instr-atstart=no bench/force_figure_bench --benchmark_filter=PrattDocument
+void BM_PrattDocument(benchmark::State& state) {
+    const int panels = static_cast<int>(state.range(0));
+    const model::structure::StructuralModel model = test_support::pratt_truss(panels);
+    const auto cls = app::commands::classify(model);
+    const auto run = app::commands::run_analysis(model, "direct_stiffness", std::nullopt, std::nullopt, cls);
+    if (!run->ok) {
+        state.SkipWithError(run->message.c_str());
+        return;
+    }
+    std::size_t pages = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto doc = app::commands::build_solution(model, *run, "student", cls);
+        state.ResumeTiming();
+        CALLGRIND_START_INSTRUMENTATION;
+        pages = 0;
+        for (const double scale : {1.5, 2.0}) {
+            const std::vector<pl::Page> laid = pl::layout(doc, scale);
+            for (const pl::Page& p : laid) benchmark::DoNotOptimize(p.painted()->image.width());
+            pages += laid.size();
+        }
+        CALLGRIND_STOP_INSTRUMENTATION;
+    }
+    state.counters["pages"] = static_cast<double>(pages);
+}
+BENCHMARK(BM_PrattDocument)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

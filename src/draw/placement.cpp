@@ -360,8 +360,13 @@ template class Indexed<Seg>;
 // Searches
 
 double overlap_below(const Stores& st, const Box& box, double pad, double bound) {
-    thread_local std::vector<std::pair<std::uint32_t, double>> parts;
-    parts.clear();
+    // (The overlaps met, by the box's position: a few on the stack, the
+    // rest, where there are more, in a list.)
+    constexpr std::size_t FEW = 16;
+    std::uint32_t few_k[FEW];
+    double few_area[FEW];
+    std::size_t met = 0;
+    std::vector<std::pair<std::uint32_t, double>> more;
     // Boxes within `pad` count; a pixel more keeps the rounding of the
     // sums below on the safe side.
     const double reach = std::max(pad, 0.0) + 1.0;
@@ -373,15 +378,31 @@ double overlap_below(const Stores& st, const Box& box, double pad, double bound)
         const double w = std::min(box.x1, p.x1) - std::max(box.x0, p.x0) + pad;
         const double h = std::min(box.y1, p.y1) - std::max(box.y0, p.y0) + pad;
         if (!(w > 0.0 && h > 0.0)) return false;
-        parts.emplace_back(k, w * h);
+        if (met < FEW)
+            few_k[met] = k, few_area[met++] = w * h;
+        else
+            more.emplace_back(k, w * h);
         so_far += w * h;
         return 1e4 * so_far * (1.0 - 1e-9) >= bound;
     });
     if (reached) return std::numeric_limits<double>::infinity();
     // Added in the order the boxes were placed, as a scan would.
-    std::sort(parts.begin(), parts.end());
+    if (met == 1) return few_area[0];
+    if (!more.empty()) {
+        for (std::size_t q = 0; q < met; ++q) more.emplace_back(few_k[q], few_area[q]);
+        std::sort(more.begin(), more.end());
+        double total = 0.0;
+        for (const auto& [k, area] : more) total += area;
+        return total;
+    }
+    // (Each box is met once: sorted by position, a few at most.)
+    for (std::size_t q = 1; q < met; ++q)
+        for (std::size_t p = q; p > 0 && few_k[p - 1] > few_k[p]; --p) {
+            std::swap(few_k[p - 1], few_k[p]);
+            std::swap(few_area[p - 1], few_area[p]);
+        }
     double total = 0.0;
-    for (const auto& [k, area] : parts) total += area;
+    for (std::size_t q = 0; q < met; ++q) total += few_area[q];
     return total;
 }
 
@@ -560,25 +581,56 @@ void took_text(Stores& st, const Box& box, bool value) {
     (value ? st.values : st.words).push_back(box);
 }
 
+Found moved_inside(double W, double H, Pt xy, const std::function<Box(Pt)>& box_at, double edge) {
+    Box box = box_at(xy);
+    // A label that would run off the figure, or nearer its edge than
+    // `edge` (where the last letter's ink may be cut off), is moved back
+    // inside it (when it fits at all), so a value beside a support at the
+    // edge stays readable.
+    const double m = std::max(0.0, edge);
+    const double shift_x = box.x0 < m ? m - box.x0 : (box.x1 > W - m ? W - m - box.x1 : 0.0);
+    const double shift_y = box.y0 < m ? m - box.y0 : (box.y1 > H - m ? H - m - box.y1 : 0.0);
+    const bool fits_x = box.x1 - box.x0 <= W - 2.0 * m, fits_y = box.y1 - box.y0 <= H - 2.0 * m;
+    if ((shift_x != 0.0 && fits_x) || (shift_y != 0.0 && fits_y)) {
+        xy = {xy.x + (fits_x ? shift_x : 0.0), xy.y + (fits_y ? shift_y : 0.0)};
+        box = box_at(xy);
+    }
+    return Found{xy, box, false};
+}
+
+Found fit_one(const Stores& st, double W, double H, Pt candidate, const std::function<Box(Pt)>& box_at,
+              double pad, bool avoid_lines, bool keep_off_marks, double edge, bool value) {
+    Found at = moved_inside(W, H, candidate, box_at, edge);
+    const Box& box = at.box;
+    const double area = (box.x1 - box.x0) * (box.y1 - box.y0);
+    if (!(area > 0.0 && area < INF)) {
+        // (fit_box's costs of its first candidate, summed.)
+        double text_cost = 1e4 * overlap(st, box, pad), marks = 0.0;
+        if (runs_into(st, box, value)) text_cost += 1e4;
+        if (avoid_lines)
+            marks = line_cover_below(st, box, INF);
+        else if (keep_off_marks && on_mark(st, box))
+            marks = area;
+        at.free = text_cost + marks == 0.0;
+        return at;
+    }
+    // A box of some area is free where each of those costs is nothing,
+    // each none below: the marks asked first (of a place tried among a
+    // figure's lines, the likeliest to be met).
+    at.free = !(!avoid_lines && keep_off_marks && on_mark(st, box)) && overlap(st, box, pad) == 0.0 &&
+              !runs_into(st, box, value) && !(avoid_lines && line_cover_below(st, box, INF) != 0.0);
+    return at;
+}
+
 Found fit_box(const Stores& st, double W, double H, const std::vector<Pt>& candidates,
               const std::function<Box(Pt)>& box_at, double pad, bool avoid_lines, bool keep_off_marks,
               double edge, bool value) {
     if (candidates.empty()) throw core::ValueError("no candidate places for a label");
     std::optional<std::pair<double, Found>> best;
-    for (Pt xy : candidates) {
-        Box box = box_at(xy);
-        // A label that would run off the figure, or nearer its edge than
-        // `edge` (where the last letter's ink may be cut off), is moved
-        // back inside it (when it fits at all), so a value beside a support
-        // at the edge stays readable.
-        const double m = std::max(0.0, edge);
-        const double shift_x = box.x0 < m ? m - box.x0 : (box.x1 > W - m ? W - m - box.x1 : 0.0);
-        const double shift_y = box.y0 < m ? m - box.y0 : (box.y1 > H - m ? H - m - box.y1 : 0.0);
-        const bool fits_x = box.x1 - box.x0 <= W - 2.0 * m, fits_y = box.y1 - box.y0 <= H - 2.0 * m;
-        if ((shift_x != 0.0 && fits_x) || (shift_y != 0.0 && fits_y)) {
-            xy = {xy.x + (fits_x ? shift_x : 0.0), xy.y + (fits_y ? shift_y : 0.0)};
-            box = box_at(xy);
-        }
+    for (const Pt& candidate : candidates) {
+        const Found at = moved_inside(W, H, candidate, box_at, edge);
+        const Pt xy = at.point;
+        const Box box = at.box;
         // Every label keeps off the figure's marks; `avoid_lines` keeps it
         // a little further from the member lines as well.
         // Text over text is the worst: any of it counts more than a mark.

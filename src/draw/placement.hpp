@@ -207,7 +207,7 @@ inline std::int64_t floor_int(double v) {
 // The cells the closed box meets (its corners in either order), or
 // nothing when it is not gridded: a coordinate that is not finite, too
 // far out or too many cells.  Cells of side `cell` pixels.
-inline std::optional<CellRange> cells_of(const Box& b, double cell = CELL) {
+[[gnu::always_inline]] inline std::optional<CellRange> cells_of(const Box& b, double cell = CELL) {
     // Also false for NaN.
     if (!(std::fabs(b.x0) < CELL_LIMIT && std::fabs(b.y0) < CELL_LIMIT && std::fabs(b.x1) < CELL_LIMIT &&
           std::fabs(b.y1) < CELL_LIMIT && cell > 0.0))
@@ -230,7 +230,9 @@ inline std::uint64_t cell_key(std::int64_t cx, std::int64_t cy) {
 
 // Which items a query has met already: a stamp per item, the query's
 // number when met.  One per thread, so that const stores are read on any
-// number of threads at once.
+// number of threads at once.  (The libraries that query stores are loaded
+// with the program, never opened later: each thread's is found at a fixed
+// place from the thread's own block, not looked up on each query.)
 struct Seen {
     std::vector<std::uint32_t> stamp;
     std::uint32_t query = 0;
@@ -248,13 +250,14 @@ struct Seen {
         return true;
     }
 };
-inline thread_local Seen seen;
+[[gnu::tls_model("initial-exec")]] inline thread_local Seen seen;
 
 }  // namespace detail
 
 template <class T>
 template <class F>
 bool Indexed<T>::visit(const Box& query, F&& stop) const {
+    if (items_.empty()) return false;
     std::optional<detail::CellRange> r = detail::cells_of(query, cell_);
     const std::size_t held = held_cells();
     if (r && held > 0) {
@@ -418,6 +421,10 @@ struct Found {
     Box box;
     bool free = false;
 };
+// The place fit_box takes for candidate `xy` of a W x H figure, its box
+// (box_at) moved back inside the figure, `edge` from its edge, where it
+// would run off or nearer it and fits at all (`free` left false).
+Found moved_inside(double W, double H, Pt xy, const std::function<Box(Pt)>& box_at, double edge = 0.0);
 // The first of `candidates` (taken in order) whose box is on no placed box
 // and, with `avoid_lines`, off the member lines and marks (line_cover),
 // else, with `keep_off_marks`, on no mark; where none is free, the one of
@@ -429,5 +436,10 @@ struct Found {
 Found fit_box(const Stores& st, double W, double H, const std::vector<Pt>& candidates,
               const std::function<Box(Pt)>& box_at, double pad = 2.0, bool avoid_lines = false,
               bool keep_off_marks = true, double edge = 0.0, bool value = false);
+// fit_box of the one candidate `candidate`, which a search that asks it of
+// many places, one at a time, makes no list for.
+Found fit_one(const Stores& st, double W, double H, Pt candidate, const std::function<Box(Pt)>& box_at,
+              double pad = 2.0, bool avoid_lines = false, bool keep_off_marks = true, double edge = 0.0,
+              bool value = false);
 
 }  // namespace draw::placement

@@ -194,13 +194,15 @@ public:
     // cells), not every one of the figure: the answers are those of a scan
     // of all of them.
     // `fixed_marks`: the figure's marks before any leader is drawn.
-    // `forces`: the text boxes of the values placed so far.
+    // `forces`: the text boxes of the values placed so far; `grounds`:
+    // their white grounds, the boxes they added to the placed labels.
     Placer(RenderContext& ctx, Canvas& d, const std::vector<AxialLabel>& labels, double s, bool span,
-           const Leaders& leaders, const draw::placement::Indexed<Box>& forces, const std::vector<Box>& letters,
+           const Leaders& leaders, const draw::placement::Indexed<Box>& forces,
+           const draw::placement::Indexed<Box>& grounds, const std::vector<Box>& letters,
            const draw::placement::Indexed<draw::placement::Seg>& fixed_marks,
            const std::vector<AxialLabel>& bare = {})
         : ctx_(ctx), d_(d), labels_(labels), s_(s), span_(span), leaders_(leaders), forces_(forces),
-          letters_(letters), fixed_marks_(fixed_marks), sizes_(static_cast<std::size_t>(std::max(0.0, std::trunc(11.0 * s) - std::trunc(8.0 * s))) + 1),
+          grounds_(grounds), letters_(letters), fixed_marks_(fixed_marks), sizes_(static_cast<std::size_t>(std::max(0.0, std::trunc(11.0 * s) - std::trunc(8.0 * s))) + 1),
           blocked_(labels.size()), start_clear_(labels.size() * STARTS, -1), own_(labels.size()),
           own_turned_(labels.size()) {
         // (The members drawn without a value are bars the values keep off
@@ -322,7 +324,7 @@ public:
             const auto box_at = [&](Pt c) { return d_.turned_text_box(c, al.text, font); };
             for (const Pt& c : *kept_turned) {
                 if (!fits(box_at(c), true)) continue;
-                const draw::placement::Found f = draw::placement::fit_box(ctx_, d_.width(), d_.height(), {c}, box_at,
+                const draw::placement::Found f = draw::placement::fit_one(ctx_, d_.width(), d_.height(), c, box_at,
                                                                           3.0, false, true, 2.0 * s_, true);
                 if (f.free && fits(f.box, true) && !over_leader(grown(f.box, 2.0, 3.0)) && apart_from_texts(f.box) &&
                     nearest_own(k, {(f.box.x0 + f.box.x1) / 2.0, (f.box.y0 + f.box.y1) / 2.0}))
@@ -466,8 +468,10 @@ public:
                             first_slot != NO_SLOT ? &slot_of(k, first_slot + (anywhere ? FIRST_DIRS : 0) + di) : nullptr;
                         if (known != nullptr && (on_fixed_mark(*known, c, box_at) || *known == BLOCKED)) continue;
                         const draw::placement::Found f =
-                            draw::placement::fit_box(ctx_, d_.width(), d_.height(), {c}, box_at, 3.0, false, true,
-                                                     2.0 * ctx_.s);
+                            known != nullptr && labels_before_ != nullptr
+                                ? fit_off_fixed(c, box_at)
+                                : draw::placement::fit_one(ctx_, d_.width(), d_.height(), c, box_at, 3.0, false,
+                                                           true, 2.0 * ctx_.s);
                         if (!f.free) continue;
                         const Box bg = grown(f.box, 3.0, 2.0);
                         if (over_leader(bg) || !apart_from_texts(f.box) ||
@@ -513,8 +517,8 @@ public:
                     for (int turn = 0; turn < TURNS && fewest > 0; ++turn) {
                         const double th = 2.0 * std::numbers::pi * turn / TURNS;
                         const Pt c{from.x + std::cos(th) * r * s_, from.y - std::sin(th) * r * s_};
-                        const draw::placement::Found f = draw::placement::fit_box(
-                            ctx_, d_.width(), d_.height(), {c}, box_at, 3.0, false, true, 2.0 * ctx_.s);
+                        const draw::placement::Found f = draw::placement::fit_one(
+                            ctx_, d_.width(), d_.height(), c, box_at, 3.0, false, true, 2.0 * ctx_.s);
                         if (!f.free) continue;
                         const Box bg = grown(f.box, 3.0, 2.0);
                         if (over_leader(bg) || !apart_from_texts(f.box) || on_a_support(f.box) ||
@@ -563,19 +567,48 @@ public:
     bool on_fixed_mark(std::int8_t& known, Pt c, const std::function<Box(Pt)>& box_at) const {
         if (known == UNASKED) {
             if (!fixed_) {
+                // (Each store entered afresh, all at once: a store grown
+                // item by item keeps its cells apart, slower to look in,
+                // and these are asked of every place tried.)
                 fixed_.emplace();
                 fixed_->s = ctx_.s;
-                fixed_->marks = fixed_marks_;
-                fixed_->discs = ctx_.discs;
-                if (labels_before_ != nullptr) fixed_->placed = *labels_before_;
+                fixed_->marks = fixed_marks_.items();
+                fixed_->discs = ctx_.discs.items();
+                if (labels_before_ != nullptr) fixed_->placed = labels_before_->items();
             }
-            known = draw::placement::fit_box(*fixed_, d_.width(), d_.height(), {c}, box_at, 3.0, false, true,
-                                             2.0 * ctx_.s)
-                            .free
-                        ? OFF_MARKS
-                        : ON_MARK;
+            // (A place whose text runs into a text placed before the
+            // values, on its line, is never free either: those texts too
+            // stay put while the values are placed.)
+            const draw::placement::Found f = draw::placement::fit_one(*fixed_, d_.width(), d_.height(), c, box_at,
+                                                                      3.0, false, true, 2.0 * ctx_.s);
+            known = f.free && !draw::placement::runs_into(ctx_, f.box, false) ? OFF_MARKS : ON_MARK;
         }
         return known == ON_MARK;
+    }
+
+    // fit_box of a leader's place at c in the figure as it stands, for a
+    // place known off the fixed marks (on_fixed_mark), given after the
+    // labels before the values: its box is on no placed box and no mark
+    // where it is on no white ground of the values placed in the pass (the
+    // placed boxes past the labels before the values) and meets no leader
+    // of theirs (the marks past the fixed ones), as asked with a pad of 3
+    // px, on the marks grown by a pixel (times s) and 2 px (times s) off
+    // the edge.
+    draw::placement::Found fit_off_fixed(Pt c, const std::function<Box(Pt)>& box_at) const {
+        draw::placement::Found f = draw::placement::moved_inside(d_.width(), d_.height(), c, box_at, 2.0 * ctx_.s);
+        const Box& b = f.box;
+        constexpr double pad = 3.0;
+        // (overlap's sum is 0 where no box adds to it.)
+        const bool on_ground = grounds_.visit(grown(b, pad + 1.0, pad + 1.0), [&](std::uint32_t k) {
+            const Box& p = grounds_[k];
+            const double w = std::min(b.x1, p.x1) - std::max(b.x0, p.x0) + pad;
+            const double h = std::min(b.y1, p.y1) - std::max(b.y0, p.y0) + pad;
+            return w > 0.0 && h > 0.0 && w * h > 0.0;
+        });
+        // (A box of no area costs nothing on a mark.)
+        f.free = !on_ground && ((b.x1 - b.x0) * (b.y1 - b.y0) == 0.0 ||
+                                draw::placement::crossings(leaders_, grown(b, ctx_.s, ctx_.s), 1) == 0);
+        return f;
     }
 
     // Whether a value's box on a leader from `from` (off the fixed marks)
@@ -888,6 +921,7 @@ private:
     bool span_;
     const Leaders& leaders_;
     const draw::placement::Indexed<Box>& forces_;
+    const draw::placement::Indexed<Box>& grounds_;
     const draw::placement::Indexed<Box> letters_;
     draw::placement::Indexed<draw::placement::Seg> members_;  // the labels' members, in their order
     mutable std::vector<std::uint32_t> met_;                  // the marks a query met
@@ -978,9 +1012,11 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
     // The text boxes of the values placed in the pass, each inside its
     // background.
     draw::placement::Indexed<Box> forces;
+    // Their white grounds: the boxes the pass added to ctx.placed.
+    draw::placement::Indexed<Box> grounds;
     const auto placed_before = ctx.placed;
     const auto marks_before = ctx.marks;
-    Placer placer(ctx, d, labels, s, truss, leaders, forces, letters, marks_before, bare);
+    Placer placer(ctx, d, labels, s, truss, leaders, forces, grounds, letters, marks_before, bare);
     if (!truss && ctx.view && ctx.view_scene != nullptr) {
         // (As the support symbols are drawn: the joint's dot, the triangle
         // 13 px deep and 22 px wide, a roller's wheels 7 px more, the base
@@ -1008,6 +1044,7 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
     auto take = [&](std::size_t k, std::optional<Placed> p) {
         if (!p) return;
         ctx.placed.push_back(p->bg);
+        grounds.push_back(p->bg);
         forces.push_back(p->turned ? Box{p->bg.x0 + 2.0, p->bg.y0 + 3.0, p->bg.x1 - 2.0, p->bg.y1 - 3.0}
                                    : Box{p->bg.x0 + 3.0, p->bg.y0 + 2.0, p->bg.x1 - 3.0, p->bg.y1 - 2.0});
         if (p->leader) {
@@ -1023,6 +1060,7 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
     for (double size = std::trunc(11.0 * s); size >= std::trunc(8.0 * s) && !one_size; size -= 1.0) {
         ctx.placed = placed_before;
         forces.clear();
+        grounds.clear();
         plan.assign(labels.size(), std::nullopt);
         one_size = true;
         for (std::size_t k : by_length) {
@@ -1053,6 +1091,7 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
             ctx.marks = marks_before;
             leaders.clear();
             forces.clear();
+            grounds.clear();
             plan.assign(labels.size(), std::nullopt);
             for (std::size_t k : by_length) take(k, placer.beside(k, size, size));
             std::int64_t out = 0;
@@ -1076,6 +1115,7 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
         ctx.marks = marks_before;
         leaders.clear();
         forces.clear();
+        grounds.clear();
         ctx.placed = placed_before;
         plan.assign(labels.size(), std::nullopt);
         for (std::size_t k : by_length) {
@@ -1178,6 +1218,7 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
             ctx.marks = marks_before;
             leaders.clear();
             forces.clear();
+            grounds.clear();
             plan.assign(labels.size(), std::nullopt);
             for (std::size_t k : by_length) {
                 if (!first[k]) continue;
@@ -1238,7 +1279,7 @@ std::int64_t member_force_labels(RenderContext& ctx, Canvas& d, const std::vecto
             if (pass == 0) {
                 placer.labels_before(placed_by_rule);
             } else {
-                again.emplace(ctx, d, labels, s, truss, leaders, forces, letters, marks_before);
+                again.emplace(ctx, d, labels, s, truss, leaders, forces, grounds, letters, marks_before);
                 again->labels_before(placed_by_rule);
                 with = &*again;
             }
