@@ -40,7 +40,25 @@ LabelLayout::Choice LabelLayout::choose_in(std::size_t n, bool clear) {
     const Pending& q = pending[n];
     std::optional<Pt> fallback, far_off;
     bool far_off_along = false;  // whose leader runs along a member line
+    // (What is known of a place already, asked first: a place the tests
+    // below would turn down from what they know, asking nothing new, is
+    // passed over before its box is made.  Most of a crowded figure's
+    // places are, the fallback found.)
+    const auto known_out = [&](std::size_t i) {
+        const std::vector<std::uint16_t>& m = memo[n];
+        const std::size_t at = i * SIZES;
+        const std::uint16_t k = at < m.size() ? m[at] : 0;
+        if (fallback) {
+            if ((k & FREE_KNOWN) == 0) return false;
+            if ((k & FREE) == 0) return true;
+        }
+        const bool over = clear ? (k & FILL_KNOWN) != 0 : at_knee[n] || (k & OTHER_KNOWN) != 0;
+        if (!over) return false;
+        if (clear ? (k & FILL) != 0 : !at_knee[n] && (k & OTHER) != 0) return true;
+        return (k & SIDED_KNOWN) != 0 && (k & SIDED) == 0;
+    };
     for (std::size_t i = 0; i < q.places.size(); ++i) {
+        if (known_out(i)) continue;
         const auto& [distance, c] = q.places[i];
         const Box b = box_of(q, c);
         if (!inside(tier[n] == Tier::TIGHT ? tight_box(q, c, 0) : b)) continue;
