@@ -739,6 +739,19 @@ private:
         return (k & value) != 0;
     }
 
+    // What is known of label n at its place i and LABEL_SIZES[size] so far
+    // (the bits `known` sets), asking nothing.
+    std::uint16_t told(std::size_t n, std::size_t i, std::size_t size = 0) const {
+        const std::vector<std::uint16_t>& m = memo[n];
+        const std::size_t at = i * SIZES + size;
+        return at < m.size() ? m[at] : std::uint16_t{0};
+    }
+    // Whether what is known tells `bit`'s test fails (known, `value` unset).
+    static bool told_no(std::uint16_t k, std::uint16_t bit, std::uint16_t value) {
+        return (k & bit) != 0 && (k & value) == 0;
+    }
+    static bool told_yes(std::uint16_t k, std::uint16_t bit, std::uint16_t value) { return (k & value) != 0 && (k & bit) != 0; }
+
     // Whose a place reads as (figure_diagrams_layout_owned.cpp).
     bool own_side_of(std::optional<std::size_t> line, Pt c, Pt out_dir, double half_along);
     bool own_side(const std::string& member, Pt c, Pt out_dir, double half_along);
