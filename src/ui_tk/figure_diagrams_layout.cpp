@@ -378,7 +378,8 @@ std::vector<LabelLayout::Choice> LabelLayout::options(std::size_t n, double touc
             // side of its own, where on_label would be asked, and counted,
             // all the same.)
             const std::uint16_t k = told(n, i, size);
-            if (told_no(k, FREE_KNOWN, FREE) || (told_yes(k, FREE_KNOWN, FREE) && !at_knee[n] && told_yes(k, OTHER_KNOWN, OTHER)))
+            if (told_no(k, FREE_KNOWN, FREE) ||
+                (told_yes(k, FREE_KNOWN, FREE) && !at_knee[n] && told_yes(k, OTHER_KNOWN, OTHER)))
                 continue;
             const Box b = box_of(q, c, size);
             if (told_yes(k, FREE_KNOWN, FREE) && (at_knee[n] || told_no(k, OTHER_KNOWN, OTHER)) &&

@@ -750,7 +750,9 @@ private:
     static bool told_no(std::uint16_t k, std::uint16_t bit, std::uint16_t value) {
         return (k & bit) != 0 && (k & value) == 0;
     }
-    static bool told_yes(std::uint16_t k, std::uint16_t bit, std::uint16_t value) { return (k & value) != 0 && (k & bit) != 0; }
+    static bool told_yes(std::uint16_t k, std::uint16_t bit, std::uint16_t value) {
+        return (k & bit) != 0 && (k & value) != 0;
+    }
 
     // Whose a place reads as (figure_diagrams_layout_owned.cpp).
     bool own_side_of(std::optional<std::size_t> line, Pt c, Pt out_dir, double half_along);
