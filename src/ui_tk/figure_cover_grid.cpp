@@ -475,19 +475,28 @@ void CoverGrid::cover_quad(const Pt (&q)[4]) {
     const std::int64_t cx1 = std::min(cols_ - 1, static_cast<std::int64_t>(std::floor(std::min(b.x1, W_) / cell_)));
     const std::int64_t cy1 = std::min(rows_ - 1, static_cast<std::int64_t>(std::floor(std::min(b.y1, H_) / cell_)));
     // The edges' sides of a cell's middle: inside where it is on no edge's
-    // outer side (either winding).
-    for (std::int64_t cy = cy0; cy <= cy1; ++cy)
+    // outer side (either winding).  (Each edge's side, (r - p) x (c - p),
+    // is worked out as it always was, its terms along a row made once for
+    // the row; a cell found on both sides is passed over at once.)
+    double ex[4], ey[4], px[4], py[4], along[4];
+    for (int k = 0; k < 4; ++k) {
+        const Pt& p = q[k];
+        const Pt& r = q[(k + 1) % 4];
+        ex[k] = r.x - p.x, ey[k] = r.y - p.y, px[k] = p.x, py[k] = p.y;
+    }
+    for (std::int64_t cy = cy0; cy <= cy1; ++cy) {
+        const double y = (cy + 0.5) * cell_;
+        for (int k = 0; k < 4; ++k) along[k] = ex[k] * (y - py[k]);
         for (std::int64_t cx = cx0; cx <= cx1; ++cx) {
-            const Pt c{(cx + 0.5) * cell_, (cy + 0.5) * cell_};
+            const double x = (cx + 0.5) * cell_;
             bool pos = false, neg = false;
-            for (int k = 0; k < 4; ++k) {
-                const Pt& p = q[k];
-                const Pt& r = q[(k + 1) % 4];
-                const double cr = (r.x - p.x) * (c.y - p.y) - (r.y - p.y) * (c.x - p.x);
+            for (int k = 0; k < 4 && !(pos && neg); ++k) {
+                const double cr = along[k] - ey[k] * (x - px[k]);
                 pos = pos || cr > 0.0, neg = neg || cr < 0.0;
             }
             if (!(pos && neg)) cover_cell(cx, cy);
         }
+    }
 }
 
 bool CoverGrid::cells_covered(std::int64_t cx0, std::int64_t cy0, std::int64_t cx1, std::int64_t cy1) const {

@@ -40,7 +40,23 @@ LabelLayout::Choice LabelLayout::choose_in(std::size_t n, bool clear) {
     const Pending& q = pending[n];
     std::optional<Pt> fallback, far_off;
     bool far_off_along = false;  // whose leader runs along a member line
+    // (What is known of a place already, asked first: a place the tests
+    // below would turn down from what they know, asking nothing new, is
+    // passed over before its box is made.  Most of a crowded figure's
+    // places are, the fallback found.)
+    const auto known_out = [&](std::size_t i) {
+        const std::uint16_t k = told(n, i);
+        if (fallback) {
+            if ((k & FREE_KNOWN) == 0) return false;
+            if ((k & FREE) == 0) return true;
+        }
+        const bool over = clear ? (k & FILL_KNOWN) != 0 : at_knee[n] || (k & OTHER_KNOWN) != 0;
+        if (!over) return false;
+        if (clear ? (k & FILL) != 0 : !at_knee[n] && (k & OTHER) != 0) return true;
+        return told_no(k, SIDED_KNOWN, SIDED);
+    };
     for (std::size_t i = 0; i < q.places.size(); ++i) {
+        if (known_out(i)) continue;
         const auto& [distance, c] = q.places[i];
         const Box b = box_of(q, c);
         if (!inside(tier[n] == Tier::TIGHT ? tight_box(q, c, 0) : b)) continue;
@@ -108,6 +124,11 @@ bool LabelLayout::room_of(std::size_t n) {
                 i = q.sorted - 1;
                 continue;
             }
+            // (Passed over where its side or its freedom is known to fail:
+            // the tests before those ask nothing new.)
+            if (const std::uint16_t k = told(n, i, size);
+                told_no(k, SIDED_KNOWN, SIDED) || ((k & SIDED) != 0 && told_no(k, FREE_KNOWN, FREE)))
+                continue;
             const Box b = box_of(q, q.places[i].second, size);
             const double dx = std::max({b.x0 - q.source.x, 0.0, q.source.x - b.x1});
             const double dy = std::max({b.y0 - q.source.y, 0.0, q.source.y - b.y1});
@@ -352,7 +373,20 @@ std::vector<LabelLayout::Choice> LabelLayout::options(std::size_t n, double touc
         for (std::size_t i = 0; i < q.places.size(); ++i) {
             const auto& [distance, c] = q.places[i];
             if (distance > 110.0 * s || out.size() >= 64) break;
+            // (Passed over where what is known turns it down: not free, or
+            // over another's fill; or, inside, free and over none, on no
+            // side of its own, where on_label would be asked, and counted,
+            // all the same.)
+            const std::uint16_t k = told(n, i, size);
+            if (told_no(k, FREE_KNOWN, FREE) ||
+                (told_yes(k, FREE_KNOWN, FREE) && !at_knee[n] && told_yes(k, OTHER_KNOWN, OTHER)))
+                continue;
             const Box b = box_of(q, c, size);
+            if (told_yes(k, FREE_KNOWN, FREE) && (at_knee[n] || told_no(k, OTHER_KNOWN, OTHER)) &&
+                told_no(k, SIDED_KNOWN, SIDED)) {
+                if (inside(b)) ++probes;
+                continue;
+            }
             if (!inside(b) || !free_at(n, i, size) || other_at(n, i, size) || on_label(grow(b, -touch, -touch), n) ||
                 !sided_at(n, i, size))
                 continue;

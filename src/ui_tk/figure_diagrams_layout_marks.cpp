@@ -328,20 +328,6 @@ bool LabelLayout::out_of_glyph(Pt a, Pt b) {
     return through_glyph(a, b);
 }
 
-bool LabelLayout::covers(const Box& b) {
-    return covered.covers(b) || (note_covered && note_covered->covers(b));
-}
-
-// Measured at scale 1 and times s, so that a layout reads the same at
-// every scale.
-bool LabelLayout::inside(const Box& b) {
-    return view.width <= 0 || (b.x0 >= 0.0 && b.y0 >= 0.0 && b.x1 <= view.width && b.y1 <= view.height);
-}
-
-bool LabelLayout::meets(const Box& b, const Box& o) {
-    return b.x0 < o.x1 && o.x0 < b.x1 && b.y0 < o.y1 && o.y0 < b.y1;
-}
-
 // Free of everything but the other value labels.
 // The places tested so far (see the budget below): against the marks
 // (off the pixels certainly covered, each once), or against the values
@@ -385,11 +371,6 @@ bool LabelLayout::over_fill(const Box& box) {
     if (b.x1 <= b.x0 || b.y1 <= b.y0) return false;
     const Pt c{0.5 * (b.x0 + b.x1), 0.5 * (b.y0 + b.y1)};
     return fill_boxes.visit(b, [&](std::uint32_t k) { return meets_band_exactly(b, c, bands[k].fill); });
-}
-
-Box LabelLayout::box_of(const Pending& q, Pt c, std::size_t size) {
-    const Box& p = size == 0 ? q.probe : q.smaller[size - 1];
-    return Box{p.x0 + c.x - q.source.x, p.y0 + c.y - q.source.y, p.x1 + c.x - q.source.x, p.y1 + c.y - q.source.y};
 }
 
 // On another label or its leader.

@@ -682,9 +682,15 @@ private:
     std::vector<std::uint32_t> strokes_crossed(Pt a, Pt b);
     bool in_outline(Pt p);
     bool out_of_glyph(Pt a, Pt b);
-    bool covers(const Box& b);
-    bool inside(const Box& b);
-    static bool meets(const Box& b, const Box& o);
+    // (These four are asked of every place a search passes: defined here,
+    // where the search's own files inline them.)
+    bool covers(const Box& b) const { return covered.covers(b) || (note_covered && note_covered->covers(b)); }
+    // Measured at scale 1 and times s, so that a layout reads the same at
+    // every scale.
+    bool inside(const Box& b) const {
+        return view.width <= 0 || (b.x0 >= 0.0 && b.y0 >= 0.0 && b.x1 <= view.width && b.y1 <= view.height);
+    }
+    static bool meets(const Box& b, const Box& o) { return b.x0 < o.x1 && o.x0 < b.x1 && b.y0 < o.y1 && o.y0 < b.y1; }
     // Whether box b lies inside box o.
     static bool within(const Box& b, const Box& o) {
         return b.x0 >= o.x0 && b.y0 >= o.y0 && b.x1 <= o.x1 && b.y1 <= o.y1;
@@ -692,7 +698,10 @@ private:
     bool is_free(const Box& b);
     bool leader_on_member(Pt a, Pt b);
     bool over_fill(const Box& box);
-    Box box_of(const Pending& q, Pt c, std::size_t size = 0);
+    static Box box_of(const Pending& q, Pt c, std::size_t size = 0) {
+        const Box& p = size == 0 ? q.probe : q.smaller[size - 1];
+        return Box{p.x0 + c.x - q.source.x, p.y0 + c.y - q.source.y, p.x1 + c.x - q.source.x, p.y1 + c.y - q.source.y};
+    }
     bool on_label(const Box& b, std::size_t self, std::optional<std::size_t> also = std::nullopt);
     std::pair<Pt, Pt> drawn_at(const Pending& q, Pt c, std::size_t size);
     bool on_fill(const Pending& q, Pt c, std::size_t size);
@@ -728,6 +737,21 @@ private:
             k = static_cast<std::uint16_t>(k | bit | (yes ? value : 0));
         }
         return (k & value) != 0;
+    }
+
+    // What is known of label n at its place i and LABEL_SIZES[size] so far
+    // (the bits `known` sets), asking nothing.
+    std::uint16_t told(std::size_t n, std::size_t i, std::size_t size = 0) const {
+        const std::vector<std::uint16_t>& m = memo[n];
+        const std::size_t at = i * SIZES + size;
+        return at < m.size() ? m[at] : std::uint16_t{0};
+    }
+    // Whether what is known tells `bit`'s test fails (known, `value` unset).
+    static bool told_no(std::uint16_t k, std::uint16_t bit, std::uint16_t value) {
+        return (k & bit) != 0 && (k & value) == 0;
+    }
+    static bool told_yes(std::uint16_t k, std::uint16_t bit, std::uint16_t value) {
+        return (k & bit) != 0 && (k & value) != 0;
     }
 
     // Whose a place reads as (figure_diagrams_layout_owned.cpp).
