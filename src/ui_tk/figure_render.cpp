@@ -804,6 +804,22 @@ public:
         });
     }
 
+    // Gives up the sizes handed ahead that `wanted` says the drawing will
+    // not ask for (none taken yet): one not begun is not drawn, one being
+    // drawn stops at its next stop point, and one drawn is let go.
+    template <typename Wanted>
+    void give_up_unless(const Wanted& wanted) {
+        for (const auto& t : tries_) {
+            if (wanted(t->asked)) continue;
+            const std::lock_guard hold(t->mutex);
+            if (t->state == TryDrawn::queued || t->state == TryDrawn::done) {
+                t->state = TryDrawn::dropped;
+                t->drawn.reset();
+            }
+            t->stop.store(true);
+        }
+    }
+
     // The figure drawn at the size asked: as drawn ahead, or here.
     std::pair<std::unique_ptr<Canvas>, int> take(const TryAsked& asked, RenderContext* ctx) {
         for (const auto& t : tries_) {
@@ -955,6 +971,28 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
                          std::clamp(trunc_int(height * k), height, most_h)};
     };
     const std::int64_t first_missing = missing(ctx);
+    // The drawing of fw x fh on a canvas 1.25 times larger, to be brought
+    // back to it (brought_back_at, below), as it is handed ahead.
+    const auto brought_back_of = [&](int fw, int fh) {
+        RenderOptions brought_back = options;
+        brought_back.drawn_larger = 1.25;
+        return TryAsked{trunc_int(fw * 1.25), trunc_int(fh * 1.25), brought_back,
+                        std::pair{trunc_int(fw * s), trunc_int(fh * s)}, false};
+    };
+    // The sizes handed ahead that the drawing may still ask for: while it
+    // grows, any larger size and the drawing kept brought back (once it
+    // leaves nothing out, none); once grown, that one alone, where it is
+    // to be drawn (a few left out).
+    const auto give_up_unasked = [&](bool growing) {
+        const std::int64_t now = missing(ctx);
+        const bool brought_back = now > 0 && (growing || (options.document && now <= FEW_LEFT_OUT));
+        const TryAsked kept = brought_back_of(ctx.drawn_width, ctx.drawn_height);
+        drawn_ahead.give_up_unless([&](const TryAsked& a) {
+            if (now == 0) return false;
+            if (growing && !a.rows_at) return true;
+            return brought_back && a.same(kept);
+        });
+    };
     // The larger sizes the figure was drawn at, in the order tried.
     std::vector<std::pair<int, int>> grown;
     const double room = static_cast<double>(most_w) * most_h - static_cast<double>(width) * height;
@@ -980,6 +1018,7 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
             larger.drawn_height = h;
             const std::int64_t before = missing(ctx), now = missing(larger);
             if (now >= before) {
+                give_up_unasked(true);
                 // No better a little larger: once as large as it may be.
                 if (tries > 0) break;
                 k = k_most;
@@ -990,6 +1029,7 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
             drawn = std::move(again);
             ctx = std::move(larger);
             kept_w = w, kept_h = h;
+            give_up_unasked(true);
             if (now == 0) break;
             // (Kept as it is, it is drawn next on a larger canvas to be
             // brought back, below: drawn ahead while the loop tries on.)
@@ -1035,6 +1075,7 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
     // crowded frame's two dozen values at its knees and a letter or two
     // find room on a larger canvas brought back; a large frame's hundreds
     // would not, and are not drawn again.)
+    give_up_unasked(false);
     const int fit_w = ctx.drawn_width, fit_h = ctx.drawn_height;
     if (options.document && missing(ctx) > 0 && missing(ctx) <= FEW_LEFT_OUT)
         for (const double k : {1.25, 1.5})
