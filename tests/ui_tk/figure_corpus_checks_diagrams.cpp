@@ -1264,8 +1264,8 @@ CheckEndValueBands::CheckEndValueBands() : was(end_value_bands) { end_value_band
 CheckEndValueBands::~CheckEndValueBands() { end_value_bands = was; }
 
 std::string end_value_end_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s,
-                                 const std::vector<DiagramLabelRecord>& layout) {
-    if (!scene.diagram || !end_value_ends_checked()) return "";
+                                 const std::vector<DiagramLabelRecord>& layout, bool document) {
+    if (!scene.diagram || (document && !end_value_ends_checked())) return "";
     std::ostringstream out;
     const SceneDiagram& diag = *scene.diagram;
     const double amp = ordinate_scale(diag, s);
@@ -1358,18 +1358,15 @@ std::string end_value_end_faults(const Scene& scene, const View& view, const std
                     << (leader ? " (its leader's start)" : "") << " stands nearer the ordinate at its other end ("
                     << near_far / s << " px over s) than its own (" << near_own / s << ")\n";
         }
-        if (leader || !end_value_bands_checked()) continue;
-        const double to_own = gap(box, own->poly);
-        for (const Band& o : bands) {
-            if (o.m == own->m) continue;
-            double depth = 0.0;
-            for (const auto& [x, v] : o.m->points) depth = std::max(depth, std::fabs(v) * amp);
-            if (depth < 0.5) continue;
-            // (A member with the same value at that joint gives it too
-            // where its ordinate ends where this one's does, one in line
-            // with it, or goes within 60 degrees of its way, at a ridge:
-            // the eye reads the two as one.  At a knee, where the two
-            // ordinates go different ways, each stands by its own.)
+        if (leader || (document && !end_value_bands_checked())) continue;
+        // (A member with the same value at that joint gives it too
+        // where its ordinate ends where this one's does, one in line
+        // with it, or goes within 60 degrees of its way, at a ridge: the
+        // eye reads the two as one, and its band is this value's own too.
+        // At a knee, where the two ordinates go different ways, each
+        // stands by its own.  So is one in line that the value is given
+        // for, once for a run of members with the one value all along.)
+        const auto gives_it_too = [&](const Band& o) {
             const Pt oa = view.at_node(o.m->i), ob = view.at_node(o.m->j);
             const double Lo = std::hypot(ob.x - oa.x, ob.y - oa.y);
             const Pt to{(ob.x - oa.x) / Lo, (ob.y - oa.y) / Lo};
@@ -1386,11 +1383,17 @@ std::string end_value_end_faults(const Scene& scene, const View& view, const std
                                                    (a * b) >
                                                0.5;
                                 });
-            // (Nor one in line that the value is given for, once for a run
-            // of members with the one value all along.)
-            const bool run = constant && std::all_of(o.m->labels.begin(), o.m->labels.end(),
-                                                     [&](const DiagramLabel& l) { return l.text == mine.text; });
-            if (shared || run) continue;
+            return shared || (constant && std::all_of(o.m->labels.begin(), o.m->labels.end(),
+                                                      [&](const DiagramLabel& l) { return l.text == mine.text; }));
+        };
+        double to_own = gap(box, own->poly);
+        for (const Band& o : bands)
+            if (o.m != own->m && gives_it_too(o)) to_own = std::min(to_own, gap(box, o.poly));
+        for (const Band& o : bands) {
+            if (o.m == own->m) continue;
+            double depth = 0.0;
+            for (const auto& [x, v] : o.m->points) depth = std::max(depth, std::fabs(v) * amp);
+            if (depth < 0.5 || gives_it_too(o)) continue;
             // (Nor, along a beam, a member in line with its own at that
             // joint where its text stands wholly on its own member's side
             // of the joint: the joint parts the two spans' values.)
