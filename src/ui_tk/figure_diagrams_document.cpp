@@ -160,6 +160,27 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 return l.text == text && std::hypot(p.x - J.x, p.y - J.y) < 0.5;
             });
         };
+        // Whether member `name` gives the value `text` at joint J for a
+        // value whose ordinate ends at `tip` too, as the eye reads it: its
+        // ordinate ends there too (a member in line), or goes within 60
+        // degrees of its way (a ridge).  At a knee each stands by its own.
+        const auto gives_too = [&](const std::string& name, Pt J, const std::string& text, Pt tip) {
+            const auto found = member_of.find(name);
+            const DiagramMember* m = found == member_of.end() ? nullptr : found->second;
+            if (m == nullptr || view.node.count(m->i) == 0 || view.node.count(m->j) == 0) return false;
+            const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+            const double L = std::hypot(B.x - A.x, B.y - A.y);
+            if (L <= 0.0) return false;
+            const double own = std::hypot(tip.x - J.x, tip.y - J.y);
+            return std::any_of(m->labels.begin(), m->labels.end(), [&](const DiagramLabel& l) {
+                const Pt p = view.p(A.x + (B.x - A.x) * l.x / L, A.y + (B.y - A.y) * l.x / L);
+                if (l.text != text || std::hypot(p.x - J.x, p.y - J.y) >= 0.5) return false;
+                const Pt e{p.x - (B.y - A.y) / L * l.value * amp, p.y - (B.x - A.x) / L * l.value * amp};
+                if (std::hypot(e.x - tip.x, e.y - tip.y) < 3.0 * s) return true;
+                const double theirs = std::hypot(e.x - p.x, e.y - p.y);
+                return own < 0.5 || theirs < 0.5 || ((e.x - p.x) * (tip.x - J.x) + (e.y - p.y) * (tip.y - J.y)) / (own * theirs) > 0.5;
+            });
+        };
         std::vector<Pt> joint_points;
         box_grid::BoxGrid joint_grid(40.0 * std::max(s, 0.25));
         for (const auto& [key, q] : view.node) {
@@ -545,7 +566,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 if (band_kind.empty()) band_kind.assign(fills.size(), -1);
                 if (band_kind[k] < 0)
                     band_kind[k] = fill_member[k] == member || fill_member[k] == r.member   ? 0
-                                   : same_at(fill_member[k], *end_joint, r.text) ? 1
+                                   : gives_too(fill_member[k], *end_joint, r.text, tip) ? 1
                                                                                  : 2;
                 return band_kind[k];
             };
@@ -618,7 +639,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                         return false;
                     const double d = box_to_fill(t, k, within);
                     if (d > within) return false;
-                    if (same_at(fill_member[k], *end_joint, r.text)) nearest = std::min(nearest, d);
+                    if (gives_too(fill_member[k], *end_joint, r.text, tip)) nearest = std::min(nearest, d);
                     else others.push_back(d);
                     return false;
                 });
@@ -641,6 +662,33 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 const auto idx = core::num::parse_real(r.key.substr(r.key.rfind(':') + 1));
                 if (idx && *idx >= 0.0 && static_cast<std::size_t>(*idx) < own_member->labels.size())
                     own_label = &own_member->labels[static_cast<std::size_t>(*idx)];
+            }
+            // (An end value led to from its own band's outline, or given
+            // once for the flat run from its end, stands at that end's
+            // joint still, its station the end's; but for one whose
+            // ordinate's end stands in or on another member's band, in a
+            // knee's corner, which has the last resorts across that band.)
+            const auto tip_in_other = [&] {
+                const double by = 1.0 * s;
+                const Box at_tip{tip.x - by, tip.y - by, tip.x + by, tip.y + by};
+                return fill_grid.visit(at_tip, [&](std::uint32_t k) {
+                    return fill_member[k] != member && fill_member[k] != r.member && box_to_fill(at_tip, k, 0.0) <= 0.0;
+                });
+            };
+            if (!end_joint && line && own_label != nullptr && !tip_in_other()) {
+                const Pt A = view.at_node(own_member->i), B = view.at_node(own_member->j);
+                const double L = std::hypot(B.x - A.x, B.y - A.y);
+                const bool i_end = std::fabs(own_label->x) <= 1e-6 * L, j_end = std::fabs(own_label->x - L) <= 1e-6 * L;
+                const Pt J = view.p(i_end ? A : B);
+                const auto [P0, Q0] = *line;
+                if (L > 0.0 && i_end != j_end &&
+                    (std::hypot(P0.x - J.x, P0.y - J.y) < 0.5 || std::hypot(Q0.x - J.x, Q0.y - J.y) < 0.5) &&
+                    line_grid.visit({J.x - 1.0, J.y - 1.0, J.x + 1.0, J.y + 1.0}, [&](std::uint32_t k) {
+                        const auto& [P, Q] = member_lines[k];
+                        if (std::hypot(P.x - P0.x, P.y - P0.y) < 0.5 && std::hypot(Q.x - Q0.x, Q.y - Q0.y) < 0.5) return false;
+                        return std::hypot(P.x - J.x, P.y - J.y) < 0.5 || std::hypot(Q.x - J.x, Q.y - J.y) < 0.5;
+                    }))
+                    end_joint = J;
             }
             const bool given_once =
                 own_label != nullptr && std::all_of(own_member->labels.begin(), own_member->labels.end(),
@@ -699,7 +747,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                         return false;
                     // (Nor, for an end value, one with its value at that
                     // joint, given once for both.)
-                    if (!given_once && same_at(fill_member[k], *end_joint, r.text)) return false;
+                    if (!given_once && gives_too(fill_member[k], *end_joint, r.text, tip)) return false;
                     if (const double d = box_to_fill(t, k, bound); d <= bound) theirs.push_back(d);
                     return false;
                 });

@@ -323,7 +323,13 @@ bool LabelLayout::misread_end_value(std::size_t n, std::size_t i, std::size_t si
     const bool constant = q.member->labels.size() > 1 &&
                           std::all_of(q.member->labels.begin(), q.member->labels.end(),
                                       [&](const DiagramLabel& l) { return l.text == q.label->text; });
-    if (!constant && std::fabs(ts) > 2.0 * s && std::fabs(ts - L) > 2.0 * s) return false;
+    // (An end value given once for the flat run from its end, at the
+    // run's middle, is that end's still: its station is the end's.)
+    const Pt A = view.at_node(q.member->i), B = view.at_node(q.member->j);
+    const double length = std::hypot(B.x - A.x, B.y - A.y);
+    const bool at_i = std::fabs(ts) <= 2.0 * s || std::fabs(q.label->x) <= 1e-6 * length;
+    const bool at_j = std::fabs(ts - L) <= 2.0 * s || std::fabs(q.label->x - length) <= 1e-6 * length;
+    if (!constant && !at_i && !at_j) return false;
     const Box ink = place_text(q.drawn[size], q.places[i].second, "mm").box;
     const Box t = grow(ink, 0.5 * s, 0.5 * s);
     const double margin = 1.0 * s;
@@ -374,20 +380,10 @@ bool LabelLayout::misread_end_value(std::size_t n, std::size_t i, std::size_t si
         return other <= nearest + margin;
     };
     // Nor, by its ordinate, nearer its member's other end's ordinate than
-    // its own, where the two ends' values differ: a value over the middle
-    // of a short member, or slid along it toward its other end, reads as
-    // that end's.
+    // its own, where the two ends' values differ (both as measured and as
+    // drawn): a value over the middle of a short member, or slid along it
+    // toward its other end, reads as that end's.
     const auto nearer_other_end = [&](const Box& b) {
-        const bool at_i = std::fabs(ts) <= 2.0 * s;
-        const Pt A = view.at_node(q.member->i), B = view.at_node(q.member->j);
-        const double length = std::hypot(B.x - A.x, B.y - A.y);
-        const DiagramLabel* far = nullptr;
-        for (const DiagramLabel& l : q.member->labels)
-            if (std::fabs(at_i ? l.x - length : l.x) <= 1e-6 * length) far = &l;
-        if (far == nullptr || far->text == q.label->text) return false;
-        const Pt far_foot = at_i ? own.b : own.a;
-        const double by = (q.label->value >= 0.0 ? 1.0 : -1.0) * far->value * amp;
-        const Pt far_end{far_foot.x + q.out_dir.x * by, far_foot.y + q.out_dir.y * by};
         const auto to = [&](Pt a, Pt e) {
             if (detail::seg_hits_box(a, e, b)) return 0.0;
             const auto off = [&](Pt p) {
@@ -398,11 +394,39 @@ bool LabelLayout::misread_end_value(std::size_t n, std::size_t i, std::size_t si
                 d = std::min(d, detail::seg_distance(k, a, e));
             return d;
         };
-        return to(far_foot, far_end) <= to(foot, q.end) + margin;
+        const double mine = to(foot, q.end) + margin;
+        const DiagramLabel* far = nullptr;
+        for (const DiagramLabel& l : q.member->labels)
+            if (std::fabs(at_i ? l.x - length : l.x) <= 1e-6 * length) far = &l;
+        if (far != nullptr && far->text != q.label->text) {
+            const Pt far_foot = at_i ? own.b : own.a;
+            const double by = (q.label->value >= 0.0 ? 1.0 : -1.0) * far->value * amp;
+            const Pt far_end{far_foot.x + q.out_dir.x * by, far_foot.y + q.out_dir.y * by};
+            if (to(far_foot, far_end) <= mine) return true;
+        }
+        // (A value given once for its member and one in line with it, at
+        // the joint between, is either's: nor nearer that one's other end.)
+        if (!leaves_glyph[n] || in_line_with[n].empty()) return false;
+        const auto there = members_at.find(at_i ? q.member->i : q.member->j);
+        if (there == members_at.end()) return false;
+        for (const DiagramMember* o : there->second) {
+            if (o == q.member || !in_line(n, o->member)) continue;
+            const Pt oa = view.at_node(o->i), ob = view.at_node(o->j);
+            const double lo = std::hypot(ob.x - oa.x, ob.y - oa.y);
+            if (lo <= 0.0) continue;
+            const bool from_i = o->i == there->first;
+            for (const DiagramLabel& l : o->labels) {
+                if (std::fabs(from_i ? l.x - lo : l.x) > 1e-6 * lo || l.text == q.label->text) continue;
+                const Pt at = view.p(oa.x + (ob.x - oa.x) * l.x / lo, oa.y + (ob.y - oa.y) * l.x / lo);
+                const Pt e{at.x - (ob.y - oa.y) / lo * l.value * amp, at.y - (ob.x - oa.x) / lo * l.value * amp};
+                if (to(at, e) <= mine) return true;
+            }
+        }
+        return false;
     };
     const Box drawn = grow(place_text(q.whole[size], q.places[i].second, "mm").box, -1.0, -1.0);
-    if (!nearer_other(t) && (drawn.x1 <= drawn.x0 || drawn.y1 <= drawn.y0 || !nearer_other(drawn)) &&
-        !nearer_other_end(t))
+    if (!nearer_other(t) && !nearer_other_end(t) &&
+        (drawn.x1 <= drawn.x0 || drawn.y1 <= drawn.y0 || (!nearer_other(drawn) && !nearer_other_end(drawn))))
         return false;
     // (A place on a leader, which tells whose it is, keeps off the other
     // fills alone: asked last, a leader's search costs the most.)

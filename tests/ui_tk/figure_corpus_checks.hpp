@@ -203,11 +203,17 @@ struct LeadersOverFillsUnchecked {
     bool was;
 };
 
-// While one stands, each end value of a diagram is checked to stand
-// nearer its own end's ordinate than its member's other end's, or on a
-// leader from its own; QV_CORPUS_END_VALUE_ENDS=1 checks it everywhere.
-// (The generated corpus still has a few, placed by the layout's last
-// resorts.)
+// Each end value of a diagram is checked to stand nearer its own end's
+// ordinate than its member's other end's, or on a leader from its own,
+// and, drawn without a leader, nearer its own member's band than any
+// other's: in every figure as the viewer and the pages draw it, and in a
+// document figure as the PDF draws it while one of these stands (or
+// everywhere with QV_CORPUS_END_VALUE_ENDS=1).  (The generated corpus
+// still has two document figures that fail them: an arch's end value at
+// a joint whose leader starts on the background of the other member's
+// value there, which the check then reads as that value's, and a
+// frame's small end value given for the flat run from a knee that stands
+// a pixel nearer the column's band than its beam's.)
 bool end_value_ends_checked();
 struct CheckEndValueEnds {
     CheckEndValueEnds();
@@ -216,10 +222,10 @@ struct CheckEndValueEnds {
     CheckEndValueEnds& operator=(const CheckEndValueEnds&) = delete;
     bool was;
 };
-// And while one of these stands too, each diagram value drawn without a
-// leader (an end value, or one the same all along its member) is checked
-// to stand nearer its own member's band than any other's;
-// QV_CORPUS_END_VALUE_BANDS=1 checks it everywhere.
+// And a document figure's values drawn without a leader (an end value,
+// or one the same all along its member) are checked to stand nearer
+// their own member's band than any other's while one of these stands too
+// (or everywhere with QV_CORPUS_END_VALUE_BANDS=1).
 bool end_value_bands_checked();
 struct CheckEndValueBands {
     CheckEndValueBands();

@@ -165,14 +165,15 @@ std::string end_value_owner_faults(const Scene& scene, const View& view, const s
 // figure's leaders cross.
 std::string joint_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s,
                          const std::vector<DiagramLabelRecord>& layout, bool leaders);
-// Where end_value_ends_checked, each end value reads as the value at its
-// own end: nearer its own end's ordinate than its member's other end's
-// (where the two differ in text), or on a leader from its own end's
-// ordinate; and, without a leader and where end_value_bands_checked, no
+// Each end value reads as the value at its own end: nearer its own end's
+// ordinate than its member's other end's (where the two differ in text),
+// or on a leader from its own end's ordinate; and, without a leader, no
 // other member's band nearer it than its own (nor a value the same all
-// along its member).
+// along its member).  A `document` figure's values (as the PDF draws
+// them) are checked so only where end_value_ends_checked, and their
+// bands where end_value_bands_checked too.
 std::string end_value_end_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s,
-                                 const std::vector<DiagramLabelRecord>& layout);
+                                 const std::vector<DiagramLabelRecord>& layout, bool document);
 
 // --- the dimension chains (figure_corpus_checks_dimensions.cpp) --------------
 

@@ -1234,7 +1234,10 @@ namespace figure_corpus {
 // short member, or slid toward its other end, reads as that end's), or a
 // leader ties it to its own end's ordinate; and, without a leader, no
 // other member's band stands nearer its text than its own band does (but
-// a member's with the same value at that joint, given once for both).
+// a member's with the same value at that joint, given once for both, and
+// along a beam one in line with its own where the text stands wholly on
+// its own member's side of the joint).  An end value given once for a
+// flat run from its end is read by its ordinate at the run's middle.
 namespace {
 
 bool end_value_ends = false;
@@ -1261,8 +1264,8 @@ CheckEndValueBands::CheckEndValueBands() : was(end_value_bands) { end_value_band
 CheckEndValueBands::~CheckEndValueBands() { end_value_bands = was; }
 
 std::string end_value_end_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s,
-                                 const std::vector<DiagramLabelRecord>& layout) {
-    if (!scene.diagram || !end_value_ends_checked()) return "";
+                                 const std::vector<DiagramLabelRecord>& layout, bool document) {
+    if (!scene.diagram || (document && !end_value_ends_checked())) return "";
     std::ostringstream out;
     const SceneDiagram& diag = *scene.diagram;
     const double amp = ordinate_scale(diag, s);
@@ -1332,26 +1335,38 @@ std::string end_value_end_faults(const Scene& scene, const View& view, const std
         const auto [own_foot, own_tip] = ordinate(mine);
         const std::string end = i_end ? m.i : m.j;
         if (!constant && other != nullptr && other->text != mine.text) {
+            // (An end value the figure gives at the middle of a flat run
+            // from that end, the one value all along it, reads as the
+            // run's: its ordinate there, as long as its end's, is its own.
+            // Not a leader's start moved along its band's outline.)
+            Pt run_foot = own_foot, run_tip = own_tip;
+            const Pt pa = view.p(A), pb = view.p(B), src{r.source_x, r.source_y};
+            if (const double lp = std::hypot(pb.x - pa.x, pb.y - pa.y);
+                lp > 0.0 && std::hypot(src.x - own_tip.x, src.y - own_tip.y) > 1.0 * s) {
+                const double along = ((src.x - pa.x) * (pb.x - pa.x) + (src.y - pa.y) * (pb.y - pa.y)) / (lp * lp);
+                const Pt foot{pa.x + along * (pb.x - pa.x), pa.y + along * (pb.y - pa.y)};
+                if (along > 0.0 && along < 1.0 &&
+                    std::fabs(std::hypot(src.x - foot.x, src.y - foot.y) - std::hypot(own_tip.x - own_foot.x, own_tip.y - own_foot.y)) <=
+                        1.0 * s)
+                    run_foot = foot, run_tip = src;
+            }
             const auto [far_foot, far_tip] = ordinate(*other);
-            const double near_own = leader ? to_segment(leader->from, own_foot, own_tip) : box_to_segment(box, own_foot, own_tip);
+            const double near_own = leader ? to_segment(leader->from, run_foot, run_tip) : box_to_segment(box, run_foot, run_tip);
             const double near_far = leader ? to_segment(leader->from, far_foot, far_tip) : box_to_segment(box, far_foot, far_tip);
             if (near_far <= near_own)
                 out << "  the end value " << show(*text) << " of " << r.member << " at " << end
                     << (leader ? " (its leader's start)" : "") << " stands nearer the ordinate at its other end ("
                     << near_far / s << " px over s) than its own (" << near_own / s << ")\n";
         }
-        if (leader || !end_value_bands_checked()) continue;
-        const double to_own = gap(box, own->poly);
-        for (const Band& o : bands) {
-            if (o.m == own->m) continue;
-            double depth = 0.0;
-            for (const auto& [x, v] : o.m->points) depth = std::max(depth, std::fabs(v) * amp);
-            if (depth < 0.5) continue;
-            // (A member with the same value at that joint gives it too
-            // where its ordinate ends where this one's does, one in line
-            // with it, or goes within 60 degrees of its way, at a ridge:
-            // the eye reads the two as one.  At a knee, where the two
-            // ordinates go different ways, each stands by its own.)
+        if (leader || (document && !end_value_bands_checked())) continue;
+        // (A member with the same value at that joint gives it too
+        // where its ordinate ends where this one's does, one in line
+        // with it, or goes within 60 degrees of its way, at a ridge: the
+        // eye reads the two as one, and its band is this value's own too.
+        // At a knee, where the two ordinates go different ways, each
+        // stands by its own.  So is one in line that the value is given
+        // for, once for a run of members with the one value all along.)
+        const auto gives_it_too = [&](const Band& o) {
             const Pt oa = view.at_node(o.m->i), ob = view.at_node(o.m->j);
             const double Lo = std::hypot(ob.x - oa.x, ob.y - oa.y);
             const Pt to{(ob.x - oa.x) / Lo, (ob.y - oa.y) / Lo};
@@ -1368,11 +1383,30 @@ std::string end_value_end_faults(const Scene& scene, const View& view, const std
                                                    (a * b) >
                                                0.5;
                                 });
-            // (Nor one in line that the value is given for, once for a run
-            // of members with the one value all along.)
-            const bool run = constant && std::all_of(o.m->labels.begin(), o.m->labels.end(),
-                                                     [&](const DiagramLabel& l) { return l.text == mine.text; });
-            if (shared || run) continue;
+            return shared || (constant && std::all_of(o.m->labels.begin(), o.m->labels.end(),
+                                                      [&](const DiagramLabel& l) { return l.text == mine.text; }));
+        };
+        double to_own = gap(box, own->poly);
+        for (const Band& o : bands)
+            if (o.m != own->m && gives_it_too(o)) to_own = std::min(to_own, gap(box, o.poly));
+        for (const Band& o : bands) {
+            if (o.m == own->m) continue;
+            double depth = 0.0;
+            for (const auto& [x, v] : o.m->points) depth = std::max(depth, std::fabs(v) * amp);
+            if (depth < 0.5 || gives_it_too(o)) continue;
+            // (Nor, along a beam, a member in line with its own at that
+            // joint where its text stands wholly on its own member's side
+            // of the joint: the joint parts the two spans' values.)
+            if (!constant && (o.m->i == end || o.m->j == end)) {
+                const Pt J = view.p(view.at_node(end)), far = view.p(view.at_node(i_end ? m.j : m.i));
+                const Pt beyond = view.p(view.at_node(o.m->i == end ? o.m->j : o.m->i));
+                const double lm = std::hypot(far.x - J.x, far.y - J.y), lo = std::hypot(beyond.x - J.x, beyond.y - J.y);
+                const Pt d{(far.x - J.x) / lm, (far.y - J.y) / lm};
+                if (lm > 0.0 && lo > 0.0 && (d.x * (beyond.x - J.x) + d.y * (beyond.y - J.y)) / lo < -0.999 &&
+                    std::min({(box.x0 - J.x) * d.x + (box.y0 - J.y) * d.y, (box.x1 - J.x) * d.x + (box.y0 - J.y) * d.y,
+                              (box.x0 - J.x) * d.x + (box.y1 - J.y) * d.y, (box.x1 - J.x) * d.x + (box.y1 - J.y) * d.y}) >= 0.0)
+                    continue;
+            }
             // (A value given once for its whole member is read by where its
             // text stands as a whole: one centred over a short beam in a
             // narrow bay has its ends near the columns either side, however

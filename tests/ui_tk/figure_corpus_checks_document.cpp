@@ -126,7 +126,7 @@ std::string document_figure_faults(const sch::Figure& f) {
     }
     out << end_value_owner_faults(as_seen, view, ops, s, last.diagram_layout);
     out << joint_faults(as_seen, view, ops, s, last.diagram_layout, true);
-    out << end_value_end_faults(as_seen, view, ops, s, last.diagram_layout);
+    out << end_value_end_faults(as_seen, view, ops, s, last.diagram_layout, true);
     out << leader_over_fill_faults(as_seen, view, ops, s, last.diagram_layout);
     // A value on a leader stands within 120 px (times s) of its ordinate's
     // end, where it still reads as that ordinate's; and one whose leader
