@@ -452,8 +452,20 @@ void arms_layer(Pass& ps) {
             double shorter = 0.0;
             for (const Arm* o : group)
                 if (o->length < a.length) shorter = std::max(shorter, o->length);
-            const Pt mid = tick - (a.length - shorter) / 2.0 * a.u;
+            const double stretch = a.length - shorter;
+            const Pt mid = tick - stretch / 2.0 * a.u;
             for (const double side : {1.0, -1.0}) places.push_back(mid + side * (reach_along(a, n) + 4.0 * s) * n);
+            // (Then farther along that stretch either way, where it is long
+            // enough to hold the label a label's width off either end: a
+            // row high over a sloping truss's loads passes their labels
+            // near its middle and by its tick.)
+            const double half = reach_along(a, a.u) + 4.0 * s;
+            for (const double t : {0.25, 0.75, 0.125, 0.875}) {
+                const double back = t * stretch;
+                if (back < half || stretch - back < half) continue;
+                for (const double side : {1.0, -1.0})
+                    places.push_back(tick - back * a.u + side * (reach_along(a, n) + 4.0 * s) * n);
+            }
             return places;
         };
         std::stable_sort(group.begin(), group.end(), [](const Arm* x, const Arm* y) { return x->length < y->length; });
@@ -493,7 +505,19 @@ void arms_layer(Pass& ps) {
                     inside = inside && room;
                 }
                 if (!inside) continue;
-                const int faults = (runs_along_marks(ps, p, q, 5.0 * s) ? 2 : 0) + (meets_labels(ps, {{p, q}}, 1.0 * s) ? 1 : 0);
+                int faults = (runs_along_marks(ps, p, q, 5.0 * s) ? 2 : 0) + (meets_labels(ps, {{p, q}}, 1.0 * s) ? 1 : 0);
+                // (Worst, a row whose line meets a label at an arm's end:
+                // broken round it there, it would stop short of its tick,
+                // and the arm's length would not be shown.)
+                if (faults > 0)
+                    for (const Arm* a : group) {
+                        const DrawnArm d = arm_marks(a->P, a->F, n, off * s, s, a->open);
+                        const Pt tick = d.segs[0].second;
+                        if (meets_labels(ps, {{tick - 8.0 * s * a->u, tick}, d.segs[4]}, 1.0 * s)) {
+                            faults += 4;
+                            break;
+                        }
+                    }
                 if (faults == 0) {
                     const std::size_t fitting = off > 120.0 ? 0 : labels_fit(off * s, n);
                     if (!clear_row || fitting > most) clear_row = {off * s, n}, most = fitting;

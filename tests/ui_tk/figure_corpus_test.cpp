@@ -358,6 +358,13 @@ const OtherSeed OTHER_SEEDS[] = {
     {17, "generated beam 5 of seed 17 ", "moment_distribution", "from_displacement_method", 1, true},
     {17, "generated beam 6 of seed 17 ", "kani", "moment_area", 1, true},
     {18, "generated frame 10 of seed 18 ", "slope_deflection", "castigliano_deflection", 1, true},
+    // Sloping trusses on an inclined roller whose moments about the pinned
+    // end drew the roller's lever arm on a row high over the loads' labels:
+    // its length given at the smallest size off the row, by neither its
+    // line nor its tick, or its line broken at its tick round a joint's
+    // letter, short of the arm's length.
+    {9, "generated truss 3 of seed 9 ", "method_of_sections", "unit_load", 3},
+    {11, "generated truss 11 of seed 11 ", "equilibrium_matrix", "from_displacement_method", 3},
 };
 
 std::string other_seed_name(const ::testing::TestParamInfo<OtherSeed>& info) {
