@@ -154,6 +154,111 @@ double diagram_peak(const SceneDiagram& diag) {
     return peak;
 }
 
+double ordinate_scale(const View& view, const SceneDiagram& diag, double s) {
+    const double peak = diagram_peak(diag);
+    const double full = 46.0 * s / peak;
+    // (Two bands this far apart at least keep clear of each other.)
+    const double margin = 4.0 * s;
+    struct Line {
+        const DiagramMember* m;
+        Pt P, u, n;  // pixels: the first end, the way along, a positive ordinate's way
+        double length = 0.0, drawn = 0.0, depth = 0.0;  // model units; pixels; pixels at `full`
+    };
+    std::vector<Line> lines;
+    const std::vector<const DiagramMember*> members = detail::unique_members(diag);
+    lines.reserve(members.size());
+    for (const DiagramMember* m : members) {
+        if (m->i == m->j || m->points.empty()) continue;
+        const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+        const double L = std::hypot(B.x - A.x, B.y - A.y);
+        const Pt P = view.p(A), Q = view.p(B);
+        const double drawn = std::hypot(Q.x - P.x, Q.y - P.y);
+        if (L <= 0.0 || drawn <= 0.0) continue;
+        Line line{m, P, {(Q.x - P.x) / drawn, (Q.y - P.y) / drawn}, {}, L, drawn, 0.0};
+        // (band_line: a positive value stands on the member's left in the
+        // model, the pixels' y running down.)
+        line.n = {-(B.y - A.y) / L, -(B.x - A.x) / L};
+        for (const auto& [x, v] : m->points)
+            if (std::isfinite(v)) line.depth = std::max(line.depth, std::fabs(v) * full);
+        if (line.depth > 0.0) lines.push_back(line);
+    }
+    if (lines.size() < 2) return full;
+    box_grid::BoxGrid reach(40.0 * std::max(s, 0.25));
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const Line& a = lines[k];
+        const Pt Q{a.P.x + a.u.x * a.drawn, a.P.y + a.u.y * a.drawn};
+        reach.insert(static_cast<std::uint32_t>(k), grow(box_grid::span(a.P, Q), a.depth + margin, a.depth + margin));
+    }
+    // The largest reach of a band towards `way` at `x` along its member
+    // (model units; both sides of a jump there), in units of the quantity.
+    const auto reach_at = [](const Line& b, double x, Pt way) {
+        const auto& pts = b.m->points;
+        const double toward = b.n.x * way.x + b.n.y * way.y;
+        const auto of = [&](double v) { return std::isfinite(v) && v * toward > 0.0 ? std::fabs(v) : 0.0; };
+        const double tol = 1e-9 * b.length;
+        auto hi = std::lower_bound(pts.begin(), pts.end(), x - tol,
+                                   [](const std::pair<double, double>& p, double at) { return p.first < at; });
+        if (hi == pts.end()) return of(pts.back().second);
+        if (hi->first <= x + tol) {
+            double most = 0.0;
+            for (auto it = hi; it != pts.end() && it->first <= x + tol; ++it) most = std::max(most, of(it->second));
+            return most;
+        }
+        if (hi == pts.begin()) return of(hi->second);
+        const auto lo = std::prev(hi);
+        const double t = hi->first > lo->first ? (x - lo->first) / (hi->first - lo->first) : 0.0;
+        return of(lo->second + t * (hi->second - lo->second));
+    };
+    // Two members side by side (parallel or within 15 degrees of it,
+    // meeting at no joint and crossing nowhere) whose bands face each
+    // other: at every station of either, the two ordinates across the gap
+    // there, as drawn at `amp`, sum to less than the gap by the margin.
+    // (Between stations both ordinates and the gap run straight: the
+    // tightest place is a station.)
+    const double nearly = std::sin(15.0 * std::numbers::pi / 180.0);
+    double amp = full;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const Line& a = lines[k];
+        const Pt Q{a.P.x + a.u.x * a.drawn, a.P.y + a.u.y * a.drawn};
+        reach.visit(grow(box_grid::span(a.P, Q), a.depth + margin, a.depth + margin), [&](std::uint32_t id) {
+            const Line& b = lines[id];
+            if (id == k || a.m->i == b.m->i || a.m->i == b.m->j || a.m->j == b.m->i || a.m->j == b.m->j) return false;
+            const double across = a.u.x * b.u.y - a.u.y * b.u.x;
+            if (std::fabs(across) > nearly) return false;
+            // (Where the ray from a's station square to it meets b's line.)
+            const double den = a.n.x * b.u.y - a.n.y * b.u.x;
+            if (std::fabs(den) < 1e-12) return false;
+            // (Lines that cross: their crossing is no gap between bands.)
+            const auto side = [](const Line& l, Pt p) { return l.u.x * (p.y - l.P.y) - l.u.y * (p.x - l.P.x); };
+            const auto end_of = [](const Line& l) { return Pt{l.P.x + l.u.x * l.drawn, l.P.y + l.u.y * l.drawn}; };
+            if (side(b, a.P) * side(b, end_of(a)) < 0.0 && side(a, b.P) * side(a, end_of(b)) < 0.0) return false;
+            // (Members whose spans only touch end to end across, as the
+            // beams of neighbouring bays a storey apart do at a column,
+            // stand beside each other nowhere.)
+            const Pt bQ = end_of(b);
+            const double along0 = (b.P.x - a.P.x) * a.u.x + (b.P.y - a.P.y) * a.u.y;
+            const double along1 = (bQ.x - a.P.x) * a.u.x + (bQ.y - a.P.y) * a.u.y;
+            if (std::min(a.drawn, std::max(along0, along1)) - std::max(0.0, std::min(along0, along1)) <= 1.0) return false;
+            for (const auto& [x, v] : a.m->points) {
+                const Pt F{a.P.x + a.u.x * x * a.drawn / a.length, a.P.y + a.u.y * x * a.drawn / a.length};
+                const double t = ((b.P.x - F.x) * b.u.y - (b.P.y - F.y) * b.u.x) / den;
+                const Pt H{F.x + a.n.x * t, F.y + a.n.y * t};
+                const double w = (H.x - b.P.x) * b.u.x + (H.y - b.P.y) * b.u.y;
+                if (w < 0.0 || w > b.drawn) continue;
+                const double gap = std::fabs(t);
+                const Pt to_b{t >= 0.0 ? a.n.x : -a.n.x, t >= 0.0 ? a.n.y : -a.n.y};
+                const double own = reach_at(a, x, to_b), other = reach_at(b, w * b.length / b.drawn, {-to_b.x, -to_b.y});
+                if (own + other <= 0.0) continue;
+                amp = std::min(amp, (gap - margin) / (own + other));
+            }
+            return false;
+        });
+    }
+    // (Never below a quarter of the whole: two members drawn almost on
+    // each other keep bands that read.)
+    return std::max(amp, 0.25 * full);
+}
+
 namespace {
 
 // The opening of the corner between a member running from a joint at
@@ -283,11 +388,9 @@ bool pieces_meet(const std::vector<Convex>& a, const std::vector<Convex>& b, dou
 // end ordinate reaches it so); and a member meeting another straight on
 // at a joint where others meet it at an angle keeps its side of the
 // line square to it there, whatever its corners.
-KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double straight, double amp, bool crowded,
-                          bool lines = false) {
+KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double straight, double amp, double scale,
+                          bool crowded, bool lines = false) {
     const double peak = diagram_peak(diag);
-    // (The figure's scale, s: the peak stands 46 s pixels off its member.)
-    const double scale = amp * peak / 46.0;
     std::unordered_map<std::string, std::vector<const DiagramMember*>> at;
     const std::vector<const DiagramMember*> members = detail::unique_members(diag);
     for (const DiagramMember* m : members) {
@@ -513,7 +616,7 @@ struct FoundSides {
     const View* view;
     double ox, oy, scale;
     const SceneDiagram* diag;
-    double straight, amp;
+    double straight, amp, s;
     bool crowded, lines;
     KneeSides sides;
 };
@@ -523,16 +626,16 @@ thread_local std::vector<FoundSides> found_sides;
 
 bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
-KneeSides sides_once(const View& view, const SceneDiagram& diag, double straight, double amp, bool crowded,
+KneeSides sides_once(const View& view, const SceneDiagram& diag, double straight, double amp, double s, bool crowded,
                      bool lines = false) {
-    if (sides_kept == 0) return sides_at_joints(view, diag, straight, amp, crowded, lines);
+    if (sides_kept == 0) return sides_at_joints(view, diag, straight, amp, s, crowded, lines);
     for (const FoundSides& f : found_sides)
         if (f.view == &view && f.diag == &diag && same_bits(f.ox, view.ox) && same_bits(f.oy, view.oy) &&
             same_bits(f.scale, view.scale) && same_bits(f.straight, straight) && same_bits(f.amp, amp) &&
-            f.crowded == crowded && f.lines == lines)
+            same_bits(f.s, s) && f.crowded == crowded && f.lines == lines)
             return f.sides;
-    KneeSides out = sides_at_joints(view, diag, straight, amp, crowded, lines);
-    found_sides.push_back({&view, view.ox, view.oy, view.scale, &diag, straight, amp, crowded, lines, out});
+    KneeSides out = sides_at_joints(view, diag, straight, amp, s, crowded, lines);
+    found_sides.push_back({&view, view.ox, view.oy, view.scale, &diag, straight, amp, s, crowded, lines, out});
     return out;
 }
 
@@ -549,20 +652,20 @@ bool layouts_shared() { return layouts_share; }
 // through the joint square to it).  A value inside a member reads against
 // its band within its sectors (the layout's bands), and each band is
 // washed within them (band_cuts).
-KneeSides knee_sides(const View& view, const SceneDiagram& diag, double amp) {
-    return sides_once(view, diag, 0.25, amp, false);
+KneeSides knee_sides(const View& view, const SceneDiagram& diag, double amp, double s) {
+    return sides_once(view, diag, 0.25, amp, s, false);
 }
 
 // Every band is cut at each corner its member makes with another, however
 // shallow (an arch's joints too), where the other's band reaches into the
 // corner too: two bands never share a pixel at a joint, each reads as its
 // own member's, and one alone in its corner keeps its whole outline.
-CutSides band_cuts(const View& view, const SceneDiagram& diag, double amp) {
-    return sides_once(view, diag, 1e-6, amp, true);
+CutSides band_cuts(const View& view, const SceneDiagram& diag, double amp, double s) {
+    return sides_once(view, diag, 1e-6, amp, s, true);
 }
 
-CutSides lead_sides(const View& view, const SceneDiagram& diag, double amp) {
-    return sides_once(view, diag, 1e-6, amp, true, true);
+CutSides lead_sides(const View& view, const SceneDiagram& diag, double amp, double s) {
+    return sides_once(view, diag, 1e-6, amp, s, true, true);
 }
 
 CutSides cuts_of(const CutSides& leads) {
@@ -815,8 +918,7 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
     // a value label sits on its own band.
     if (ctx.collecting) return;
     const SceneDiagram& diag = *scene.diagram;
-    const double peak = diagram_peak(diag);
-    const double amp = 46.0 * s / peak;
+    const double amp = ordinate_scale(view, diag, s);
     const auto [pos, neg] = diagram_colors(ctx.palette, diag.quantity);
     const Rgb line_color = darker(pos);
     // Where members meet at an angle (a frame's knee, an arch's joint),
@@ -824,8 +926,8 @@ void diagram(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene
     // there that another band reaches into: no two bands overlap, and
     // each reads whole as its own member's, its outline closed along the
     // cut to the joint.
-    const auto knees = knee_sides(view, diag, amp);
-    const CutSides cut_at = band_cuts(view, diag, amp);
+    const auto knees = knee_sides(view, diag, amp, s);
+    const CutSides cut_at = band_cuts(view, diag, amp, s);
     const double width = std::max(1.0, std::floor(1.6 * s));
     struct Drawn {
         const DiagramMember* m;

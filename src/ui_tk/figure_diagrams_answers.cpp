@@ -92,9 +92,9 @@ const LeaderAnswers::Bands& bands_of(LeaderAnswers& answers, const View& view, c
         double peak = 0.0;
         for (const DiagramMember* m : unique_members(*scene.diagram))
             for (const auto& [x, v] : m->points) peak = std::max(peak, std::fabs(v));
-        const double amp = made.amp = peak > 0.0 ? 46.0 * s / std::max(peak, scene.diagram->peak) : 0.0;
+        const double amp = made.amp = peak > 0.0 ? ordinate_scale(view, *scene.diagram, s) : 0.0;
         // (Each cut at its joints as washed.)
-        made.leads = lead_sides(view, *scene.diagram, amp);
+        made.leads = lead_sides(view, *scene.diagram, amp, s);
         const CutSides cuts = cuts_of(made.leads);
         for (const DiagramMember* m : unique_members(*scene.diagram)) {
             if (view.node.count(m->i) == 0 || view.node.count(m->j) == 0 || m->points.empty()) continue;

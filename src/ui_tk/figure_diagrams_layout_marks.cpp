@@ -26,7 +26,7 @@ constexpr std::size_t PROBE_BUDGET_PER_LABEL = 500;
 }  // namespace
 
 LabelLayout::LabelLayout(const Scene& sc, const View& v, double scale, const RenderContext* given, LayoutKept* kept)
-    : scene(sc), view(v), s(scale), marks(given), diag(*sc.diagram), peak(diagram_peak(diag)), amp(46.0 * s / peak),
+    : scene(sc), view(v), s(scale), marks(given), diag(*sc.diagram), peak(diagram_peak(diag)), amp(ordinate_scale(view, diag, s)),
       grid_cell(40.0 * std::max(s, 0.25)),
       extent{0.0, 0.0, static_cast<double>(view.width), static_cast<double>(view.height)},
       line_grid(grid_cell, extent), taken_grid(grid_cell, extent), glyph_grid(grid_cell, extent),
@@ -109,8 +109,8 @@ LabelLayout::LabelLayout(const Scene& sc, const View& v, double scale, const Ren
     // ordinates' ends and back to the member at its last; or, where an
     // axial band is cut at a strut's foot, its strokes as the figure draws
     // them.
-    knee_sides_of = knee_sides(view, diag, amp);
-    const CutSides leads = lead_sides(view, diag, amp);
+    knee_sides_of = knee_sides(view, diag, amp, s);
+    const CutSides leads = lead_sides(view, diag, amp, s);
     const CutSides cuts = cuts_of(leads);
     const auto add_outline = [&](Pt a, Pt b) {
         if (std::hypot(b.x - a.x, b.y - a.y) <= 0.0) return;

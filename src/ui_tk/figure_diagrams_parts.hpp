@@ -80,6 +80,12 @@ inline bool box_within(const Box& b, Pt p, double r, bool strictly = false) {
 // The largest ordinate's value (at least 1e-12).
 double diagram_peak(const SceneDiagram& diag);
 
+// The diagram's pixels per unit of its quantity at the figure's scale `s`:
+// its largest ordinate 46 s px, but less where two members side by side
+// have bands facing each other across the gap between them, so that the
+// two keep clear of each other there (down to a quarter of that).
+double ordinate_scale(const View& view, const SceneDiagram& diag, double s);
+
 // The side of a member's band at a knee: points p with keep·(b × (p − J))
 // not negative, J the joint and b the bisector of the corner (pixels); or,
 // with `line`, the way a member runs from the joint whose line the end
@@ -96,8 +102,9 @@ using KneeSides = std::unordered_map<std::string, std::vector<KneeSide>>;
 // Each member's sides at the knees it meets (none for a member meeting
 // others only straight on, nor at a corner no other band shares with its
 // own; `amp` pixels per unit of the diagram's quantity, for the bands of
-// those turning to their members' other sides near a joint).
-KneeSides knee_sides(const View& view, const SceneDiagram& diag, double amp);
+// those turning to their members' other sides near a joint; `s` the
+// figure's scale).
+KneeSides knee_sides(const View& view, const SceneDiagram& diag, double amp, double s);
 
 // (detail::DiagramSidesKept.)
 using SidesKept = detail::DiagramSidesKept;
@@ -132,7 +139,7 @@ BandLine band_line(const View& view, const DiagramMember& m, double amp);
 // bands are each deeper than their own members are long (a crowded
 // frame's), which overlap along them.
 using CutSides = std::unordered_map<std::string, std::vector<KneeSide>>;
-CutSides band_cuts(const View& view, const SceneDiagram& diag, double amp);
+CutSides band_cuts(const View& view, const SceneDiagram& diag, double amp, double s);
 
 // The sides an end value's leader starts inside of (lead_at_cut): each
 // band's cuts (band_cuts), and where one band alone stands in a corner of
@@ -140,7 +147,7 @@ CutSides band_cuts(const View& view, const SceneDiagram& diag, double amp);
 // (`line`): a whole band's end ordinate reaches its neighbour's at a right
 // angle, on the neighbour's band's edge.  cuts_of(lead_sides(...)) are
 // band_cuts(...).
-CutSides lead_sides(const View& view, const SceneDiagram& diag, double amp);
+CutSides lead_sides(const View& view, const SceneDiagram& diag, double amp, double s);
 CutSides cuts_of(const CutSides& leads);
 
 // The outline strokes of a band cut at `sides` (band_cuts), as the

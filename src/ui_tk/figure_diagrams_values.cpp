@@ -144,7 +144,7 @@ double constant_station(const View& view, Pt A, Pt B, double length, const box_g
 std::vector<Pending> pending_values(const View& view, const SceneDiagram& diag, double s, const TextMeasurer& measurer,
                                     box_grid::BoxGrid& source_grid, const CutSides& leads, const Bands* bands) {
     const double peak = diagram_peak(diag);
-    const double amp = 46.0 * s / peak;
+    const double amp = ordinate_scale(view, diag, s);
     // (Measured once for each size and text: a large frame's values repeat
     // from bay to bay.)
     std::map<std::pair<double, std::string>, TextMetrics, std::less<>> measured, measured_whole;

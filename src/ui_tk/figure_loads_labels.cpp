@@ -3,6 +3,8 @@
 // free place, all in their short forms; and the force diagram's bands as
 // drawn, which those labels keep off.
 #include "ui_tk/figure_loads_parts.hpp"
+
+#include "ui_tk/figure_diagrams_parts.hpp"
 #include "ui_tk/figure_pass.hpp"
 
 #include "solution/scene_keys.hpp"
@@ -28,7 +30,7 @@ std::vector<std::vector<Pt>> diagram_fills(const Pass& ps) {
     for (const DiagramMember* m : unique_members(*ps.scene.diagram))
         for (const auto& [x, v] : m->points) peak = std::max(peak, std::fabs(v));
     if (peak <= 0.0) return out;
-    const double amp = 46.0 * ps.s / std::max(peak, ps.scene.diagram->peak);
+    const double amp = diagram_parts::ordinate_scale(ps.view, *ps.scene.diagram, ps.s);
     for (const DiagramMember* m : unique_members(*ps.scene.diagram)) {
         if (ps.view.node.count(m->i) == 0 || ps.view.node.count(m->j) == 0 || m->points.empty()) continue;
         const Pt A = ps.view.at_node(m->i), B = ps.view.at_node(m->j);

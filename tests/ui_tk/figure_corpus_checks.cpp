@@ -675,6 +675,7 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
     out << jump_side_faults(scene, view, ops, s, layout);
     out << end_value_owner_faults(scene, view, ops, s, layout);
     out << joint_faults(scene, view, ops, s, layout, false);
+    out << facing_band_faults(scene, view, s);
     out << end_value_end_faults(scene, view, ops, s, layout, false);
     out << dimension_faults(scene, view, ops, s);
     out << chain_value_faults(scene, view, ops, s);

@@ -165,6 +165,9 @@ std::string end_value_owner_faults(const Scene& scene, const View& view, const s
 // figure's leaders cross.
 std::string joint_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s,
                          const std::vector<DiagramLabelRecord>& layout, bool leaders);
+// Two members that meet at no joint and cross nowhere (a short storey's
+// beams, one over the other): their bands overlap nowhere.
+std::string facing_band_faults(const Scene& scene, const View& view, double s);
 // Each end value reads as the value at its own end: nearer its own end's
 // ordinate than its member's other end's (where the two differ in text),
 // or on a leader from its own end's ordinate; and, without a leader, no

@@ -5,6 +5,7 @@
 #include "figure_corpus_checks_detail.hpp"
 
 #include "core/numtext.hpp"
+#include "ui_tk/figure_diagrams_parts.hpp"
 #include "ui_tk/washed_bands.hpp"
 
 #include <algorithm>
@@ -57,8 +58,11 @@ double diagram_peak(const SceneDiagram& diag) {
 }
 
 // How many pixels a unit of the diagram's quantity stands for at scale
-// `s`, as the renderer draws its bands: its largest ordinate 46 px.
-double ordinate_scale(const SceneDiagram& diag, double s) { return 46.0 * s / diagram_peak(diag); }
+// `s`, as the renderer draws its bands (its largest ordinate 46 px, less
+// where two bands face each other across a narrow gap).
+double ordinate_scale(const SceneDiagram& diag, const View& view, double s) {
+    return ui_tk::figure_render::diagram_parts::ordinate_scale(view, diag, s);
+}
 
 // The diagram's members, each once, that have a length on the figure.
 std::vector<const DiagramMember*> drawn_members(const SceneDiagram& diag, const View& view) {
@@ -113,7 +117,7 @@ std::vector<Band> member_bands(const SceneDiagram& diag, const View& view, doubl
 // another at an angle, at the bisector of each corner it makes with its
 // neighbours round the joint (its own side of it), so that no two share a
 // pixel there.
-std::vector<Band> washed_bands(const SceneDiagram& diag, const View& view, double amp) {
+std::vector<Band> washed_bands(const SceneDiagram& diag, const View& view, double amp, double s) {
     std::vector<Band> bands = member_bands(diag, view, amp);
     std::vector<figure_test::JointBand> cut;
     for (const Band& b : bands) {
@@ -126,9 +130,8 @@ std::vector<Band> washed_bands(const SceneDiagram& diag, const View& view, doubl
         const Pt ord_b{b.poly[half].x - b.poly[half - 1].x, b.poly[half].y - b.poly[half - 1].y};
         cut.push_back({b.a, b.b, b.poly, depth, ord_a, ord_b});
     }
-    // (Within 2 px times the figure's scale, its largest value 46 px times
-    // it off its member.)
-    cut = figure_test::cut_at_joints(std::move(cut), 2.0 * amp * diagram_peak(diag) / 46.0);
+    // (Within 2 px times the figure's scale.)
+    cut = figure_test::cut_at_joints(std::move(cut), 2.0 * s);
     for (std::size_t k = 0; k < bands.size(); ++k) bands[k].poly = std::move(cut[k].poly);
     return bands;
 }
@@ -138,9 +141,9 @@ std::vector<Band> washed_bands(const SceneDiagram& diag, const View& view, doubl
 KneeEndsBesideTheirBands::KneeEndsBesideTheirBands(const Scene& scene, const View& view, double s)
     : view_(view), s_(s) {
     if (!scene.diagram) return;
-    amp_ = ordinate_scale(*scene.diagram, s);
+    amp_ = ordinate_scale(*scene.diagram, view, s);
     // (Its bands as washed, each cut at its joints.)
-    for (Band& b : washed_bands(*scene.diagram, view, amp_)) {
+    for (Band& b : washed_bands(*scene.diagram, view, amp_, s)) {
         members_.push_back(b.m);
         bands_.push_back(std::move(b.poly));
     }
@@ -244,7 +247,7 @@ std::string diagram_value_faults(const Scene& scene, const View& view, double s,
     if (!scene.diagram) return "";
     std::ostringstream out;
     const SceneDiagram& diag = *scene.diagram;
-    const double amp = ordinate_scale(diag, s);
+    const double amp = ordinate_scale(diag, view, s);
     std::map<std::string, int> meeting;  // joint -> members of the diagram there
     for (const DiagramMember* m : drawn_members(diag, view)) {
         ++meeting[m->i];
@@ -255,7 +258,7 @@ std::string diagram_value_faults(const Scene& scene, const View& view, double s,
     // member makes there: a label there reads as the member's by whose
     // band, as washed, it stands.
     const std::vector<Band> whole = member_bands(diag, view, amp);
-    std::vector<Band> bands = washed_bands(diag, view, amp);
+    std::vector<Band> bands = washed_bands(diag, view, amp, s);
     bands.erase(std::remove_if(bands.begin(), bands.end(), [](const Band& b) { return b.poly.size() < 3; }), bands.end());
     // An end value at a knee, where each end ordinate runs along or over
     // the other member's band, reads as its own member's beside its own
@@ -470,7 +473,7 @@ std::string over_fill_faults(const Scene& scene, const View& view, double s, con
     if (inner.x1 <= inner.x0 || inner.y1 <= inner.y0) return "";
     std::ostringstream out;
     const SceneDiagram& diag = *scene.diagram;
-    const double amp = ordinate_scale(diag, s);
+    const double amp = ordinate_scale(diag, view, s);
     const auto meets = [&](const std::vector<Pt>& poly) {
         if (to_polygon(centre_of(inner), poly) == 0.0) return true;
         for (std::size_t a = 0; a < poly.size(); ++a)
@@ -506,7 +509,7 @@ std::string over_fill_faults(const Scene& scene, const View& view, double s, con
     }
     // (Each band as washed, cut at its joints: a label over the part of
     // another's ordinates cut away stands over no fill of it.)
-    for (const Band& washed : washed_bands(diag, view, amp)) {
+    for (const Band& washed : washed_bands(diag, view, amp, s)) {
         const DiagramMember* m = washed.m;
         const std::vector<Pt>& band = washed.poly;
         if (band.size() < 3 || !meets(band)) continue;
@@ -731,7 +734,7 @@ std::string leader_over_fill_faults(const Scene& scene, const View& view, const 
     // none, the one among them whose axis holds most of its corners that
     // lie on one axis only.  (A column's band, narrow, has more corners
     // on the beam it meets at either end than on its own axis.)
-    const std::vector<Band> bands = member_bands(*scene.diagram, view, ordinate_scale(*scene.diagram, s));
+    const std::vector<Band> bands = member_bands(*scene.diagram, view, ordinate_scale(*scene.diagram, view, s));
     struct Wash {
         const std::vector<Pt>* poly;
         std::size_t run;
@@ -821,7 +824,7 @@ std::string jump_side_faults(const Scene& scene, const View& view, const std::ve
     if (!scene.diagram) return "";
     std::ostringstream out;
     const SceneDiagram& diag = *scene.diagram;
-    const double peak = diagram_peak(diag), amp = 46.0 * s / peak;
+    const double peak = diagram_peak(diag), amp = ordinate_scale(diag, view, s);
     for (const DiagramMember* m : dt::unique_members(diag)) {
         const Pt A = view.at_node(m->i), B = view.at_node(m->j);
         const double L = std::hypot(B.x - A.x, B.y - A.y);
@@ -892,8 +895,8 @@ std::string end_value_owner_faults(const Scene& scene, const View& view, const s
     if (!scene.diagram) return "";
     std::ostringstream out;
     const SceneDiagram& diag = *scene.diagram;
-    const double amp = ordinate_scale(diag, s);
-    const std::vector<Band> bands = washed_bands(diag, view, amp);
+    const double amp = ordinate_scale(diag, view, s);
+    const std::vector<Band> bands = washed_bands(diag, view, amp, s);
     // The distance from box b to a band (0 where they meet).
     const auto gap = box_to_polygon;
     // Whether member o gives the same value at joint J (a knee's moment,
@@ -1030,7 +1033,7 @@ std::string joint_faults(const Scene& scene, const View& view, const std::vector
     if (!scene.diagram) return "";
     std::ostringstream out;
     const SceneDiagram& diag = *scene.diagram;
-    const double amp = ordinate_scale(diag, s);
+    const double amp = ordinate_scale(diag, view, s);
     const std::vector<const DiagramMember*> members = drawn_members(diag, view);
     // Each joint's members there, with the way each runs from it, and each
     // one's ordinate at the joint.
@@ -1161,7 +1164,7 @@ std::string joint_faults(const Scene& scene, const View& view, const std::vector
             out << "  at " << joint << " two bands' washes overlap (" << twice << " px)\n";
     }
     // The end values at the knees.
-    const std::vector<Band> washed = washed_bands(diag, view, amp);
+    const std::vector<Band> washed = washed_bands(diag, view, amp, s);
     const std::vector<Leader> drawn_leaders = leaders_of(ops, s);
     for (const DiagramLabelRecord& r : layout) {
         if (r.left_out) continue;
@@ -1268,9 +1271,9 @@ std::string end_value_end_faults(const Scene& scene, const View& view, const std
     if (!scene.diagram || (document && !end_value_ends_checked())) return "";
     std::ostringstream out;
     const SceneDiagram& diag = *scene.diagram;
-    const double amp = ordinate_scale(diag, s);
+    const double amp = ordinate_scale(diag, view, s);
     // (Its bands as the figure washes them, each cut at its joints.)
-    std::vector<Band> bands = washed_bands(diag, view, amp);
+    std::vector<Band> bands = washed_bands(diag, view, amp, s);
     bands.erase(std::remove_if(bands.begin(), bands.end(), [](const Band& b) { return b.poly.size() < 3; }), bands.end());
     const std::vector<Leader> leaders = leaders_of(ops, s);
     // (The distance from a text's box to a band: 0 over it.)

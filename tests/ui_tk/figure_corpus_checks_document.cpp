@@ -126,6 +126,7 @@ std::string document_figure_faults(const sch::Figure& f) {
     }
     out << end_value_owner_faults(as_seen, view, ops, s, last.diagram_layout);
     out << joint_faults(as_seen, view, ops, s, last.diagram_layout, true);
+    out << facing_band_faults(as_seen, view, s);
     out << end_value_end_faults(as_seen, view, ops, s, last.diagram_layout, true);
     out << leader_over_fill_faults(as_seen, view, ops, s, last.diagram_layout);
     // A value on a leader stands within 120 px (times s) of its ordinate's

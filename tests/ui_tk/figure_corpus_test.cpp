@@ -365,6 +365,10 @@ const OtherSeed OTHER_SEEDS[] = {
     // letter, short of the arm's length.
     {9, "generated truss 3 of seed 9 ", "method_of_sections", "unit_load", 3},
     {11, "generated truss 11 of seed 11 ", "equilibrium_matrix", "from_displacement_method", 3},
+    // A two-storey bay whose storey is short against its span, with a
+    // large axial force in its lower beam: the bands of the two beams,
+    // facing each other across the panel, kept apart.
+    {11, "generated frame 4 of seed 11 ", "direct_stiffness", "castigliano_deflection", 18},
 };
 
 std::string other_seed_name(const ::testing::TestParamInfo<OtherSeed>& info) {

@@ -12,6 +12,7 @@
 #include "support/document_figures.hpp"
 #include "support/structures.hpp"
 #include "support/worked_solutions.hpp"
+#include "ui_tk/figure_diagrams_parts.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "ui_tk/washed_bands.hpp"
 
@@ -71,7 +72,7 @@ TEST(CrowdedBands, OutlineStaysWithinAPixelOfTheDiagramThroughFewerStations) {
             // the joint letters left out for room.)
             const View view(scene, canvas->width(), canvas->height() - band, z.s);
             const auto& ops = static_cast<const figure_test::RecordingCanvas&>(*canvas).ops;
-            const double amp = 46.0 * z.s / peak;
+            const double amp = ui_tk::figure_render::diagram_parts::ordinate_scale(view, *scene.diagram, z.s);
             const std::string at = " (" + scene.diagram->quantity + " at " + std::to_string(z.w) + " x " +
                                    std::to_string(z.h) + ", scale " + std::to_string(z.s) + ")";
             std::size_t stations = 0, drawn = 0;

@@ -154,3 +154,57 @@ TEST(DiagramLayouts, SharedAlikeDrawAsFoundAnew) {
 }
 
 }  // namespace
+
+namespace ordinates {
+
+using ui_tk::figure_render::DiagramMember;
+using ui_tk::figure_render::Scene;
+using ui_tk::figure_render::SceneDiagram;
+using ui_tk::figure_render::View;
+
+struct FacingCase {
+    const char* what;
+    double gap;                                          // metres between the beams, 10 px each at scale 1
+    double upper_from;                                   // where the upper beam starts along, metres
+    std::vector<std::pair<double, double>> lower, upper;  // (x, value), each beam 10 m long, i to j left to right
+    double s;
+    double expected;  // pixels per unit, by hand
+};
+
+// Two beams 10 m long one over the other (a positive value stands up off
+// a beam drawn left to right): where their bands face each other across
+// the gap, the two ordinates at any place sum to the gap less 4 px (times
+// the scale), the whole diagram drawn to that one scale; else its largest
+// value stands 46 px off its member.
+TEST(DiagramOrdinateScale, KeepsBandsFacingAcrossAGapApart) {
+    const FacingCase cases[] = {
+        // 62 px apart, 77 up off the lower, 30 down off the upper: at 46 px
+        // for 77, 64 px together; limited to (62 - 4) / (77 + 30).
+        {"facing", 6.2, 0.0, {{0, 77}, {10, 77}}, {{0, -30}, {10, -30}}, 1.0, 58.0 / 107.0},
+        {"facing at scale 2", 6.2, 0.0, {{0, 77}, {10, 77}}, {{0, -30}, {10, -30}}, 2.0, 116.0 / 107.0},
+        // The upper band up, away: the lower alone reaches 46 of 58 px.
+        {"the upper facing away", 6.2, 0.0, {{0, 77}, {10, 77}}, {{0, 30}, {10, 30}}, 1.0, 46.0 / 77.0},
+        {"the lower facing away", 6.2, 0.0, {{0, -77}, {10, -77}}, {{0, -30}, {10, -30}}, 1.0, 46.0 / 77.0},
+        // Side by side end to end, a storey apart: beside each other nowhere.
+        {"end to end", 6.2, 10.0, {{0, 77}, {10, 77}}, {{0, -30}, {10, -30}}, 1.0, 46.0 / 77.0},
+        // Half over each other: the overlap is as tight as the whole.
+        {"half over", 6.2, 5.0, {{0, 77}, {10, 77}}, {{0, -30}, {10, -30}}, 1.0, 58.0 / 107.0},
+        // 40 px apart, the lower rising 0 to 77, the upper falling -30 to 0:
+        // together 77 t + 30 (1 - t), most at the right end, 77: 36 / 77.
+        {"varying", 4.0, 0.0, {{0, 0}, {10, 77}}, {{0, -30}, {10, 0}}, 1.0, 36.0 / 77.0},
+        // 8 px apart: never below a quarter of 46 px for the largest.
+        {"almost on each other", 0.8, 0.0, {{0, 77}, {10, 77}}, {{0, -30}, {10, -30}}, 1.0, 0.25 * 46.0 / 77.0},
+    };
+    for (const FacingCase& c : cases) {
+        View view(Scene{}, 620, 330, c.s);
+        view.ox = 100.0, view.oy = 200.0, view.scale = 10.0 * c.s;
+        view.node = {{"A", {0.0, 0.0}}, {"B", {10.0, 0.0}}, {"C", {c.upper_from, c.gap}}, {"D", {c.upper_from + 10.0, c.gap}}};
+        SceneDiagram diag;
+        diag.quantity = "N";
+        diag.members = {DiagramMember{"AB", "A", "B", c.lower, {}}, DiagramMember{"CD", "C", "D", c.upper, {}},
+                        DiagramMember{"AC", "A", "C", {{0, 0}, {c.gap, 0}}, {}}};
+        EXPECT_NEAR(parts::ordinate_scale(view, diag, c.s), c.expected, 1e-9) << c.what;
+    }
+}
+
+}  // namespace ordinates

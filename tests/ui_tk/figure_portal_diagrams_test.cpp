@@ -30,6 +30,7 @@
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
 #include "support/worked_solutions.hpp"
+#include "ui_tk/figure_diagrams_parts.hpp"
 #include "ui_tk/figure_recording.hpp"
 #include "ui_tk/paged_layout.hpp"
 #include "ui_tk/washed_bands.hpp"
@@ -692,7 +693,7 @@ TEST_P(UnsharedCorners, KeepTheWholeBandToItsOrdinatesEnd) {
             });
             const auto& ops = static_cast<const figure_test::FontRecordingCanvas&>(*canvas).ops;
             const View view(scene, static_cast<int>(std::trunc(w * s)), static_cast<int>(std::trunc(h * s)), s);
-            const double amp = 46.0 * s / peak;
+            const double amp = ui_tk::figure_render::diagram_parts::ordinate_scale(view, *scene.diagram, s);
             // (The outlines: drawn darker than the positive wash.)
             const Rgb outline = detail::darker(detail::diagram_colors(Palette{}, scene.diagram->quantity).first);
             // Each member's arm at each of its joints: its way out from the
