@@ -1191,6 +1191,7 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
                 if (!off) return std::nullopt;
                 return std::move(off->second);
             };
+            ctx.found_marks.reset();
             if (last_ctx != nullptr) *last_ctx = std::move(ctx);
             return drawn;
         }
@@ -1219,6 +1220,9 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
             ctx = std::move(led);
         }
     }
+    // (What its passes found is kept for the drawings of it again within
+    // this call, not by the drawing handed out.)
+    ctx.found_marks.reset();
     if (last_ctx != nullptr) *last_ctx = std::move(ctx);
     return drawn;
 }
