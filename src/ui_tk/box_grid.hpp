@@ -153,10 +153,12 @@ private:
         const double v[] = {b.x0 / cell_, b.y0 / cell_, b.x1 / cell_, b.y1 / cell_};
         for (const double c : v)
             if (!std::isfinite(c) || std::fabs(c) > LIMIT) return false;
-        r.cx0 = static_cast<std::int64_t>(std::floor(std::min(v[0], v[2])));
-        r.cx1 = static_cast<std::int64_t>(std::floor(std::max(v[0], v[2])));
-        r.cy0 = static_cast<std::int64_t>(std::floor(std::min(v[1], v[3])));
-        r.cy1 = static_cast<std::int64_t>(std::floor(std::max(v[1], v[3])));
+        // (Within LIMIT cells: the floor worked out inline, as exactly as
+        // std::floor gives it, which is a call on the processors built for.)
+        r.cx0 = draw::placement::detail::floor_int(std::min(v[0], v[2]));
+        r.cx1 = draw::placement::detail::floor_int(std::max(v[0], v[2]));
+        r.cy0 = draw::placement::detail::floor_int(std::min(v[1], v[3]));
+        r.cy1 = draw::placement::detail::floor_int(std::max(v[1], v[3]));
         return r.count() <= MOST;
     }
     bool dense(std::int64_t cx, std::int64_t cy) const {

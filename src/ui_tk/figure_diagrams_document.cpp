@@ -148,13 +148,28 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         // Whether member `name` gives the value `text` at joint J too.
         std::map<std::string, const DiagramMember*> member_of;
         for (const DiagramMember* d : unique_members(*scene.diagram)) member_of.try_emplace(d->member, d);
-        const auto same_at = [&](const std::string& name, Pt J, const std::string& text) {
+        // Member `name` as drawn: its ends and length, none where it is not
+        // drawn or has no length.
+        struct DrawnMember {
+            const DiagramMember* m;
+            Pt A, B;
+            double L;
+        };
+        const auto drawn_member = [&](const std::string& name) -> std::optional<DrawnMember> {
             const auto found = member_of.find(name);
             const DiagramMember* m = found == member_of.end() ? nullptr : found->second;
-            if (m == nullptr || view.node.count(m->i) == 0 || view.node.count(m->j) == 0) return false;
+            if (m == nullptr || view.node.count(m->i) == 0 || view.node.count(m->j) == 0) return std::nullopt;
             const Pt A = view.at_node(m->i), B = view.at_node(m->j);
             const double L = std::hypot(B.x - A.x, B.y - A.y);
-            if (L <= 0.0) return false;
+            if (L <= 0.0) return std::nullopt;
+            return DrawnMember{m, A, B, L};
+        };
+        const auto same_at = [&](const std::string& name, Pt J, const std::string& text) {
+            const auto d = drawn_member(name);
+            if (!d) return false;
+            const DiagramMember* m = d->m;
+            const Pt A = d->A, B = d->B;
+            const double L = d->L;
             return std::any_of(m->labels.begin(), m->labels.end(), [&](const DiagramLabel& l) {
                 const Pt p = view.p(A.x + (B.x - A.x) * l.x / L, A.y + (B.y - A.y) * l.x / L);
                 return l.text == text && std::hypot(p.x - J.x, p.y - J.y) < 0.5;
@@ -165,12 +180,11 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         // ordinate ends there too (a member in line), or goes within 60
         // degrees of its way (a ridge).  At a knee each stands by its own.
         const auto gives_too = [&](const std::string& name, Pt J, const std::string& text, Pt tip) {
-            const auto found = member_of.find(name);
-            const DiagramMember* m = found == member_of.end() ? nullptr : found->second;
-            if (m == nullptr || view.node.count(m->i) == 0 || view.node.count(m->j) == 0) return false;
-            const Pt A = view.at_node(m->i), B = view.at_node(m->j);
-            const double L = std::hypot(B.x - A.x, B.y - A.y);
-            if (L <= 0.0) return false;
+            const auto d = drawn_member(name);
+            if (!d) return false;
+            const DiagramMember* m = d->m;
+            const Pt A = d->A, B = d->B;
+            const double L = d->L;
             const double own = std::hypot(tip.x - J.x, tip.y - J.y);
             return std::any_of(m->labels.begin(), m->labels.end(), [&](const DiagramLabel& l) {
                 const Pt p = view.p(A.x + (B.x - A.x) * l.x / L, A.y + (B.y - A.y) * l.x / L);

@@ -38,6 +38,29 @@ using namespace pass;
 // The layers and the entry points below call the primitives unqualified.
 using namespace detail;
 
+// What a render finds before its passes, which depends on the size it
+// draws at and not on how it places its labels: the scene as drawn at that
+// size and its marks (collect_marks), with what they were found for.
+struct FoundMarks {
+    const core::Value* scene_value = nullptr;
+    int W = 0, H = 0, rows_w = 0, rows_h = 0;
+    double s = 1.0;
+    bool document = false, in_rows = false, lead_across = false, notes_below = false;
+    std::vector<std::string> highlights;
+    std::shared_ptr<const Scene> scene;
+    bool scene_in_rows = false;
+    std::shared_ptr<const View> view;
+    draw::placement::Indexed<draw::placement::Seg> marks;
+    draw::placement::Indexed<draw::placement::Box> discs;
+    std::vector<std::pair<Pt, Pt>> reaction_shafts;
+    bool same(const core::Value* value, int w, int h, int rw, int rh, double scale, const RenderOptions& o,
+              const std::vector<std::string>& hl) const {
+        return scene_value == value && W == w && H == h && rows_w == rw && rows_h == rh && s == scale &&
+               document == o.document && in_rows == o.in_rows && lead_across == o.lead_across &&
+               notes_below == o.notes_below && highlights == hl;
+    }
+};
+
 namespace detail {
 
 void stop_point() {
@@ -530,17 +553,29 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
                                                   const CanvasFactory& make, RenderContext* last_ctx,
                                                   RenderOptions options, std::optional<std::pair<int, int>> asked = {},
                                                   bool letters_on_leaders = false,
-                                                  const std::set<std::string>& letters_first = {}) {
+                                                  const std::set<std::string>& letters_first = {},
+                                                  const std::shared_ptr<const FoundMarks>& found = nullptr) {
     const int W = trunc_int(width * s), H = trunc_int(height * s);
     const auto [rows_w, rows_h] = asked.value_or(std::pair{W, H});
-    Scene drawn = as_drawn(read_scene(scene_value), W, H, s);
-    const std::size_t joints = drawn.nodes.size();
-    const Scene scene = options.document && options.in_rows ? detail::drawn_rows(std::move(drawn), rows_w, rows_h, s)
-                                                            : std::move(drawn);
+    // (What a drawing of this size found before its passes, where given,
+    // is taken as found: the scene as drawn and its marks.)
+    const bool found_here = found && found->same(&scene_value, W, H, rows_w, rows_h, s, options, highlights);
+    std::shared_ptr<FoundMarks> made;
+    if (!found_here) {
+        made = std::make_shared<FoundMarks>();
+        Scene drawn = as_drawn(read_scene(scene_value), W, H, s);
+        const std::size_t joints = drawn.nodes.size();
+        made->scene = std::make_shared<const Scene>(options.document && options.in_rows
+                                                        ? detail::drawn_rows(std::move(drawn), rows_w, rows_h, s)
+                                                        : std::move(drawn));
+        // (Rows draw the joints their ends are at again.)
+        made->scene_in_rows = made->scene->nodes.size() > joints;
+    }
+    const std::shared_ptr<const FoundMarks> kept_found = found_here ? found : made;
+    const Scene& scene = *kept_found->scene;
     const std::set<std::string> hl(highlights.begin(), highlights.end());
     RenderContext ctx;
-    // (Rows draw the joints their ends are at again.)
-    ctx.in_rows = scene.nodes.size() > joints;
+    ctx.in_rows = kept_found->scene_in_rows;
     ctx.document = options.document;
     ctx.drawn_larger = options.drawn_larger;
     ctx.lead_across = options.lead_across;
@@ -550,13 +585,29 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
     ctx.view_scene = &scene;
     ctx.short_all = loads_by_name(scene);
     auto canvas = make(W, H);
-    collect_marks(ctx, scene, W, H, s, hl, canvas->measurer());
+    if (found_here) {
+        ctx.view = found->view;
+        ctx.marks = found->marks;
+        ctx.discs = found->discs;
+        ctx.reaction_shafts = found->reaction_shafts;
+    } else {
+        collect_marks(ctx, scene, W, H, s, hl, canvas->measurer());
+        made->scene_value = &scene_value;
+        made->W = W, made->H = H, made->rows_w = rows_w, made->rows_h = rows_h, made->s = s;
+        made->document = options.document, made->in_rows = options.in_rows;
+        made->lead_across = options.lead_across, made->notes_below = options.notes_below;
+        made->highlights = highlights;
+        made->view = ctx.view;
+        made->marks = ctx.marks;
+        made->discs = ctx.discs;
+        made->reaction_shafts = ctx.reaction_shafts;
+    }
     // The marks depend on nothing a pass drawn again changes (the
     // reactions' size, the rings kept off the letters): they are found once
     // for every pass of this size.
-    const draw::placement::Indexed<draw::placement::Seg> marks = ctx.marks;
-    const draw::placement::Indexed<draw::placement::Box> discs = ctx.discs;
-    const std::vector<std::pair<Pt, Pt>> reaction_shafts = ctx.reaction_shafts;
+    const draw::placement::Indexed<draw::placement::Seg>& marks = kept_found->marks;
+    const draw::placement::Indexed<draw::placement::Box>& discs = kept_found->discs;
+    const std::vector<std::pair<Pt, Pt>>& reaction_shafts = kept_found->reaction_shafts;
     stop_point();
     // Where a load label needs the short labels, the pass places them all
     // again in their short form, from where it stood before the first.
@@ -658,9 +709,11 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
         }
         ctx.flat = drawn_flat(x_hi - x_lo, y_hi - y_lo);
     }
-    // The scene ends here: its view is not kept past it.
+    // The scene ends here: its view is not kept past it (but with what
+    // was found before the passes, for a drawing of it again).
     ctx.view_scene = nullptr;
     ctx.view.reset();
+    ctx.found_marks = kept_found;
     if (last_ctx != nullptr) *last_ctx = std::move(ctx);
     return {std::move(canvas), band};
 }
@@ -678,6 +731,8 @@ struct BandsAsked {
     std::set<std::string> letters_first;
     std::vector<std::string> letters_on_bands;
     std::int64_t left_out = 0;
+    // What its render found before its passes (RenderContext::found_marks).
+    std::shared_ptr<const FoundMarks> found;
 };
 
 // How many labels still left out are few enough for a figure to be drawn
@@ -708,7 +763,7 @@ std::optional<std::pair<RenderContext, std::pair<std::unique_ptr<Canvas>, int>>>
         stop_point();
         RenderContext again;
         auto drawn_again = render_at(scene_value, kept.w, kept.h, kept.s, highlights, make, &again, kept.options,
-                                     kept.rows_at, kept.letters_on_leaders, first);
+                                     kept.rows_at, kept.letters_on_leaders, first, kept.found);
         if (labels_left_out(again) <= kept.left_out && again.letters_on_bands.size() < kept.letters_on_bands.size())
             return std::pair{std::move(again), std::move(drawn_again)};
         const std::size_t had = first.size();
@@ -1094,8 +1149,8 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
             const std::set<std::string> first =
                 round == 0 ? std::set<std::string>{}
                            : std::set<std::string>(ctx.letters_missed.begin(), ctx.letters_missed.end());
-            auto again =
-                render_at(scene_value, kept_w, kept_h, s, highlights, make, &led, kept_options, kept_asked, true, first);
+            auto again = render_at(scene_value, kept_w, kept_h, s, highlights, make, &led, kept_options, kept_asked,
+                                   true, first, ctx.found_marks);
             if (missing(led) > missing(ctx) ||
                 (missing(led) == missing(ctx) && led.letters_shrunk >= ctx.letters_shrunk))
                 continue;
@@ -1125,7 +1180,7 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
     if (options.document && !ctx.letters_on_bands.empty() && ctx.letters_on_bands.size() <= FEW_ON_BANDS &&
         missing(ctx) <= FEW_LEFT_OUT) {
         BandsAsked asked{kept_w, kept_h, s, kept_options, kept_asked, ctx.letters_on_leaders, ctx.letters_first,
-                         ctx.letters_on_bands, missing(ctx)};
+                         ctx.letters_on_bands, missing(ctx), ctx.found_marks};
         if (later != nullptr && later->scene && missing(ctx) == 0) {
             // (Nothing after these rounds runs for a drawing that leaves
             // nothing out.)
@@ -1136,6 +1191,7 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
                 if (!off) return std::nullopt;
                 return std::move(off->second);
             };
+            ctx.found_marks.reset();
             if (last_ctx != nullptr) *last_ctx = std::move(ctx);
             return drawn;
         }
@@ -1164,6 +1220,9 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
             ctx = std::move(led);
         }
     }
+    // (What its passes found is kept for the drawings of it again within
+    // this call, not by the drawing handed out.)
+    ctx.found_marks.reset();
     if (last_ctx != nullptr) *last_ctx = std::move(ctx);
     return drawn;
 }

@@ -264,6 +264,7 @@ private:
 // What a document diagram's leader searches found in one drawing, kept
 // for its later tries (figure_diagrams_document.cpp).
 struct LeaderAnswers;
+struct FoundMarks;
 
 struct RenderContext : draw::placement::Stores {
     Palette palette;
@@ -374,6 +375,9 @@ struct RenderContext : draw::placement::Stores {
     std::shared_ptr<const View> view;
     // Shared by the copies a diagram's tries draw on: see LeaderAnswers.
     std::shared_ptr<LeaderAnswers> leader_answers;
+    // What the render that drew this found before its passes (the scene
+    // as drawn and its marks), for a drawing of it again at its size.
+    std::shared_ptr<const FoundMarks> found_marks;
 };
 
 // ---------------------------------------------------------------------------

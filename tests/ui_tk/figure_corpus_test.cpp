@@ -337,7 +337,9 @@ TEST_P(GeneratedCorpusOtherSeed, TheLabelsSitBesideTheirMarks) {
         ASSERT_TRUE(doc) << why;
         for (double s : GENERATED_SCALES) EXPECT_EQ(figure_faults(c, s, true), "") << c.name << " at scale " << s;
 #if !defined(__SANITIZE_ADDRESS__)
-        if (o.document) EXPECT_EQ(document_faults(by_method(st.name, c.model, c.us, o.method, o.deflection)), "") << c.name;
+        if (o.document) {
+            EXPECT_EQ(document_faults(by_method(st.name, c.model, c.us, o.method, o.deflection)), "") << c.name;
+        }
 #endif
     }
     EXPECT_TRUE(found) << o.name;

@@ -680,7 +680,9 @@ TEST(TrussForceFigures, ADocumentDrawsALongTrussInPartsThatLeaveNoLabelOut) {
                 std::int64_t left_out = 0;
                 const Drawing d = document_drawing(*parts[k], &left_out);
                 EXPECT_EQ(left_out, 0) << d.where << ", part " << k + 1 << " of " << parts.size();
-                if (f->kind == "member_force") EXPECT_EQ(member_force_faults(d), "");
+                if (f->kind == "member_force") {
+                    EXPECT_EQ(member_force_faults(d), "");
+                }
                 for (const Op* op : texts_of(d.ops))
                     EXPECT_EQ(op->text.find("left out"), std::string::npos) << op->text;
                 // Each part stands on a page.
@@ -809,15 +811,18 @@ TEST_P(LongTrussDocument, EveryFigureLeavesNothingOut) {
                 for (const Op* op : texts_of(d.ops)) texts.insert(op->text);
                 std::set<std::string> panels;  // the lengths along the span
                 for (const SceneDimension& dim : whole.dimensions) {
-                    if (dim.axis == "y") EXPECT_EQ(texts.count(dim.label), 1u) << d.where << ": the height " << dim.label;
+                    if (dim.axis == "y") {
+                        EXPECT_EQ(texts.count(dim.label), 1u) << d.where << ": the height " << dim.label;
+                    }
                     if (dim.axis == "x") panels.insert(dim.label);
                 }
-                if (!panels.empty() && parts.size() > 1)
+                if (!panels.empty() && parts.size() > 1) {
                     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
                         return std::any_of(panels.begin(), panels.end(), [&](const std::string& l) {
                             return t.size() >= l.size() && t.compare(t.size() - l.size(), std::string::npos, l) == 0;
                         });
                     })) << d.where << ": the panels' lengths";
+                }
                 std::map<std::string, Pt> whole_at, part_at;
                 for (const SceneNode& n : whole.nodes) whole_at[n.key] = {n.x, n.y};
                 for (const SceneNode& n : d.scene.nodes) part_at[n.key] = {n.x, n.y};
@@ -833,7 +838,9 @@ TEST_P(LongTrussDocument, EveryFigureLeavesNothingOut) {
                 for (const SceneMember& m : d.scene.members) members.insert(m.key), holds |= about.count(m.key) != 0;
                 for (const SceneNode& n : d.scene.nodes) joints.insert(n.key), holds |= about.count(n.key) != 0;
                 // (A figure about a member draws the part that holds it.)
-                if (!about.empty() && parts.size() > 1) EXPECT_TRUE(holds) << d.where << ", part " << k + 1;
+                if (!about.empty() && parts.size() > 1) {
+                    EXPECT_TRUE(holds) << d.where << ", part " << k + 1;
+                }
             }
             for (const std::string& h : about) EXPECT_EQ(members.count(h), 1u) << "\"" << f->caption << "\" draws " << h;
             // A figure about a member or a joint draws it.
@@ -842,8 +849,12 @@ TEST_P(LongTrussDocument, EveryFigureLeavesNothingOut) {
                                                 [&](const SceneMember& m) { return m.key == h; });
                 const bool joint = std::any_of(whole.nodes.begin(), whole.nodes.end(),
                                                [&](const SceneNode& n) { return n.key == h; });
-                if (member) EXPECT_EQ(members.count(h), 1u) << "\"" << f->caption << "\" draws " << h;
-                if (joint) EXPECT_EQ(joints.count(h), 1u) << "\"" << f->caption << "\" draws " << h;
+                if (member) {
+                    EXPECT_EQ(members.count(h), 1u) << "\"" << f->caption << "\" draws " << h;
+                }
+                if (joint) {
+                    EXPECT_EQ(joints.count(h), 1u) << "\"" << f->caption << "\" draws " << h;
+                }
             }
         }
     }
@@ -948,7 +959,9 @@ TEST_P(TrussRowsSweep, EveryFigureOfTheDocumentHoldsItsLabels) {
             for (const Op* op : texts_of(d.ops))
                 EXPECT_EQ(op->text.find("left out"), std::string::npos) << d.where << ": " << op->text;
             EXPECT_LE(pl::FigureBlock(parts[k]).h(), 800) << d.where;
-            if (f->kind == "member_force") EXPECT_EQ(member_force_faults(d) + edge_faults(d), "") << "part " << k + 1;
+            if (f->kind == "member_force") {
+                EXPECT_EQ(member_force_faults(d) + edge_faults(d), "") << "part " << k + 1;
+            }
         }
     }
 }
@@ -1000,7 +1013,9 @@ TEST(TrussForceFigures, AWindowFigureOfALongTrussGivesItsSupportsReactionsAndLoa
                 }
                 for (const SceneSupport& sup : scene.supports) EXPECT_EQ(texts.count(sup.node), 1u) << sup.node;
                 for (const SceneReaction& r : scene.reactions)
-                    if (r.value && r.label) EXPECT_EQ(texts.count(*r.label), 1u) << *r.label << ": " << all;
+                    if (r.value && r.label) {
+                        EXPECT_EQ(texts.count(*r.label), 1u) << *r.label << ": " << all;
+                    }
 
                 // The values each label is given: by itself ("P3 = 10.00
                 // kN"), in a list ("P1, P4, … P58 = 15.00 kN") or a run.
