@@ -579,19 +579,54 @@ std::vector<Pt> LabelLayout::clear_leads(const std::vector<bool>& beside) {
             }
         }
         std::stable_sort(starts.begin(), starts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        // (An end value's start nearer its own ordinate than the ordinate
+        // at its member's other end: farther along, it would read as that
+        // end's.  A value the same all along its member is the whole
+        // member's.)
+        const Pt A = view.at_node(q.member->i), B = view.at_node(q.member->j);
+        const Pt pa = view.p(A), pb = view.p(B);
+        const double run = std::hypot(pb.x - pa.x, pb.y - pa.y), L = std::hypot(B.x - A.x, B.y - A.y);
+        const auto& labels = q.member->labels;
+        const bool constant = std::all_of(labels.begin(), labels.end(), [&](const DiagramLabel& l) { return l.text == q.label->text; });
+        const bool at_i = std::fabs(q.label->x) <= 1e-6 * L, at_j = std::fabs(q.label->x - L) <= 1e-6 * L;
+        const auto& points = q.member->points;
+        const bool ended = !constant && run > 0.0 && L > 0.0 && !points.empty() && at_i != at_j;
+        // (The other end's ordinate: a positive value off its member's
+        // left in the model, the pixels' y running down.)
+        const Pt far_foot = at_i ? pb : pa;
+        const double far_value = ended ? (at_i ? points.back().second : points.front().second) : 0.0;
+        const Pt far_tip{far_foot.x - (ended ? (B.y - A.y) / L : 0.0) * far_value * amp,
+                         far_foot.y - (ended ? (B.x - A.x) / L : 0.0) * far_value * amp};
+        const Pt own_foot = at_i ? pa : pb;
+        const auto by_own_end = [&](Pt p) {
+            return !ended || detail::seg_distance(p, own_foot, q.end) < detail::seg_distance(p, far_foot, far_tip);
+        };
+        // (Pixels across its member's line, signed: one side positive.)
+        const auto side_of_own = [&](Pt c) {
+            return run > 0.0 ? ((pb.x - pa.x) * (c.y - pa.y) - (pb.y - pa.y) * (c.x - pa.x)) / run : 0.0;
+        };
         const double by = 2.0 * std::max(1.0, s);
         for (const auto& [away, p] : starts) {
+            if (!by_own_end(p)) continue;
             const Pt to{std::clamp(p.x, bg.x0, bg.x1), std::clamp(p.y, bg.y0, bg.y1)};
             // (One the figure draws: with none, the value would be told by
             // its text alone, which stands by the other band.)
             const double length = std::hypot(to.x - p.x, to.y - p.y);
             if (length <= 14.0 * s || length > 74.0 * s) continue;
-            // (Off the other bands at its start, and over none of them.)
+            // (Off the other bands at its start, and over none of them.  A
+            // band wholly across its own member's line from it, a
+            // neighbour's whose end ordinate runs along that line, is
+            // parted from it by the line: a start on a thin band beside
+            // the line reads as its own still.)
             if (over_others(n, p, to) > 0.0 ||
                 fill_boxes.visit({p.x - by, p.y - by, p.x + by, p.y + by}, [&](std::uint32_t k) {
                     const BandShape& band = bands[k];
-                    return band.member != q.member->member && band.fill.size() >= 3 &&
-                           (point_in_polygon(p, band.fill) || !beyond_band(p, band.fill, band.fill_runs, by));
+                    if (band.member == q.member->member || band.fill.size() < 3) return false;
+                    if (point_in_polygon(p, band.fill)) return true;
+                    if (const double mine = side_of_own(p); std::fabs(mine) > 0.0 &&
+                        std::all_of(band.fill.begin(), band.fill.end(), [&](Pt c) { return side_of_own(c) * mine <= 0.25; }))
+                        return false;
+                    return !beyond_band(p, band.fill, band.fill_runs, by);
                 }))
                 continue;
             // (Nor along a member line, through a glyph or over a mark.)
