@@ -157,6 +157,10 @@ inline constexpr char TEXT[] = "text";
 // of a figure drawn in parts: every part draws its ordinates to that one
 // scale.
 inline constexpr char PEAK[] = "peak";
+// And where its bands face each other across gaps, on such a part: a list
+// of [gap, reach] (the gap in model units, the two ordinates facing across
+// it in the quantity's), which limit that scale alike in every part.
+inline constexpr char FACING[] = "facing";
 // The largest intensity of the whole figure's distributed loads, on a part
 // of a figure drawn in parts: every part draws its loads to that one scale.
 inline constexpr char LOAD_PEAK[] = "load_peak";

@@ -154,45 +154,36 @@ double diagram_peak(const SceneDiagram& diag) {
     return peak;
 }
 
-double ordinate_scale(const View& view, const SceneDiagram& diag, double s) {
-    const double peak = diagram_peak(diag);
-    const double full = 46.0 * s / peak;
-    // (Two bands this far apart at least keep clear of each other.)
-    const double margin = 4.0 * s;
+std::vector<FacingLimit> facing_limits(const std::vector<FacingMember>& members, double within) {
     struct Line {
-        const DiagramMember* m;
-        Pt P, u, n;  // pixels: the first end, the way along, a positive ordinate's way
-        double length = 0.0, drawn = 0.0, depth = 0.0;  // model units; pixels; pixels at `full`
+        const FacingMember* m;
+        Pt P, u, n;  // the first end, the way along, a positive ordinate's way (the member's left)
+        double length = 0.0;
     };
     std::vector<Line> lines;
-    const std::vector<const DiagramMember*> members = detail::unique_members(diag);
     lines.reserve(members.size());
-    for (const DiagramMember* m : members) {
-        if (m->i == m->j || m->points.empty()) continue;
-        const Pt A = view.at_node(m->i), B = view.at_node(m->j);
-        const double L = std::hypot(B.x - A.x, B.y - A.y);
-        const Pt P = view.p(A), Q = view.p(B);
-        const double drawn = std::hypot(Q.x - P.x, Q.y - P.y);
-        if (L <= 0.0 || drawn <= 0.0) continue;
-        Line line{m, P, {(Q.x - P.x) / drawn, (Q.y - P.y) / drawn}, {}, L, drawn, 0.0};
-        // (band_line: a positive value stands on the member's left in the
-        // model, the pixels' y running down.)
-        line.n = {-(B.y - A.y) / L, -(B.x - A.x) / L};
-        for (const auto& [x, v] : m->points)
-            if (std::isfinite(v)) line.depth = std::max(line.depth, std::fabs(v) * full);
-        if (line.depth > 0.0) lines.push_back(line);
+    double longest = 0.0;
+    for (const FacingMember& m : members) {
+        if (m.i == m.j || m.points == nullptr || m.points->empty()) continue;
+        const double L = std::hypot(m.B.x - m.A.x, m.B.y - m.A.y);
+        if (!(L > 0.0)) continue;
+        bool deep = false;
+        for (const auto& [x, v] : *m.points) deep = deep || (std::isfinite(v) && v != 0.0);
+        if (!deep) continue;
+        const Pt u{(m.B.x - m.A.x) / L, (m.B.y - m.A.y) / L};
+        lines.push_back({&m, m.A, u, {-u.y, u.x}, L});
+        longest = std::max(longest, L);
     }
-    if (lines.size() < 2) return full;
-    box_grid::BoxGrid reach(40.0 * std::max(s, 0.25));
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-        const Line& a = lines[k];
-        const Pt Q{a.P.x + a.u.x * a.drawn, a.P.y + a.u.y * a.drawn};
-        reach.insert(static_cast<std::uint32_t>(k), grow(box_grid::span(a.P, Q), a.depth + margin, a.depth + margin));
-    }
+    std::vector<FacingLimit> found;
+    if (lines.size() < 2 || !(within > 0.0)) return found;
+    const auto end_of = [](const Line& l) { return Pt{l.P.x + l.u.x * l.length, l.P.y + l.u.y * l.length}; };
+    box_grid::BoxGrid reach(std::max(within, longest / 64.0));
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        reach.insert(static_cast<std::uint32_t>(k), grow(box_grid::span(lines[k].P, end_of(lines[k])), within, within));
     // The largest reach of a band towards `way` at `x` along its member
-    // (model units; both sides of a jump there), in units of the quantity.
+    // (both sides of a jump there), in units of the quantity.
     const auto reach_at = [](const Line& b, double x, Pt way) {
-        const auto& pts = b.m->points;
+        const auto& pts = *b.m->points;
         const double toward = b.n.x * way.x + b.n.y * way.y;
         const auto of = [&](double v) { return std::isfinite(v) && v * toward > 0.0 ? std::fabs(v) : 0.0; };
         const double tol = 1e-9 * b.length;
@@ -211,16 +202,13 @@ double ordinate_scale(const View& view, const SceneDiagram& diag, double s) {
     };
     // Two members side by side (parallel or within 15 degrees of it,
     // meeting at no joint and crossing nowhere) whose bands face each
-    // other: at every station of either, the two ordinates across the gap
-    // there, as drawn at `amp`, sum to less than the gap by the margin.
-    // (Between stations both ordinates and the gap run straight: the
-    // tightest place is a station.)
+    // other: at every station of either, the gap across to the other and
+    // the two ordinates across it there.  (Between stations both ordinates
+    // and the gap run straight: the tightest place is a station.)
     const double nearly = std::sin(15.0 * std::numbers::pi / 180.0);
-    double amp = full;
     for (std::size_t k = 0; k < lines.size(); ++k) {
         const Line& a = lines[k];
-        const Pt Q{a.P.x + a.u.x * a.drawn, a.P.y + a.u.y * a.drawn};
-        reach.visit(grow(box_grid::span(a.P, Q), a.depth + margin, a.depth + margin), [&](std::uint32_t id) {
+        reach.visit(grow(box_grid::span(a.P, end_of(a)), within, within), [&](std::uint32_t id) {
             const Line& b = lines[id];
             if (id == k || a.m->i == b.m->i || a.m->i == b.m->j || a.m->j == b.m->i || a.m->j == b.m->j) return false;
             const double across = a.u.x * b.u.y - a.u.y * b.u.x;
@@ -230,7 +218,6 @@ double ordinate_scale(const View& view, const SceneDiagram& diag, double s) {
             if (std::fabs(den) < 1e-12) return false;
             // (Lines that cross: their crossing is no gap between bands.)
             const auto side = [](const Line& l, Pt p) { return l.u.x * (p.y - l.P.y) - l.u.y * (p.x - l.P.x); };
-            const auto end_of = [](const Line& l) { return Pt{l.P.x + l.u.x * l.drawn, l.P.y + l.u.y * l.drawn}; };
             if (side(b, a.P) * side(b, end_of(a)) < 0.0 && side(a, b.P) * side(a, end_of(b)) < 0.0) return false;
             // (Members whose spans only touch end to end across, as the
             // beams of neighbouring bays a storey apart do at a column,
@@ -238,22 +225,53 @@ double ordinate_scale(const View& view, const SceneDiagram& diag, double s) {
             const Pt bQ = end_of(b);
             const double along0 = (b.P.x - a.P.x) * a.u.x + (b.P.y - a.P.y) * a.u.y;
             const double along1 = (bQ.x - a.P.x) * a.u.x + (bQ.y - a.P.y) * a.u.y;
-            if (std::min(a.drawn, std::max(along0, along1)) - std::max(0.0, std::min(along0, along1)) <= 1.0) return false;
-            for (const auto& [x, v] : a.m->points) {
-                const Pt F{a.P.x + a.u.x * x * a.drawn / a.length, a.P.y + a.u.y * x * a.drawn / a.length};
+            if (std::min(a.length, std::max(along0, along1)) - std::max(0.0, std::min(along0, along1)) <=
+                1e-6 * std::max(a.length, b.length))
+                return false;
+            for (const auto& [x, v] : *a.m->points) {
+                const Pt F{a.P.x + a.u.x * x, a.P.y + a.u.y * x};
                 const double t = ((b.P.x - F.x) * b.u.y - (b.P.y - F.y) * b.u.x) / den;
                 const Pt H{F.x + a.n.x * t, F.y + a.n.y * t};
                 const double w = (H.x - b.P.x) * b.u.x + (H.y - b.P.y) * b.u.y;
-                if (w < 0.0 || w > b.drawn) continue;
+                if (w < 0.0 || w > b.length) continue;
                 const double gap = std::fabs(t);
+                if (gap > within) continue;
                 const Pt to_b{t >= 0.0 ? a.n.x : -a.n.x, t >= 0.0 ? a.n.y : -a.n.y};
-                const double own = reach_at(a, x, to_b), other = reach_at(b, w * b.length / b.drawn, {-to_b.x, -to_b.y});
-                if (own + other <= 0.0) continue;
-                amp = std::min(amp, (gap - margin) / (own + other));
+                const double together = reach_at(a, x, to_b) + reach_at(b, w, {-to_b.x, -to_b.y});
+                if (together > 0.0) found.push_back({gap, together});
             }
             return false;
         });
     }
+    // Of those, the ones no other is tighter than at every scale: none
+    // narrower with bands reaching as far across it.
+    std::sort(found.begin(), found.end(), [](const FacingLimit& p, const FacingLimit& q) {
+        return p.gap != q.gap ? p.gap < q.gap : p.reach > q.reach;
+    });
+    std::vector<FacingLimit> kept;
+    for (const FacingLimit& f : found)
+        if (kept.empty() || f.reach > kept.back().reach) kept.push_back(f);
+    return kept;
+}
+
+double ordinate_scale(const View& view, const SceneDiagram& diag, double s) {
+    const double peak = diagram_peak(diag);
+    const double full = 46.0 * s / peak;
+    if (!(view.scale > 0.0)) return full;
+    // (Two bands this far apart at least keep clear of each other.)
+    const double margin = 4.0 * s;
+    std::vector<FacingLimit> found;
+    if (diag.facing) {
+        found = *diag.facing;
+    } else {
+        std::vector<FacingMember> members;
+        for (const DiagramMember* m : detail::unique_members(diag))
+            members.push_back({m->i, m->j, view.at_node(m->i), view.at_node(m->j), &m->points});
+        // (No gap wider than two whole ordinates and the margin binds.)
+        found = facing_limits(members, (margin + 2.0 * 46.0 * s) / view.scale);
+    }
+    double amp = full;
+    for (const FacingLimit& f : found) amp = std::min(amp, (f.gap * view.scale - margin) / f.reach);
     // (Never below a quarter of the whole: two members drawn almost on
     // each other keep bands that read.)
     return std::max(amp, 0.25 * full);

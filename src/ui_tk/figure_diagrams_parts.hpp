@@ -80,10 +80,28 @@ inline bool box_within(const Box& b, Pt p, double r, bool strictly = false) {
 // The largest ordinate's value (at least 1e-12).
 double diagram_peak(const SceneDiagram& diag);
 
+// A diagram's member as laid out in the model: its joints, where they
+// stand, and its values along it (x from i, value).
+struct FacingMember {
+    std::string i, j;
+    Pt A, B;
+    const std::vector<std::pair<double, double>>* points = nullptr;
+};
+
+// Where two members side by side (within 15 degrees of parallel, meeting
+// at no joint and crossing nowhere) have bands facing each other across
+// the gap between them: at each station of either, the gap (model units)
+// and the two ordinates facing across it, for gaps up to `within`; only
+// those that some scale finds the tightest (none as narrow with as much
+// across it).
+std::vector<FacingLimit> facing_limits(const std::vector<FacingMember>& members, double within);
+
 // The diagram's pixels per unit of its quantity at the figure's scale `s`:
 // its largest ordinate 46 s px, but less where two members side by side
-// have bands facing each other across the gap between them, so that the
-// two keep clear of each other there (down to a quarter of that).
+// have bands facing each other across the gap between them (facing_limits:
+// the diagram's own, or a part's the whole's), so that the two ordinates
+// across it sum to less than the gap by 4 px (times s), down to a quarter
+// of that.
 double ordinate_scale(const View& view, const SceneDiagram& diag, double s);
 
 // The side of a member's band at a knee: points p with keep·(b × (p − J))

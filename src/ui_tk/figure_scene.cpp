@@ -361,6 +361,13 @@ Scene read_scene(const Value& v) {
         diag.quantity = diag.quantity_given.value_or("M");
         diag.unit = opt_text(*d, k::UNIT);
         diag.peak = opt_number(*d, k::PEAK).value_or(0.0);
+        if (const Value* facing = d->find(k::FACING); facing != nullptr && facing->is_list()) {
+            std::vector<FacingLimit>& limits = diag.facing.emplace();
+            for (const Value& f : facing->as_list()) {
+                const Pt q = pair_of(f);
+                limits.push_back({q.x, q.y});
+            }
+        }
         for (const Value& m : list_or_empty(*d, k::MEMBERS)) {
             DiagramMember dm;
             dm.member = opt_text(m, k::MEMBER).value_or("");

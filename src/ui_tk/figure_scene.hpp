@@ -159,14 +159,24 @@ struct DiagramMember {
     std::vector<DiagramLabel> labels;
 };
 
+// Two members' bands facing each other across a gap: the gap at a
+// station (model units) and the two ordinates there that face across it
+// (units of the quantity).
+struct FacingLimit {
+    double gap = 0.0, reach = 0.0;
+};
+
 struct SceneDiagram {
     std::string quantity = "M";
     std::optional<std::string> unit;
     std::optional<std::string> quantity_given;
     std::vector<DiagramMember> members;  // as listed (duplicates kept)
     // Of a part of a figure drawn in parts: the whole diagram's largest
-    // ordinate, to whose scale the part is drawn (0 for a whole).
+    // ordinate, to whose scale the part is drawn (0 for a whole); and the
+    // whole's bands facing each other across gaps, which limit that scale
+    // alike in every part (none for a whole, which finds its own).
     double peak = 0.0;
+    std::optional<std::vector<FacingLimit>> facing;
 };
 
 struct SceneDeformed {

@@ -4,6 +4,7 @@
 // hold every label at the page's size leaves none out.
 #include "ui_tk/paged_layout_parts.hpp"
 
+#include "ui_tk/figure_diagrams_parts.hpp"
 #include "ui_tk/paged_layout_page.hpp"
 
 #include <algorithm>
@@ -25,6 +26,8 @@ namespace {
 
 namespace k = solution::scene_keys;
 using core::Value;
+namespace diagram_parts = figure_render::diagram_parts;
+using figure_render::FacingLimit;
 
 std::string text_of(const Value& v) { return v.is_text() ? v.as_text() : v.str(); }
 
@@ -275,6 +278,41 @@ std::vector<solution::schema::FigureScene> frame_part_scenes(const solution::sch
         }
     }
 
+    // Where the whole diagram's bands face each other across gaps, found
+    // once for the whole: every part's ordinate scale is limited alike,
+    // whichever holds the two members.  (No gap wider than half a part's
+    // extent: a part is drawn some 550 px across, its two ordinates at
+    // most 92 px together.)
+    Value::List facing;
+    if (const Value* d = scene.find(k::DIAGRAM); d != nullptr && d->is_map())
+        if (const Value* list = d->find(k::MEMBERS); list != nullptr && list->is_list()) {
+            std::vector<std::vector<std::pair<double, double>>> points;
+            std::vector<diagram_parts::FacingMember> drawn;
+            std::set<std::string> seen;
+            points.reserve(list->as_list().size());
+            for (const Value& m : list->as_list()) {
+                const Value* i = m.find(k::I);
+                const Value* j = m.find(k::J);
+                const Value* member = m.find(k::MEMBER);
+                if (i == nullptr || j == nullptr || (member != nullptr && !seen.insert(text_of(*member)).second)) continue;
+                const auto a = at.find(text_of(*i)), b = at.find(text_of(*j));
+                if (a == at.end() || b == at.end()) continue;
+                std::vector<std::pair<double, double>>& along = points.emplace_back();
+                if (const Value* pts = m.find(k::POINTS); pts != nullptr && pts->is_list())
+                    for (const Value& q : pts->as_list())
+                        if (q.is_list() && q.as_list().size() >= 2 && q.as_list()[0].is_number() && q.as_list()[1].is_number())
+                            along.emplace_back(q.as_list()[0].as_number(), q.as_list()[1].as_number());
+                drawn.push_back({a->first, b->first, {a->second.first, a->second.second},
+                                 {b->second.first, b->second.second}, nullptr});
+            }
+            for (std::size_t n = 0; n < drawn.size(); ++n) drawn[n].points = &points[n];
+            double size = 0.0;
+            for (const auto& e : extent)
+                if (e[1] >= e[0]) size = std::max({size, e[1] - e[0], e[3] - e[2]});
+            for (const FacingLimit& f : diagram_parts::facing_limits(drawn, 0.5 * size))
+                facing.push_back(Value::List{f.gap, f.reach});
+        }
+
     std::vector<solution::schema::FigureScene> out(P);
     for (auto& part : out) part.reserve(scene.size() + 2);
     const auto set_each = [&](const std::string& key, std::vector<Value::List>& kept) {
@@ -353,6 +391,7 @@ std::vector<solution::schema::FigureScene> frame_part_scenes(const solution::sch
                         diagram.as_map().insert_or_assign(entry, value);
                 }
                 if (ordinate_peak > 0.0) diagram.as_map().insert_or_assign(k::PEAK, ordinate_peak);
+                diagram.as_map().insert_or_assign(k::FACING, facing);
                 out[q].set(key, std::move(diagram));
             }
         } else if (key == k::DEFORMED && v.is_map()) {

@@ -12,15 +12,22 @@
 #include "ui_tk/figure_diagrams_parts.hpp"
 #include "ui_tk/figure_scene.hpp"
 #include "ui_tk/paged_layout_figures.hpp"
+#include "ui_tk/paged_layout_parts.hpp"
+#include "ui_tk/figure_recording.hpp"
+#include "ui_tk/figure_render_detail.hpp"
+#include "solution/scene_keys.hpp"
+#include "solution/schema.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -208,3 +215,76 @@ TEST(DiagramOrdinateScale, KeepsBandsFacingAcrossAGapApart) {
 }
 
 }  // namespace ordinates
+
+namespace parted {
+
+using core::Value;
+namespace k = solution::scene_keys;
+namespace fr = ui_tk::figure_render;
+
+// A frame of two bays of 6 m whose second storey is 0.6 m high, drawn in
+// two parts, a bay each: every beam carries 10 all along, the first bay's
+// two facing each other across the short storey (the lower's band up, the
+// upper's down), the second bay's facing away.  Both parts draw 10 at one
+// ordinate length: the one that keeps the first bay's bands clear.
+TEST(DiagramOrdinateScale, IsOneForEveryPartOfAFigureDrawnInParts) {
+    Value::List nodes, members, diagram_members;
+    const std::pair<const char*, std::pair<double, double>> joints[] = {
+        {"A", {0, 0}}, {"B", {6, 0}}, {"C", {12, 0}}, {"D", {0, 3}},   {"E", {6, 3}},
+        {"F", {12, 3}}, {"G", {0, 3.6}}, {"H", {6, 3.6}}, {"I", {12, 3.6}}};
+    for (const auto& [key, at] : joints)
+        nodes.push_back(Value::Map{{k::KEY, Value(key)}, {k::X, Value(at.first)}, {k::Y, Value(at.second)}});
+    // (Each beam left to right: a positive value stands up off it.)
+    const std::tuple<const char*, const char*, const char*, double> beams[] = {
+        {"DE", "D", "E", 10.0}, {"GH", "G", "H", -10.0}, {"EF", "E", "F", -10.0}, {"HI", "H", "I", 10.0}};
+    for (const auto& [key, i, j] : {std::tuple{"AD", "A", "D"}, std::tuple{"BE", "B", "E"}, std::tuple{"CF", "C", "F"},
+                                    std::tuple{"DG", "D", "G"}, std::tuple{"EH", "E", "H"}, std::tuple{"FI", "F", "I"}})
+        members.push_back(Value::Map{{k::KEY, Value(key)}, {k::I, Value(i)}, {k::J, Value(j)}});
+    for (const auto& [key, i, j, v] : beams) {
+        members.push_back(Value::Map{{k::KEY, Value(key)}, {k::I, Value(i)}, {k::J, Value(j)}});
+        diagram_members.push_back(Value::Map{{k::MEMBER, Value(key)}, {k::I, Value(i)}, {k::J, Value(j)},
+                                             {k::POINTS, Value::List{Value::List{0.0, v}, Value::List{6.0, v}}}});
+    }
+    solution::schema::FigureScene whole(Value::Map{
+        {k::NODES, Value(nodes)},
+        {k::MEMBERS, Value(members)},
+        {k::DIAGRAM, Value::Map{{k::QUANTITY, Value("M")}, {k::UNIT, Value("kN·m")}, {k::MEMBERS, Value(diagram_members)}}}});
+    pl::FrameGrid grid;
+    grid.across = 2, grid.down = 1;
+    grid.x_cuts = {0.0, 6.0, 12.0}, grid.y_cuts = {0.0, 3.6};
+    grid.eps = 1e-9;
+    grid.names = {"bay 1, storeys 1\u20132", "bay 2, storeys 1\u20132"};
+    const std::vector<solution::schema::FigureScene> parts = pl::frame_part_scenes(whole, grid);
+    ASSERT_EQ(parts.size(), 2u);
+    for (const double s : {1.0, 2.0}) {
+        // Each part's bands as washed: each one's depth off its beam (the
+        // wash of a beam's band, a rectangle cut at most at its corners,
+        // is as tall as its ordinate), and where each lies.
+        std::vector<std::vector<std::pair<double, double>>> spans(parts.size());  // (top, bottom) pixels
+        for (std::size_t q = 0; q < parts.size(); ++q) {
+            auto [canvas, band] = fr::detail::render_on(parts[q].value(), 620, 330, s, {}, [](int cw, int ch) {
+                return std::unique_ptr<fr::Canvas>(new figure_test::RecordingCanvas(cw, ch));
+            });
+            for (const figure_test::Op& op : static_cast<const figure_test::RecordingCanvas&>(*canvas).ops) {
+                if (op.kind != "polygon" || op.alpha >= 1.0 || op.pts.size() < 3) continue;
+                double top = 1e300, bottom = -1e300;
+                for (const Pt& p : op.pts) top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+                spans[q].push_back({top, bottom});
+            }
+            ASSERT_EQ(spans[q].size(), 2u) << "part " << q + 1 << " at scale " << s;
+            std::sort(spans[q].begin(), spans[q].end());
+        }
+        const auto depth = [](const std::pair<double, double>& b) { return b.second - b.first; };
+        for (std::size_t q = 0; q < parts.size(); ++q)
+            for (const auto& b : spans[q])
+                EXPECT_NEAR(depth(b), depth(spans[0][0]), 0.5) << "part " << q + 1 << " at scale " << s;
+        // In the first part the upper beam's band hangs from its line (the
+        // first's top) and the lower's stands on its own (the second's
+        // bottom): the two ordinates and 4 px (times s) fill the gap.
+        const double gap = spans[0][1].second - spans[0][0].first;
+        EXPECT_NEAR(depth(spans[0][0]) + depth(spans[0][1]) + 4.0 * s, gap, 0.5) << "at scale " << s;
+        EXPECT_LT(spans[0][0].second, spans[0][1].first) << "at scale " << s;
+    }
+}
+
+}  // namespace parted
