@@ -404,7 +404,13 @@ int run_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const 
 int finish_pass(RenderContext& ctx, Canvas& d, FaintBeyond& faint, Pass& ps, const Scene& scene, const View& view,
                 double s, int W, int H, const PassTail& tail) {
     const auto& [axial_labels, letters, letters_note_text, letters_in_legend, title, title_at, part, part_at] = tail;
-    reaction_layer(ps);
+    // (A pass stopped at its least reaction size is drawn again with its
+    // values at that size: the smallest it wrote is all that is read of it.)
+    try {
+        reaction_layer(ps);
+    } catch (const LeastReactionSize&) {
+        return 0;
+    }
     faint.wash();
     cut_axial_forces(ps);
     arms_layer(ps);
@@ -617,6 +623,9 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
     auto kept = std::make_unique<PassCheckpoint>();
     std::vector<std::pair<Pt, Pt>> kept_rings = ctx.rings_before;
     ctx.stop_when_short = true;
+    // (Each pass of this render whose smallest reaction value is smaller
+    // than its size is drawn again, or passed over, below.)
+    ctx.stop_at_least_reaction = true;
     int band = run_pass(ctx, *canvas, scene, s, hl, scene.reactions.empty() ? nullptr : kept.get());
     ctx.stop_when_short = false;
     // The reactions' values are written in one size: where one of them had
@@ -654,6 +663,7 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
         again.letters_on_leaders = ctx.letters_on_leaders;
         again.letters_first = ctx.letters_first;
         again.short_all = loads_by_name(scene);
+        again.stop_at_least_reaction = true;
         auto on = make(W, H);
         stop_point();
         again.marks = marks;
@@ -714,6 +724,7 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
     ctx.view_scene = nullptr;
     ctx.view.reset();
     ctx.found_marks = kept_found;
+    ctx.stop_at_least_reaction = false;
     if (last_ctx != nullptr) *last_ctx = std::move(ctx);
     return {std::move(canvas), band};
 }

@@ -352,6 +352,13 @@ struct RenderContext : draw::placement::Stores {
     // where it finds no place), and the smallest one this pass wrote.
     std::optional<double> reaction_size;
     double smallest_reaction_size = 0.0;
+    // A pass whose drawing is thrown away once a reaction value is written
+    // smaller than its size, for a drawing with every value at the
+    // smallest one, stops once a value is written at the least size any
+    // value takes (detail::LeastReactionSize): no later value can make
+    // the smallest smaller, and the rest of the pass would be drawn for
+    // nothing.
+    bool stop_at_least_reaction = false;
     // The joint letters' places (point, box, font), in the order of the
     // scene's joints, kept by the first drawing pass for the second.
     std::shared_ptr<std::vector<std::tuple<Pt, Box, FontSpec>>> letters;
