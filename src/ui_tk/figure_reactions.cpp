@@ -511,12 +511,9 @@ void reaction_layer(Pass& ps) {
         ps.ctx.smallest_reaction_size = ps.ctx.smallest_reaction_size == 0.0
                                             ? font.size
                                             : std::min(ps.ctx.smallest_reaction_size, font.size);
-        // (A value smaller than the pass's size is written at one of the
-        // sizes its places are tried at, none below 9 px (times s,
-        // truncated): written there, it is the smallest the pass writes.)
-        if (ps.ctx.stop_at_least_reaction && font.size < ps.ctx.reaction_size.value_or(std::trunc(12.0 * s)) &&
-            font.size <= std::trunc(9.0 * s))
-            throw detail::LeastReactionSize();
+        if (font.size < ps.ctx.reaction_size.value_or(std::trunc(12.0 * s)) &&
+            font.size <= ps.ctx.reaction_stop_size)
+            throw detail::ReactionWrittenSmaller();
     };
     // A document figure's value with no free place that reads as its own
     // by its symbol: the nearest free place farther off, or beyond the
