@@ -239,6 +239,40 @@ BENCHMARK(BM_FrameDocumentFigureSettle)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// The member-highlight figures of the N × N frame's document ("Member …
+// highlighted"), each settled as the layout settles it (its first size,
+// the larger ones it grows to, its reactions' values on leaders): the
+// time of them all, the slowest one's (`slowest_ms`, its caption the
+// label) and how many there are.  A few of them, crowded by the
+// reactions of the frame's bases, come last in the first page's wait.
+void BM_FrameMemberFiguresSettle(benchmark::State& state) {
+    const Analysed a(static_cast<int>(state.range(0)));
+    const auto doc = app::commands::build_solution(a.model, *a.run, "student", a.cls);
+    std::vector<const solution::schema::Figure*> members;
+    for (const solution::schema::Figure* f : document_figures(*doc))
+        if (f->caption.find(" highlighted") != std::string::npos) members.push_back(f);
+    if (members.empty()) {
+        state.SkipWithError("the document has no member-highlight figures");
+        return;
+    }
+    double slowest = 0.0;
+    std::string slowest_caption;
+    for (auto _ : state)
+        for (const solution::schema::Figure* f : members) {
+            const auto start = std::chrono::steady_clock::now();
+            const auto [w, h] = pl::FigureBlock::first_size(*f);
+            pl::detail::SettledFigure settled = pl::detail::settle_figure(*f, w, h, 1.5, false);
+            if (settled.finish) settled.finish();
+            benchmark::DoNotOptimize(settled.w);
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            if (ms > slowest) slowest = ms, slowest_caption = f->caption.substr(0, 40);
+        }
+    state.counters["figures"] = static_cast<double>(members.size());
+    state.counters["slowest_ms"] = slowest;
+    state.SetLabel(slowest_caption);
+}
+BENCHMARK(BM_FrameMemberFiguresSettle)->Arg(5)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // Every figure of the N × N frame's document made into the parts the page
 // draws it in (no part drawn): `parts` in all, the slowest figure's time
 // (`slowest_ms`).

@@ -511,6 +511,9 @@ void reaction_layer(Pass& ps) {
         ps.ctx.smallest_reaction_size = ps.ctx.smallest_reaction_size == 0.0
                                             ? font.size
                                             : std::min(ps.ctx.smallest_reaction_size, font.size);
+        if (font.size < ps.ctx.reaction_size.value_or(std::trunc(12.0 * s)) &&
+            font.size <= ps.ctx.reaction_stop_size)
+            throw detail::ReactionWrittenSmaller();
     };
     // A document figure's value with no free place that reads as its own
     // by its symbol: the nearest free place farther off, or beyond the

@@ -404,7 +404,13 @@ int run_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const 
 int finish_pass(RenderContext& ctx, Canvas& d, FaintBeyond& faint, Pass& ps, const Scene& scene, const View& view,
                 double s, int W, int H, const PassTail& tail) {
     const auto& [axial_labels, letters, letters_note_text, letters_in_legend, title, title_at, part, part_at] = tail;
-    reaction_layer(ps);
+    // (A pass stopped by a reaction value written smaller is drawn again
+    // or passed over: the smallest it wrote is all that is read of it.)
+    try {
+        reaction_layer(ps);
+    } catch (const ReactionWrittenSmaller&) {
+        return 0;
+    }
     faint.wash();
     cut_axial_forces(ps);
     arms_layer(ps);
@@ -455,13 +461,15 @@ int finish_pass(RenderContext& ctx, Canvas& d, FaintBeyond& faint, Pass& ps, con
 }
 
 // The pass kept at `cp` drawn on from there, its reactions' values at
-// `size`: the context, the canvas and the legend band a whole pass at that
-// size draws.
+// `size` (stopped as `stop_size` says: RenderContext::reaction_stop_size):
+// the context, the canvas and the legend band a whole pass at that size
+// draws.
 std::tuple<RenderContext, std::unique_ptr<Canvas>, int> resume_pass(const PassCheckpoint& cp,
                                                                      std::optional<double> size, const Scene& scene,
-                                                                     double s) {
+                                                                     double s, double stop_size) {
     RenderContext ctx = cp.ctx;
     ctx.reaction_size = size;
+    ctx.reaction_stop_size = stop_size;
     std::unique_ptr<Canvas> canvas = cp.canvas->copy();
     FaintBeyond faint(*canvas, *cp.faint);
     Pass ps = pass_on(*cp.ps, ctx, faint, cp.hl);
@@ -617,6 +625,13 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
     auto kept = std::make_unique<PassCheckpoint>();
     std::vector<std::pair<Pt, Pt>> kept_rings = ctx.rings_before;
     ctx.stop_when_short = true;
+    // (Each pass of this render whose smallest reaction value is smaller
+    // than its size is drawn again with its values at that size, below: a
+    // value smaller than a pass's size is written at one of the sizes its
+    // places are tried at, none below 9 px (times s, truncated), and
+    // written there it is the smallest the pass writes.)
+    const double least_reaction = std::trunc(9.0 * s);
+    ctx.reaction_stop_size = least_reaction;
     int band = run_pass(ctx, *canvas, scene, s, hl, scene.reactions.empty() ? nullptr : kept.get());
     ctx.stop_when_short = false;
     // The reactions' values are written in one size: where one of them had
@@ -635,10 +650,11 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
     // The figure drawn again from its marks, its reactions' values at
     // `size` (none: as each finds room), the rings given kept off the
     // letters.
-    const auto draw_again = [&](std::optional<double> size, std::vector<std::pair<Pt, Pt>> rings) {
+    // `stop_size`: the pass's reaction_stop_size.
+    const auto draw_again = [&](std::optional<double> size, std::vector<std::pair<Pt, Pt>> rings, double stop_size) {
         if (kept->taken && rings == kept_rings) {
             stop_point();
-            auto [again, on, drawn_band] = resume_pass(*kept, size, scene, s);
+            auto [again, on, drawn_band] = resume_pass(*kept, size, scene, s, stop_size);
             again.stop_when_short = false;
             return std::tuple{std::move(again), std::move(on), drawn_band};
         }
@@ -654,6 +670,7 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
         again.letters_on_leaders = ctx.letters_on_leaders;
         again.letters_first = ctx.letters_first;
         again.short_all = loads_by_name(scene);
+        again.reaction_stop_size = stop_size;
         auto on = make(W, H);
         stop_point();
         again.marks = marks;
@@ -679,7 +696,8 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
             ++ring_passes;
             rings.insert(rings.end(), ctx.moment_rings.begin(), ctx.moment_rings.end());
         }
-        auto [again, on, drawn_band] = draw_again(smaller ? std::optional{at} : ctx.reaction_size, std::move(rings));
+        auto [again, on, drawn_band] =
+            draw_again(smaller ? std::optional{at} : ctx.reaction_size, std::move(rings), least_reaction);
         ctx = std::move(again);
         canvas = std::move(on);
         band = drawn_band;
@@ -693,7 +711,9 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
         const double least = std::max(std::trunc(9.0 * s), 6.0);
         for (double size = ctx.reaction_size.value_or(std::trunc(12.0 * s)) - 1.0;
              size >= least && ctx.reactions_left_out > 0; size -= 1.0) {
-            auto [again, on, drawn_band] = draw_again(size, ctx.rings_before);
+            // (One that writes a value smaller is passed over: it stops
+            // there.)
+            auto [again, on, drawn_band] = draw_again(size, ctx.rings_before, size);
             if (again.smallest_reaction_size > 0.0 && again.smallest_reaction_size < size) continue;
             if (labels_left_out(again) >= labels_left_out(ctx)) continue;
             ctx = std::move(again);
@@ -714,6 +734,7 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
     ctx.view_scene = nullptr;
     ctx.view.reset();
     ctx.found_marks = kept_found;
+    ctx.reaction_stop_size = 0.0;
     if (last_ctx != nullptr) *last_ctx = std::move(ctx);
     return {std::move(canvas), band};
 }

@@ -44,6 +44,9 @@ void reset_palette();
 
 // Thrown by a pass with stop_when_short once it needs the short labels.
 struct ShortLabelsNeeded {};
+// Thrown by a pass with a reaction_stop_size once a reaction value is
+// written smaller than the pass's size, at that size or below.
+struct ReactionWrittenSmaller {};
 
 // One pass onto `canvas` (W x H); returns the legend band height drawn (0
 // when there is no legend; the canvas then holds the finished figure).

@@ -352,6 +352,14 @@ struct RenderContext : draw::placement::Stores {
     // where it finds no place), and the smallest one this pass wrote.
     std::optional<double> reaction_size;
     double smallest_reaction_size = 0.0;
+    // A pass whose drawing is thrown away once a reaction value is written
+    // smaller than its size stops once one is written smaller at this size
+    // or below (detail::ReactionWrittenSmaller; 0: never): one drawn again
+    // with every value at the smallest one stops at the least size any
+    // value takes, as no later value can make the smallest smaller; one
+    // passed over outright at its own size.  The rest of it would be drawn
+    // for nothing.
+    double reaction_stop_size = 0.0;
     // The joint letters' places (point, box, font), in the order of the
     // scene's joints, kept by the first drawing pass for the second.
     std::shared_ptr<std::vector<std::tuple<Pt, Box, FontSpec>>> letters;
