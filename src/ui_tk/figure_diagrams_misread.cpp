@@ -20,18 +20,26 @@ std::vector<std::size_t> values_read_as_others(const Canvas& d, const View& view
     if (!scene.diagram) return out;
     const std::shared_ptr<LeaderAnswers> answers = new_leader_answers();
     const LeaderAnswers::Bands& bands = bands_of(*answers, view, scene, s);
-    std::vector<std::vector<Box>> runs;
-    for (const std::vector<Pt>& f : bands.fills) runs.push_back(band_runs(f));
+    // (Each fill's runs, made where it is first asked.)
+    std::vector<std::vector<Box>> made(bands.fills.size());
+    std::vector<bool> has(bands.fills.size(), false);
+    const auto runs = [&](std::size_t k) -> const std::vector<Box>& {
+        if (!has[k]) made[k] = band_runs(bands.fills[k]), has[k] = true;
+        return made[k];
+    };
     std::map<std::string, const DiagramMember*> member_of;
     for (const DiagramMember* m : unique_members(*scene.diagram)) member_of.try_emplace(m->member, m);
-    // Each value's text box and white background, as drawn.
+    // Each value's text box and white background, as drawn (found through
+    // a grid: a large frame has many).
     std::vector<Box> text(layout.size()), back(layout.size());
+    box_grid::BoxGrid back_grid(40.0 * std::max(s, 0.25));
     for (std::size_t n = 0; n < layout.size(); ++n) {
         const DiagramLabelRecord& r = layout[n];
         if (r.left_out) continue;
         const FontSpec f{std::trunc(FIGURE_LABEL_SIZE * s * r.size), "sans", "bold"};
         text[n] = place_text(d.measurer().metrics(f, r.text), {r.x, r.y}, "mm").box;
         back[n] = grow(text[n], 3.0, 2.0);
+        back_grid.insert(static_cast<std::uint32_t>(n), back[n]);
     }
     // Whether a leader is drawn to value n: one placed on a leader whose
     // text stands more than 14 px (times s) from where it starts, or one
@@ -57,11 +65,17 @@ std::vector<std::size_t> values_read_as_others(const Canvas& d, const View& view
             // A leader starting on another value's background reads as
             // that value's: the other is given again first, then this one.
             const Pt start{r.lead_x, r.lead_y};
-            for (std::size_t o = 0; o < layout.size(); ++o)
-                if (o != n && !layout[o].left_out && to_point(back[o], start) <= 1.5 + 0.5 * s) {
-                    if (!led(o)) add(o);
-                    add(n);
-                }
+            const double by = 1.5 + 0.5 * s;
+            std::vector<std::uint32_t> under;
+            back_grid.visit({start.x - by, start.y - by, start.x + by, start.y + by}, [&](std::uint32_t o) {
+                if (o != n && to_point(back[o], start) <= by) under.push_back(o);
+                return false;
+            });
+            std::sort(under.begin(), under.end());
+            for (const std::uint32_t o : under) {
+                if (!led(o)) add(o);
+                add(n);
+            }
             continue;
         }
         // An end value by its ordinate, at a joint, reads as the member's
@@ -91,9 +105,16 @@ std::vector<std::size_t> values_read_as_others(const Canvas& d, const View& view
         const Box& t = text[n];
         double own = std::numeric_limits<double>::infinity();
         if (const auto it = bands.fills_of.find(r.member); it != bands.fills_of.end())
-            for (const std::size_t k : it->second) own = std::min(own, box_to_band(t, bands.fills[k], runs[k], 1e300));
+            for (const std::size_t k : it->second) own = std::min(own, box_to_band(t, bands.fills[k], runs(k), 1e300));
         if (!std::isfinite(own)) continue;
-        for (std::size_t k = 0; k < bands.fills.size(); ++k) {
+        // (Only the bands whose extents lie that near are asked.)
+        std::vector<std::uint32_t> near;
+        bands.fill_grid.visit(grow(t, own, own), [&](std::uint32_t k) {
+            near.push_back(k);
+            return false;
+        });
+        std::sort(near.begin(), near.end());
+        for (const std::uint32_t k : near) {
             if (bands.fill_member[k] == r.member) continue;
             const auto theirs = member_of.find(bands.fill_member[k]);
             if (theirs == member_of.end()) continue;
@@ -123,7 +144,7 @@ std::vector<std::size_t> values_read_as_others(const Canvas& d, const View& view
             double depth = 0.0;
             for (const auto& [x, v] : o.points) depth = std::max(depth, std::fabs(v) * bands.amp);
             if (depth < 0.5) continue;
-            if (box_to_band(t, bands.fills[k], runs[k], own) < own) {
+            if (box_to_band(t, bands.fills[k], runs(k), own) < own) {
                 add(n);
                 break;
             }
