@@ -1150,6 +1150,7 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
     // The values drawn on c and dc as laid out in `lay`, a document
     // figure's left out given on longer leaders.
     const auto draw_values = [&](RenderContext& c, Canvas& dc, std::vector<DiagramLabelRecord>& lay) {
+        for (DiagramLabelRecord& r : lay) r.leader_drawn = false;
         // Each label's leader as it will be drawn, from its ordinate's end to
         // the nearest point of its background, where that is more than 14 px.
         auto leader_to = [&](const DiagramLabelRecord& r) -> std::optional<std::pair<Pt, Pt>> {
@@ -1228,13 +1229,18 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
             }
             if (!clear) continue;
             dc.line(source, near, r.color, std::max(1.0, std::trunc(s)));
+            lay[n].leader_drawn = true;
             c.marks.emplace_back(source, near);
             drawn.push_back({source, near});
         }
         // A document figure leaves no value out (figure_diagrams_document.cpp).
         if (c.document) place_left_out_on_leaders(c, dc, view, scene, s, lay);
     };
-    if (!ctx.document || left_out() == 0) {
+    // (A document figure's values that read as another's are given again
+    // on leaders: see below.)
+    const bool misread = ctx.document && left_out() == 0 &&
+                         !diagram_parts::values_read_as_others(d, view, scene, s, layout).empty();
+    if (!ctx.document || (left_out() == 0 && !misread)) {
         draw_values(ctx, d, layout);
     } else {
         // A document figure's value with no place on a leader either, where
@@ -1296,6 +1302,44 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
                     break;
                 }
             }
+        }
+        // A value that, as drawn, reads as another's (its text by its
+        // ordinate nearer another member's band than its own, or a leader
+        // starting on its background) is given again on a leader, where
+        // that leaves no more values out and fewer read as another's; else
+        // it keeps its place.
+        // (Asked afresh: the searches before asked with no value given
+        // again.)
+        bool fresh = false;
+        for (int round = 0; round < 4; ++round) {
+            const std::vector<std::size_t> wrong = diagram_parts::values_read_as_others(d, view, scene, s, best.lay);
+            if (wrong.empty()) break;
+            if (!fresh) {
+                ctx.leader_answers = diagram_parts::new_leader_answers();
+                diagram_parts::cover_bands(ctx, d, view, scene, s);
+                fresh = true;
+            }
+            bool better = false;
+            for (const std::size_t k : wrong) {
+                std::vector<DiagramLabelRecord> lay = best.lay;
+                lay[k].left_out = true;
+                lay[k].leader = false;
+                lay[k].beside_own_band = false;
+                lay[k].off_other_bands = true;
+                std::vector<std::string> missed;
+                for (const DiagramLabelRecord& r : best.lay)
+                    if (r.left_out) missed.push_back(r.key);
+                diagram_parts::answers_of_use_below(*ctx.leader_answers, best.c.values_left_out - ctx.values_left_out + 1,
+                                                    std::move(missed));
+                Drawn t = drawn_with(std::move(lay));
+                if (t.c.values_left_out <= best.c.values_left_out &&
+                    diagram_parts::values_read_as_others(d, view, scene, s, t.lay).size() < wrong.size()) {
+                    best = std::move(t);
+                    better = true;
+                    break;
+                }
+            }
+            if (!better) break;
         }
         ctx = std::move(best.c);
         ctx.leader_answers.reset();

@@ -744,7 +744,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                     const Pt own_foot{A.x + (B.x - A.x) * ts / std::max(L, 1e-12), A.y + (B.y - A.y) * ts / std::max(L, 1e-12)};
                     if (to_segment(other_end->first, other_end->second) <= to_segment(own_foot, tip) + margin) return true;
                 }
-                if (!given_once && !end_joint) return false;
+                if (!given_once && !end_joint && !r.off_other_bands) return false;
                 // (Its own band lies no farther than its ordinate's end, on
                 // that band, within 14 px (times s) of its background: only
                 // the other bands that near are asked, and its own band's
@@ -761,7 +761,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                         return false;
                     // (Nor, for an end value, one with its value at that
                     // joint, given once for both.)
-                    if (!given_once && gives_too(fill_member[k], *end_joint, r.text, tip)) return false;
+                    if (!given_once && end_joint && gives_too(fill_member[k], *end_joint, r.text, tip)) return false;
                     if (const double d = box_to_fill(t, k, bound); d <= bound) theirs.push_back(d);
                     return false;
                 });
@@ -774,7 +774,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             };
             // (Each place's answer made once in the drawing, but for a
             // crowded figure's, whose tries are few.)
-            const bool keep_misread = !crowded && leader_short_cuts();
+            const bool keep_misread = !crowded && leader_short_cuts() && !r.off_other_bands;
             const std::size_t n_at = static_cast<std::size_t>(&r - layout.data());
             const auto nearer_other = [&](const Box& b) {
                 if (!end_joint && !given_once && !other_end) return false;

@@ -529,6 +529,14 @@ struct LayoutKept {
 // no such place in the figure stays left out, and is counted.
 void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene, double s,
                                std::vector<DiagramLabelRecord>& layout);
+// The values of a document figure's force diagram laid out as `layout`
+// that read as another's: an end value at a joint by its ordinate whose
+// text stands nearer another member's band than its own (but one with its
+// value at that joint, or one in line with its own where the text stands
+// on its own member's side), and one without a leader whose background a
+// value's leader starts on, then that value (figure_diagrams_misread.cpp).
+std::vector<std::size_t> values_read_as_others(const Canvas& d, const View& view, const Scene& scene, double s,
+                                               const std::vector<DiagramLabelRecord>& layout);
 // A fresh store of what the leader searches of one diagram's drawing find
 // (RenderContext::leader_answers), for its tries to share.
 std::shared_ptr<LeaderAnswers> new_leader_answers();

@@ -81,6 +81,14 @@ struct DiagramLabelRecord {
     // point of its own band as washed.
     double lead_x = 0.0;
     double lead_y = 0.0;
+    // Given again on a leader where, by its ordinate, it read as another
+    // member's: a place so near its start that no leader is drawn is its
+    // only where its text stands nearer its own band than any other's,
+    // wherever along its member that start is.
+    bool off_other_bands = false;
+    // Drawn with its short leader (a value by its ordinate but more than
+    // 14 px, times s, off it), once the figure is drawn.
+    bool leader_drawn = false;
 };
 
 // Everything one render shares between its layers: the label placement's

@@ -204,28 +204,16 @@ struct LeadersOverFillsUnchecked {
 };
 
 // Each end value of a diagram is checked to stand nearer its own end's
-// ordinate than its member's other end's, or on a leader from its own,
-// and, drawn without a leader, nearer its own member's band than any
-// other's: in every figure as the viewer and the pages draw it, and in a
-// document figure as the PDF draws it while one of these stands (or
-// everywhere with QV_CORPUS_END_VALUE_ENDS=1).  (The generated corpus
-// still has two document figures that fail them: an arch's end value at
-// a joint whose leader starts on the background of the other member's
-// value there, which the check then reads as that value's, and a
-// frame's small end value given for the flat run from a knee that stands
-// a pixel nearer the column's band than its beam's.)
-bool end_value_ends_checked();
-struct CheckEndValueEnds {
-    CheckEndValueEnds();
-    ~CheckEndValueEnds();
-    CheckEndValueEnds(const CheckEndValueEnds&) = delete;
-    CheckEndValueEnds& operator=(const CheckEndValueEnds&) = delete;
-    bool was;
-};
-// And a document figure's values drawn without a leader (an end value,
-// or one the same all along its member) are checked to stand nearer
-// their own member's band than any other's while one of these stands too
-// (or everywhere with QV_CORPUS_END_VALUE_BANDS=1).
+// ordinate than its member's other end's, or on a leader from its own, in
+// every figure as the viewer, the pages and the PDF draw it; and, drawn
+// without a leader, nearer its own member's band than any other's: in
+// every figure as the viewer and the pages draw it, and in a document
+// figure as the PDF draws it while a CheckEndValueBands stands.
+// (Or everywhere with QV_CORPUS_END_VALUE_BANDS=1.  The generated corpus
+// still has a document figure that fails it: a frame's small end value
+// given for the flat run from a knee, whose ordinate there ends inside
+// the column's band, that stands a pixel nearer the column's band than
+// its beam's and finds no free place on a leader.)
 bool end_value_bands_checked();
 struct CheckEndValueBands {
     CheckEndValueBands();

@@ -173,8 +173,7 @@ std::string facing_band_faults(const Scene& scene, const View& view, double s);
 // or on a leader from its own end's ordinate; and, without a leader, no
 // other member's band nearer it than its own (nor a value the same all
 // along its member).  A `document` figure's values (as the PDF draws
-// them) are checked so only where end_value_ends_checked, and their
-// bands where end_value_bands_checked too.
+// them) have their bands checked only where end_value_bands_checked.
 std::string end_value_end_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s,
                                  const std::vector<DiagramLabelRecord>& layout, bool document);
 

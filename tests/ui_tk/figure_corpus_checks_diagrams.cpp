@@ -1243,24 +1243,14 @@ namespace figure_corpus {
 // flat run from its end is read by its ordinate at the run's middle.
 namespace {
 
-bool end_value_ends = false;
 bool end_value_bands = false;
 
 }  // namespace
-
-bool end_value_ends_checked() {
-    const char* all = std::getenv("QV_CORPUS_END_VALUE_ENDS");
-    return end_value_ends || (all != nullptr && *all == '1');
-}
 
 bool end_value_bands_checked() {
     const char* all = std::getenv("QV_CORPUS_END_VALUE_BANDS");
     return end_value_bands || (all != nullptr && *all == '1');
 }
-
-CheckEndValueEnds::CheckEndValueEnds() : was(end_value_ends) { end_value_ends = true; }
-
-CheckEndValueEnds::~CheckEndValueEnds() { end_value_ends = was; }
 
 CheckEndValueBands::CheckEndValueBands() : was(end_value_bands) { end_value_bands = true; }
 
@@ -1268,7 +1258,7 @@ CheckEndValueBands::~CheckEndValueBands() { end_value_bands = was; }
 
 std::string end_value_end_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s,
                                  const std::vector<DiagramLabelRecord>& layout, bool document) {
-    if (!scene.diagram || (document && !end_value_ends_checked())) return "";
+    if (!scene.diagram) return "";
     std::ostringstream out;
     const SceneDiagram& diag = *scene.diagram;
     const double amp = ordinate_scale(diag, view, s);

@@ -49,7 +49,6 @@ class KneeValues : public ::testing::TestWithParam<KneeCase> {};
 
 TEST_P(KneeValues, StandByTheirOwnMembersBands) {
     const KneeCase& k = GetParam();
-    const CheckEndValueEnds end_value_ends;
     const Case c = by_method(k.name, k.model(), k.us, k.method, "");
     const auto [doc, why] = solved(c.model, c.method, c.us, c.deflection);
     ASSERT_TRUE(doc) << why;
@@ -198,7 +197,6 @@ class JointFrames : public ::testing::TestWithParam<JointFrame> {};
 // and as the PDF draws it.
 TEST_P(JointFrames, EndValuesStandByTheirOwnOrdinates) {
     const JointFrame& jf = GetParam();
-    const CheckEndValueEnds end_value_ends;
     const std::optional<CheckEndValueBands> end_value_bands =
         jf.bands_checked ? std::optional<CheckEndValueBands>(std::in_place) : std::nullopt;
     const ms::StructuralModel model = jf.model();

@@ -45,7 +45,6 @@ class FigureCorpusCase : public ::testing::TestWithParam<std::tuple<std::size_t,
 
 TEST_P(FigureCorpusCase, TheLabelsSitBesideTheirMarks) {
     const auto [index, s] = GetParam();
-    const CheckEndValueEnds end_value_ends;
     const CheckEndValueBands end_value_bands;
     const Case& c = the_corpus()[index];
     EXPECT_EQ(figure_faults(c, s), "") << c.name << " at scale " << s;
@@ -279,7 +278,6 @@ TEST_P(ValuesWithNoLeaderDrawn, StandByTheirOwnBandsAndEnds) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "drawn at the PDF's scale by the release build";
 #endif
-    const CheckEndValueEnds end_value_ends;
     const CheckEndValueBands end_value_bands;
     const auto [g, index] = GetParam();
     const Case& c = generated_cases(g).at(index);
@@ -371,6 +369,11 @@ const OtherSeed OTHER_SEEDS[] = {
     // large axial force in its lower beam: the bands of the two beams,
     // facing each other across the panel, kept apart.
     {11, "generated frame 4 of seed 11 ", "direct_stiffness", "castigliano_deflection", 18},
+    // A portal beside a bay on an inclined roller whose moments are all
+    // but nought: the column's end value at the middle joint, by its
+    // ordinate, stood nearer the beam's band than the column's, as the PDF
+    // draws it, and is given on a leader from its own band instead.
+    {9, "generated frame 9 of seed 9 ", "force_method", "unit_load", 17, true},
 };
 
 std::string other_seed_name(const ::testing::TestParamInfo<OtherSeed>& info) {
