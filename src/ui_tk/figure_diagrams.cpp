@@ -1115,7 +1115,12 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
     };
     std::vector<bool> room;
     bool noted = false;
-    std::vector<DiagramLabelRecord> layout = layout_labels(scene, view, s, &ctx, &room, &known_note, &noted, kept);
+    // (What the layout asks of the marks where the note may stand: the
+    // band above the note's lower edge, with room to spare.)
+    diagram_parts::TopAsked top;
+    top.below = note_at.y + 40.0 * s;
+    std::vector<DiagramLabelRecord> layout =
+        layout_labels(scene, view, s, &ctx, &room, &known_note, &noted, kept, &top);
     const auto left_out = [&] {
         return std::count_if(layout.begin(), layout.end(), [](const DiagramLabelRecord& r) { return r.left_out; });
     };
@@ -1133,8 +1138,10 @@ void diagram_labels(RenderContext& ctx, Canvas& d, const View& view, const Scene
     } else if (const std::int64_t n = left_out(); n > 0) {
         note_box = note_place(n);
         ctx.placed.push_back(*note_box);
-        // Where every value is left out, the note's place takes none's.
-        if (n < static_cast<std::int64_t>(layout.size()))
+        // Where every value is left out, the note's place takes none's;
+        // nor where the layout asked nothing of the marks there: laid out
+        // again with the note among them, it ends as it did.
+        if (n < static_cast<std::int64_t>(layout.size()) && !top.same_with(*note_box, 2.0 * std::max(1.0, s)))
             layout = layout_labels(scene, view, s, &ctx, &room, nullptr, nullptr, kept);
     }
     // A leader crosses no support's glyph (below).

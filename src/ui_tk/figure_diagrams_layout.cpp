@@ -21,10 +21,11 @@ namespace diagram_parts {
 
 std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& view, double s, const RenderContext* marks,
                                               std::vector<bool>* room, const NoteBox* note, bool* noted,
-                                              LayoutKept* kept) {
+                                              LayoutKept* kept, TopAsked* top) {
     if (noted != nullptr) *noted = false;
+    if (top != nullptr) top->asked.clear(), top->exact = false;
     if (!scene.diagram || scene.diagram->members.empty()) return {};
-    LabelLayout layout(scene, view, s, marks, kept);
+    LabelLayout layout(scene, view, s, marks, kept, top);
     return layout.place(room, note, noted);
 }
 
@@ -635,6 +636,7 @@ std::vector<Pt> LabelLayout::clear_leads(const std::vector<bool>& beside) {
                     return (k < letters_from || k >= letters_to) && detail::seg_hits_box(p, to, taken[k]);
                 }))
                 continue;
+            if (top_asked != nullptr) top_asked->ask(box_grid::span(p, to));
             bool clear = true;
             for (std::size_t o = 0; o < pending.size() && clear; ++o) {
                 if (o == n || chosen[o].reach == FAR_OFF) continue;
@@ -1013,6 +1015,10 @@ std::vector<DiagramLabelRecord> LabelLayout::place(std::vector<bool>* room, cons
         // on its white background, against the bands' edges exactly.
         out.back().over_fill = chosen[n].reach != FAR_OFF && drawn_over_fill(q, chosen[n].centre, chosen[n].size);
     }
+    // (A viewer's figure may give a value with no room at the usual margin
+    // places nearer the lines, and so gains room where another layout is
+    // given its room: only a document figure's ends as it did.)
+    if (top_asked != nullptr) top_asked->exact = document && probes < budget;
     return out;
 }
 

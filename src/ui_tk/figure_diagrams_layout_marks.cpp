@@ -25,13 +25,16 @@ constexpr std::size_t PROBE_BUDGET_PER_LABEL = 500;
 
 }  // namespace
 
-LabelLayout::LabelLayout(const Scene& sc, const View& v, double scale, const RenderContext* given, LayoutKept* kept)
+LabelLayout::LabelLayout(const Scene& sc, const View& v, double scale, const RenderContext* given, LayoutKept* kept,
+                         TopAsked* top)
     : scene(sc), view(v), s(scale), marks(given), diag(*sc.diagram), peak(diagram_peak(diag)), amp(ordinate_scale(view, diag, s)),
       grid_cell(40.0 * std::max(s, 0.25)),
       extent{0.0, 0.0, static_cast<double>(view.width), static_cast<double>(view.height)},
       line_grid(grid_cell, extent), taken_grid(grid_cell, extent), glyph_grid(grid_cell, extent),
       outline_grid(grid_cell, extent), joint_grid(40.0 * std::max(s, 0.25)), source_grid(grid_cell, extent), placed_grid(grid_cell, extent), leader_grid(grid_cell, extent),
       drawn_grid(grid_cell, extent) {
+    top_asked = top;
+    if (top != nullptr) top_below = top->below;
     // Every label is measured in the larger of the two fonts it is drawn
     // in (the figure's, and the viewer's canvas text), with its white
     // background and a gap.  It starts just beyond the end of its ordinate
@@ -333,12 +336,14 @@ bool LabelLayout::out_of_glyph(Pt a, Pt b) {
 // (off the pixels certainly covered, each once), or against the values
 // placed.
 bool LabelLayout::is_free(const Box& b) {
-    if (covers(b)) return false;
+    if (covered_by_marks(b)) return false;
     ++probes;
     if (taken_grid.visit(b, [&](std::uint32_t k) { return meets(b, taken[k]); })) return false;
     if (line_grid.visit(b, [&](std::uint32_t k) { return detail::seg_hits_box(lines[k].first, lines[k].second, b); }))
         return false;
-    return !detail::on_mark(*marks, b);
+    if (detail::on_mark(*marks, b)) return false;
+    if (b.y0 < top_below) top_asked->asked.push_back(b);
+    return true;
 }
 
 // A leader runs along no member line and crosses none: it would read
@@ -498,6 +503,8 @@ bool LabelLayout::leader_at(const Pending& q, Pt c, std::size_t size, bool& reac
             return (k < letters_from || k >= letters_to) && detail::seg_hits_box(q.source, near_pt, taken[k]);
         }))
         reaches = false;
+    else if (reaches && top_asked != nullptr)
+        top_asked->ask(reach_box);
     return true;
 }
 

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <set>
@@ -208,10 +209,41 @@ using NoteBox = std::function<std::optional<Box>(std::size_t fewest, std::size_t
 // With `kept`, what it shares with the layouts of the same drawing laid
 // out before it (LayoutKept) is taken from there, and kept there for
 // those after it.
+// With `top`, what it asked of the marks along the figure's top is kept
+// there (TopAsked).
 struct LayoutKept;
+struct TopAsked;
 std::vector<DiagramLabelRecord> layout_labels(const Scene& scene, const View& view, double s, const RenderContext* marks,
                                               std::vector<bool>* room, const NoteBox* note = nullptr,
-                                              bool* noted = nullptr, LayoutKept* kept = nullptr);
+                                              bool* noted = nullptr, LayoutKept* kept = nullptr,
+                                              TopAsked* top = nullptr);
+
+// What a layout asked of the figure's marks above `below` (the band along
+// its top where the note of the values left out stands) and found free of
+// them: the box of each such place, and the span of each such leader.  A
+// place or leader on a mark stays on it given more marks, and one found
+// free stays free of a mark that its box (a leader's span) does not meet:
+// so that a document figure's layout that stayed within its search's
+// budget ends as it did given such a mark besides, the room it found for
+// each value given it back (`room`: no value gains room, and the places
+// tested are no more).  Whether it is such a layout: `exact`.
+struct TopAsked {
+    double below = 0.0;
+    std::vector<Box> asked;
+    bool exact = false;
+    void ask(const Box& b) {
+        if (b.y0 < below) asked.push_back(b);
+    }
+    // Whether the layout, given `mark` among its marks, ends as it did
+    // (`margin`: how far off a test's box it must stand).
+    bool same_with(const Box& mark, double margin) const {
+        if (!exact || !(mark.y1 + margin < below)) return false;
+        const Box m{mark.x0 - margin, mark.y0 - margin, mark.x1 + margin, mark.y1 + margin};
+        return std::none_of(asked.begin(), asked.end(), [&](const Box& b) {
+            return !(b.x1 < m.x0 || m.x1 < b.x0 || b.y1 < m.y0 || m.y1 < b.y0);
+        });
+    }
+};
 
 // A text's metrics in the label font at `px` at scale 1, times s: a layout
 // reads the same at every scale.
@@ -673,8 +705,10 @@ public:
     // With `kept`, what the layouts of one drawing share is taken from
     // there where a layout of the same scene, view and scale put it, and
     // put there.
+    // With `top`, what it asks of the marks along the figure's top is
+    // kept there.
     LabelLayout(const Scene& scene, const View& view, double s, const RenderContext* marks,
-                LayoutKept* kept = nullptr);
+                LayoutKept* kept = nullptr, TopAsked* top = nullptr);
     LabelLayout(const LabelLayout&) = delete;
     LabelLayout& operator=(const LabelLayout&) = delete;
 
@@ -717,7 +751,14 @@ private:
     bool out_of_glyph(Pt a, Pt b);
     // (These four are asked of every place a search passes: defined here,
     // where the search's own files inline them.)
-    bool covers(const Box& b) const { return covered.covers(b) || (note_covered && note_covered->covers(b)); }
+    bool covers(const Box& b) const {
+        const bool on = covered_by_marks(b);
+        if (!on && b.y0 < top_below) top_asked->asked.push_back(b);
+        return on;
+    }
+    bool covered_by_marks(const Box& b) const {
+        return covered.covers(b) || (note_covered && note_covered->covers(b));
+    }
     // Measured at scale 1 and times s, so that a layout reads the same at
     // every scale.
     bool inside(const Box& b) const {
@@ -858,6 +899,8 @@ private:
     box_grid::BoxGrid joint_grid;
     PixelMask covered;
     std::optional<box_grid::OneBoxMask> note_covered;
+    TopAsked* top_asked = nullptr;
+    double top_below = -std::numeric_limits<double>::infinity();  // its band's edge (none: none)
     std::optional<RenderContext> own_marks;
     std::size_t probes = 0;
     std::vector<std::pair<std::string, std::pair<Pt, Pt>>> diagram_lines;

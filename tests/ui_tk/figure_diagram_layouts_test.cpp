@@ -3,13 +3,16 @@
 // distance found within a short reach is the one found within a long, and the
 // layouts and tries of one drawing that share what they find alike (the
 // values and their places, the bands, the sides at the joints) draw what
-// each finding it anew draws.
+// each finding it anew draws, and a layout given one more mark along the
+// figure's top that meets nothing it found free there ends as it did.
 #include "app/commands.hpp"
 #include "support/same_drawings.hpp"
 #include "support/structures.hpp"
 #include "support/worked_solutions.hpp"
 #include "ui_tk/box_grid.hpp"
+#include "ui_tk/figure_canvas.hpp"
 #include "ui_tk/figure_diagrams_parts.hpp"
+#include "ui_tk/figure_render_detail.hpp"
 #include "ui_tk/figure_scene.hpp"
 #include "ui_tk/paged_layout_figures.hpp"
 #include "ui_tk/paged_layout_parts.hpp"
@@ -158,6 +161,81 @@ TEST(DiagramLayouts, SharedAlikeDrawAsFoundAnew) {
         }
     }
     EXPECT_GT(diagrams, 4);
+}
+
+// A document figure's value layout given one more mark in the band along
+// its top (where the note of the values left out stands) ends as it did
+// where the mark meets none of the places and leaders it found free
+// there: seeded marks over the band, over every diagram of a storey frame
+// and a gable frame drawn at the page's size, at the viewer's scale and
+// the PDF's, each layout given the room the first found (as the figure
+// lays its values out again with the note).  Some marks meet what the
+// layout found free, and some of those move a value.
+TEST(DiagramLayouts, AMarkMeetingNothingFoundFreeAlongTheTopChangesNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "laid out at the PDF's scale by the release build";
+#endif
+    namespace fr = ui_tk::figure_render;
+    const std::vector<std::pair<std::string, model::structure::StructuralModel>> structures{
+        {"storey frame 2", test_support::storey_frame(2, 2, 3.5, 6.0, 8.0, 15.0)},
+        {"storey frame 3", test_support::storey_frame(3, 3, 3.5, 6.0, 8.0, 15.0)},
+        {"gable frame", test_support::gable_frame()},
+    };
+    const auto same = [](const std::vector<fr::DiagramLabelRecord>& a, const std::vector<fr::DiagramLabelRecord>& b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t k = 0; k < a.size(); ++k)
+            if (a[k].key != b[k].key || a[k].member != b[k].member || a[k].x != b[k].x || a[k].y != b[k].y ||
+                a[k].size != b[k].size || a[k].leader != b[k].leader || a[k].left_out != b[k].left_out ||
+                a[k].over_fill != b[k].over_fill || a[k].beside_own_band != b[k].beside_own_band ||
+                a[k].lead_x != b[k].lead_x || a[k].lead_y != b[k].lead_y)
+                return false;
+        return true;
+    };
+    int clear = 0, met = 0, moved = 0;
+    std::mt19937_64 rng(2027);
+    const auto real = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    const fr::FontMeasurer fonts;
+    for (const auto& [name, model] : structures) {
+        const auto doc = test_support::worked_solution(model);
+        ASSERT_TRUE(doc) << name;
+        for (const auto& section : doc->sections)
+            for (const auto& step : section.steps) {
+                if (!step.figure || !fr::read_scene(step.figure->scene.value()).diagram) continue;
+                const auto [w, h] = pl::FigureBlock::first_size(*step.figure);
+                for (const double s : {1.5, 2.0}) {
+                    const int W = static_cast<int>(std::trunc(w * s)), H = static_cast<int>(std::trunc(h * s));
+                    const fr::Scene scene = fr::as_drawn(fr::read_scene(step.figure->scene.value()), W, H, s);
+                    const fr::View view(scene, W, H, s);
+                    fr::RenderContext ctx;
+                    ctx.document = true;
+                    fr::detail::collect_marks(ctx, scene, W, H, s, {}, fonts);
+                    std::vector<bool> room;
+                    parts::TopAsked top;
+                    top.below = 52.0 * s;
+                    const auto first = parts::layout_labels(scene, view, s, &ctx, &room, nullptr, nullptr, nullptr, &top);
+                    ASSERT_TRUE(top.exact) << name << ", " << step.figure->caption;
+                    for (int k = 0; k < 12; ++k) {
+                        const double x = real(0.0, W), y = real(0.0, 30.0 * s);
+                        const Box mark{x, y, x + real(4.0, 360.0) * s, y + real(4.0, 16.0) * s};
+                        fr::RenderContext with = ctx;
+                        with.placed.push_back(mark);
+                        std::vector<bool> given = room;
+                        const auto again = parts::layout_labels(scene, view, s, &with, &given);
+                        if (top.same_with(mark, 2.0 * s)) {
+                            ++clear;
+                            EXPECT_TRUE(same(first, again)) << name << ", " << step.figure->caption << " at " << s
+                                                            << ", mark " << k;
+                        } else {
+                            ++met;
+                            moved += same(first, again) ? 0 : 1;
+                        }
+                    }
+                }
+            }
+    }
+    EXPECT_GT(clear, 20);
+    EXPECT_GT(met, 20);
+    EXPECT_GT(moved, 0);
 }
 
 }  // namespace
