@@ -1238,7 +1238,6 @@ void resultant_lengths(RenderContext& ctx, Canvas& d, const View& view, const Sc
             best = beside(n, off);
             if (!best) {
                 const Pt other{-n.x, -n.y};
-                const double other_off = (16.0 + 22.0 * other_rows[g.member]) * s;
                 const auto inside = [&](Pt p) {
                     return p.x >= 2.0 * s && p.y >= 2.0 * s && p.x <= d.width() - 2.0 * s && p.y <= d.height() - 2.0 * s;
                 };
@@ -1247,15 +1246,23 @@ void resultant_lengths(RenderContext& ctx, Canvas& d, const View& view, const Sc
                     return std::none_of(ctx.letter_boxes.begin(), ctx.letter_boxes.end(), crosses) &&
                            std::none_of(written_here.begin(), written_here.end(), crosses);
                 };
-                const auto there = strokes(other, other_off);
-                bool fits = true;
-                for (std::size_t k = 0; k < there.size(); ++k)
-                    fits = fits && inside(there[k].first) && inside(there[k].second) && (k == 1 || k == 3 || clear(there[k]));
-                if (fits)
-                    if ((best = beside(other, other_off))) {
-                        n = other, off = other_off, moved = true;
-                        ++other_rows[g.member];
-                    }
+                // (Its first free row there, or a row or two farther out,
+                // where a joint's letter by the member's end stands on the
+                // nearer one's tick.)
+                const int first_row = other_rows[g.member];
+                for (int row = first_row; row < first_row + 3 && !best; ++row) {
+                    const double other_off = (16.0 + 22.0 * row) * s;
+                    const auto there = strokes(other, other_off);
+                    bool fits = true;
+                    for (std::size_t k = 0; k < there.size(); ++k)
+                        fits = fits && inside(there[k].first) && inside(there[k].second) &&
+                               (k == 1 || k == 3 || clear(there[k]));
+                    if (fits)
+                        if ((best = beside(other, other_off))) {
+                            n = other, off = other_off, moved = true;
+                            other_rows[g.member] = row + 1;
+                        }
+                }
             }
             const Pt mid{(a.x + q.x) / 2.0 + n.x * off, (a.y + q.y) / 2.0 + n.y * off};
             const Box structure = structure_box(view);

@@ -374,6 +374,12 @@ const OtherSeed OTHER_SEEDS[] = {
     // ordinate, stood nearer the beam's band than the column's, as the PDF
     // draws it, and is given on a leader from its own band instead.
     {9, "generated frame 9 of seed 9 ", "force_method", "unit_load", 17, true},
+    // A gable frame in US units whose rafters meeting at a ridge each have
+    // a resultant at their middles: the lengths along the two rafters, both
+    // in the bay under the ridge, found no free place there, one led out
+    // across the other's lines and the other written over them; each stands
+    // outside its rafter by its own line, as the PDF draws the free body.
+    {9, "generated frame 2 of seed 9 ", "slope_deflection", "from_displacement_method", 2, true},
 };
 
 std::string other_seed_name(const ::testing::TestParamInfo<OtherSeed>& info) {
