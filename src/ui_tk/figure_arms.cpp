@@ -6,6 +6,7 @@
 #include "ui_tk/figure_reactions_parts.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <optional>
 #include <tuple>
@@ -519,9 +520,15 @@ void arms_layer(Pass& ps) {
                         }
                     }
                 if (faults == 0) {
-                    const std::size_t fitting = off > 120.0 ? 0 : labels_fit(off * s, n);
+                    // (Farther out, every third row is tried: one clear
+                    // of a truss's panels and under its loads' arrows,
+                    // where a label stands by its tick, rather than a
+                    // nearer one across the panels whose label would go on
+                    // a leader far from its arm.)
+                    const bool tried = off <= 120.0 || std::fmod(off - 120.0, 12.0) == 0.0;
+                    const std::size_t fitting = tried ? labels_fit(off * s, n) : 0;
                     if (!clear_row || fitting > most) clear_row = {off * s, n}, most = fitting;
-                    if (off > 120.0 || fitting == group.size()) {
+                    if (fitting == group.size()) {
                         row = clear_row;
                         break;
                     }
@@ -546,11 +553,15 @@ void arms_layer(Pass& ps) {
         for (const Arm* a : group) write(*a, places_of(*a, off, n), {}, a->F + off * n);
         for (std::size_t k = 0; k < all.size(); ++k) {
             // (Each arm's extension lines, the second and third of its
-            // strokes, kept off the reactions' shafts.)
-            const auto& [p, q] = all[k];
+            // strokes, start past the marks they run along from their
+            // points, a member up to a row over a truss, and keep off the
+            // reactions' shafts.)
+            auto [p, q] = all[k];
             if (p.x == q.x && p.y == q.y) continue;  // (an open arm's start)
+            const bool extension = k % 5 == 1 || k % 5 == 2;
+            if (extension) p = past_marks_along(ps, p, q, s);
             const std::vector<std::pair<Pt, Pt>> pieces =
-                k % 5 == 1 || k % 5 == 2 ? off_shafts(ps, p, q, s) : std::vector<std::pair<Pt, Pt>>{{p, q}};
+                extension ? off_shafts(ps, p, q, s) : std::vector<std::pair<Pt, Pt>>{{p, q}};
             for (const auto& [c, e] : pieces)
                 for (const auto& [pa, pb] : round_labels(ps, c, e, s)) {
                     ps.d.line(pa, pb, color, w);

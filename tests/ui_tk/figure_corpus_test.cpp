@@ -374,6 +374,11 @@ const OtherSeed OTHER_SEEDS[] = {
     // ordinate, stood nearer the beam's band than the column's, as the PDF
     // draws it, and is given on a leader from its own band instead.
     {9, "generated frame 9 of seed 9 ", "force_method", "unit_load", 17, true},
+    // A ten-panel Howe truss in US units whose moments about its pinned end
+    // found no row for a load's arm below the truss, nor across its panels
+    // near it where the label fits: the length stood on a long leader past
+    // the far support; it stands by its own line on a row over the truss.
+    {11, "generated truss 21 of seed 11 ", "tension_coefficients", "castigliano_deflection", 3},
     // A gable frame in US units whose rafters meeting at a ridge each have
     // a resultant at their middles: the lengths along the two rafters, both
     // in the bay under the ridge, found no free place there, one led out
