@@ -367,6 +367,14 @@ const OtherSeed OTHER_SEEDS[] = {
     // letter, short of the arm's length.
     {9, "generated truss 3 of seed 9 ", "method_of_sections", "unit_load", 3},
     {11, "generated truss 11 of seed 11 ", "equilibrium_matrix", "from_displacement_method", 3},
+    // Beams fixed at one end with a couple on the fixed joint, whose
+    // moment reaction, ringed inside the couple's arc, had no place for its
+    // value (left out on the reactions figure and the section cuts); and a
+    // 4 x 4 frame on fixed feet a short bay apart, one foot's level arrow
+    // short of its joint and reaching into the next foot's moment arc.
+    {21, "generated beam 10 of seed 21 ", "castigliano", "double_integration", 3, true},
+    {33, "generated beam 6 of seed 33 ", "kani", "moment_area", 3, true},
+    {27, "generated frame 8 of seed 27 ", "moment_distribution", "from_displacement_method", 4, true},
 };
 
 std::string other_seed_name(const ::testing::TestParamInfo<OtherSeed>& info) {
