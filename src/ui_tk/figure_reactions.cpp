@@ -211,6 +211,17 @@ void reaction_layer(Pass& ps) {
                 }
             return first_clear_ring(usual, ok);
         };
+        // A shorter ring outside the couple's, opening wider, down to half
+        // a turn: the first that `ok` takes.
+        const auto shorter = [&](const std::function<bool(const CoupleRing&)>& ok) -> std::optional<CoupleRing> {
+            for (double span : {170.0, 150.0, 130.0})
+                for (const double r : {couple_r + 9.0 * s, couple_r + 13.0 * s})
+                    for (int turn = 0; turn < 24; ++turn) {
+                        const CoupleRing ring{usual.gap + 15.0 * turn, r, span};
+                        if (ok(ring)) return ring;
+                    }
+            return std::nullopt;
+        };
         const auto choose = [&] {
             if (couple_r > 0.0) {
                 const auto named_ok = [&](const CoupleRing& ring) { return clear(ring) && leaves_name(ring); };
@@ -219,13 +230,16 @@ void reaction_layer(Pass& ps) {
                 // its own name no room.)
                 if (named.radius >= couple_r + 9.0 * s - 1e-9 && named_ok(named)) return named;
                 // Where the usual spans leave the name no room, a shorter
-                // ring opens wider toward it, down to half a turn.
-                for (double span : {170.0, 150.0, 130.0})
-                    for (const double r : {couple_r + 9.0 * s, couple_r + 13.0 * s})
-                        for (int turn = 0; turn < 24; ++turn) {
-                            const CoupleRing ring{usual.gap + 15.0 * turn, r, span};
-                            if (named_ok(ring)) return ring;
-                        }
+                // ring opens wider toward it.
+                if (const auto ring = shorter(named_ok)) return *ring;
+                // Where none leaves the name nearer its own arc, the ring
+                // still goes outside the couple's where one keeps clear: one
+                // inside it leaves its own value no place nearer it than
+                // the couple's arc, and the value would be left out.
+                const CoupleRing any = choose_by(clear);
+                if (any.radius >= couple_r + 9.0 * s - 1e-9 && clear(any)) return any;
+                if (const auto ring = shorter(clear)) return *ring;
+                return any;
             }
             return choose_by(clear);
         };

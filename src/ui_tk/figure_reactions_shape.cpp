@@ -401,47 +401,6 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
         // before a longer one off it (the tick of the depth's dimension
         // beside a truss's bearing, level with it, within the full arrow's
         // reach).
-        const double first = side_at(0.0, need);
-        for (const bool on_level : {true, false})
-        for (shaft = L; shaft >= 28.0 * s - 1e-9; shaft -= 2.0 * s)
-        for (bool off_arc : {true, false}) {
-            if (off_arc && arc.empty()) continue;
-            std::optional<Near> found[2];
-            for (int q = 0; q < 2; ++q) {
-                const double side = q == 0 ? first : -first;
-                if (along_member(side)) continue;
-                for (const Near& n : nears) {
-                    if (on_level && std::fabs(n.drop) > 0.5 * s + 1e-9) continue;
-                    const auto [tail, tip] = ends(side, n.drop, n.gap);
-                    if (clear(side, tail, tip, n.gap + shaft, off_arc)) {
-                        found[q] = n;
-                        break;
-                    }
-                }
-                if (q == 0 && found[0] && std::hypot(found[0]->drop, found[0]->gap) <= 8.0 * s) break;
-            }
-            const auto reach = [](const Near& n) { return std::hypot(n.drop, n.gap); };
-            const int q = found[0] && !(found[1] && reach(*found[1]) + 1e-9 < reach(*found[0])) ? 0 : 1;
-            if (found[q]) return lay(q == 0 ? first : -first, found[q]->drop, found[q]->gap);
-        }
-        // Where the joint's moment arc rings it, or its support's plate
-        // runs along the joint's level through the joint (a fixed foot,
-        // whose moment may be nil and draw no arc), and no place by its
-        // disc is clear (a fixed foot between two braces at 45 degrees: the
-        // plate's ends and the braces leave it no way through there), it
-        // still acts at its joint: on the joint's level, further out past
-        // the support's symbol, up to outside the arc (26 px), the nearest
-        // place that is clear, at its full length first; the arc then
-        // opens toward it (or it starts outside the arc, see
-        // reaction_layer).  That reads nearer its joint than a shaft under
-        // the base.  Out there a member leaving at 45 degrees, drawn a
-        // pixel under it (its ends rounded to the pixel), leans away from
-        // the shaft rather than running along it (the shaft stays clear of
-        // it as of every member); the neighbouring foot's level arrow may
-        // take the room on the other side.  Nor does it reach into the ring
-        // of another joint's moment arc (18 px round, and the 3 px that
-        // keep an arc clear of an arrow), where it would read as acting
-        // there.
         const auto off_rings = [&](Pt tail, Pt tip) {
             if (rings.empty()) return true;
             const ArrowStrokes strokes = arrow_strokes(tail, tip, 9.0 * s);
@@ -466,6 +425,68 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
             return std::min(g.a.y, g.b.y) < J.y - 0.5 * s && std::max(g.a.y, g.b.y) > J.y + 0.5 * s &&
                    std::min(std::fabs(g.a.x - J.x), std::fabs(g.b.x - J.x)) > 2.0 * s;
         });
+        // A place off the joint's level whose near end lies more than 8 px
+        // from the joint reads as acting beside it: where the joint's arc
+        // or its support's plate lets the arrow out along the level past
+        // the symbol (below), that place comes first; the one off the
+        // level is kept for where it does not.
+        const bool along_level = moment_here || plate || sideways;
+        struct Aside {
+            double shaft, side, drop, gap;
+        };
+        std::optional<Aside> aside;
+        const double first = side_at(0.0, need);
+        // The nearest clear place by the joint (`keep_off_rings`: out of
+        // the other joints' moment arcs, below).
+        const auto by_joint = [&](bool keep_off_rings) -> std::optional<ReactionShape> {
+            for (const bool on_level : {true, false})
+            for (shaft = L; shaft >= 28.0 * s - 1e-9; shaft -= 2.0 * s)
+            for (bool off_arc : {true, false}) {
+                if (off_arc && arc.empty()) continue;
+                std::optional<Near> found[2];
+                for (int q = 0; q < 2; ++q) {
+                    const double side = q == 0 ? first : -first;
+                    if (along_member(side)) continue;
+                    for (const Near& n : nears) {
+                        if (on_level && std::fabs(n.drop) > 0.5 * s + 1e-9) continue;
+                        const auto [tail, tip] = ends(side, n.drop, n.gap);
+                        if (clear(side, tail, tip, n.gap + shaft, off_arc) && (!keep_off_rings || off_rings(tail, tip))) {
+                            found[q] = n;
+                            break;
+                        }
+                    }
+                    if (q == 0 && found[0] && std::hypot(found[0]->drop, found[0]->gap) <= 8.0 * s) break;
+                }
+                const auto reach = [](const Near& n) { return std::hypot(n.drop, n.gap); };
+                const int q = found[0] && !(found[1] && reach(*found[1]) + 1e-9 < reach(*found[0])) ? 0 : 1;
+                if (!found[q]) continue;
+                if (along_level && std::fabs(found[q]->drop) > 0.5 * s + 1e-9 && reach(*found[q]) > 8.0 * s + 1e-9) {
+                    if (!aside) aside = Aside{shaft, q == 0 ? first : -first, found[q]->drop, found[q]->gap};
+                    continue;
+                }
+                return lay(q == 0 ? first : -first, found[q]->drop, found[q]->gap);
+            }
+            return std::nullopt;
+        };
+        if (const auto near = by_joint(true)) return *near;
+        // Where the joint's moment arc rings it, or its support's plate
+        // runs along the joint's level through the joint (a fixed foot,
+        // whose moment may be nil and draw no arc), and no place by its
+        // disc is clear (a fixed foot between two braces at 45 degrees: the
+        // plate's ends and the braces leave it no way through there), it
+        // still acts at its joint: on the joint's level, further out past
+        // the support's symbol, up to outside the arc (26 px), the nearest
+        // place that is clear, at its full length first; the arc then
+        // opens toward it (or it starts outside the arc, see
+        // reaction_layer).  That reads nearer its joint than a shaft under
+        // the base.  Out there a member leaving at 45 degrees, drawn a
+        // pixel under it (its ends rounded to the pixel), leans away from
+        // the shaft rather than running along it (the shaft stays clear of
+        // it as of every member); the neighbouring foot's level arrow may
+        // take the room on the other side.  Nor does it reach into the ring
+        // of another joint's moment arc (18 px round, and the 3 px that
+        // keep an arc clear of an arrow), where it would read as acting
+        // there.
         if (moment_here || plate || sideways)
             for (shaft = L; shaft >= 28.0 * s - 1e-9; shaft -= 2.0 * s)
                 for (double gap = least + 3.5 * s; gap <= 26.0 * s + 1e-9; gap += 0.5 * s)
@@ -475,6 +496,17 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
                         if (clear(side, tail, tip, gap + shaft, false) && off_rings(tail, tip))
                             return lay(side, 0.0, gap);
                     }
+        if (aside) {
+            shaft = aside->shaft;
+            return lay(aside->side, aside->drop, aside->gap);
+        }
+        // (Where every place by the joint reaches into another's arc, the
+        // nearest clear one all the same.)
+        if (const auto near = by_joint(false)) return *near;
+        if (aside) {
+            shaft = aside->shaft;
+            return lay(aside->side, aside->drop, aside->gap);
+        }
     }
     shaft = L;
     const double drop = 18.0 * s;

@@ -87,6 +87,8 @@ std::string unknown_faults(const std::string& structure, const sch::Figure& f, c
 // --- the reactions, loads and couples (figure_corpus_checks_loads.cpp) --------
 
 std::string reaction_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s, int H);
+// Whether a force's arrow reaches into another joint's moment arc.
+std::string reaction_ring_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s);
 std::string load_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s, int H,
                         long long stated_left_out);
 std::string joint_label_faults(const Scene& scene, const std::vector<Op>& ops, double s);

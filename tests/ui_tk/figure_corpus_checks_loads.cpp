@@ -69,12 +69,20 @@ std::string reaction_misreads(const Scene& scene, const View& view, const std::v
     return out.str();
 }
 
-// Every reaction is drawn the way it acts, along its own direction, a
-// couple turning the way its value says; and every reaction's label reads
-// as its own: nearer its own arrow or arc than any other reaction's symbol
-// (of its own support or another), and beside it.
-std::string reaction_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s, int H) {
-    std::ostringstream out;
+namespace {
+
+// A reaction's symbol as drawn: its arrow's shaft or its arc's chords, by
+// its joint.
+struct Symbol {
+    const SceneReaction* r;
+    Pt J;
+    std::vector<std::pair<Pt, Pt>> mark;  // empty: a moment of zero, its joint stands for it
+};
+
+// The reactions' symbols, each found among the drawing's marks; what is
+// not drawn the way it acts is written to `out`.
+std::vector<Symbol> reaction_symbols(const Scene& scene, const View& view, const std::vector<Op>& ops, double s,
+                                     std::ostream& out) {
     const Palette pal;
     const auto ours = [&](Rgb c) { return c == pal.react || c == pal.hil; };
     // The reactions' symbols in the order they are drawn, which is the
@@ -106,11 +114,6 @@ std::string reaction_faults(const Scene& scene, const View& view, const std::vec
                 drawn.push_back({std::nullopt, *it->second});
         }
     }
-    struct Symbol {
-        const SceneReaction* r;
-        Pt J;
-        std::vector<std::pair<Pt, Pt>> mark;  // empty: a moment of zero, its joint stands for it
-    };
     std::vector<Symbol> symbols;
     std::size_t next = 0;
     for (const SceneReaction& r : scene.reactions) {
@@ -146,6 +149,67 @@ std::string reaction_faults(const Scene& scene, const View& view, const std::vec
         }
         symbols.push_back(std::move(sym));
     }
+    return symbols;
+}
+
+// A force's arrow keeps out of another joint's moment arc where it has
+// room to: a level arrow whose shaft runs into the ring of the next
+// support's moment, the other side of its own joint open (no member
+// leaving it along the level, no moment's ring within an arrow's reach),
+// reads as acting at that support (two fixed feet a short bay apart).
+// (A free body's reactions act at their joints' discs: not asked here.)
+std::string arrow_in_ring_faults(const Scene& scene, const View& view, const std::vector<Symbol>& symbols, double s) {
+    std::ostringstream out;
+    if (scene.free_body) return out.str();
+    const auto open_side = [&](const Symbol& own, double side) {
+        for (const SceneMember& m : scene.members)
+            if (m.i == own.r->node || m.j == own.r->node) {
+                const Pt v = view.p(view.at_node(m.i == own.r->node ? m.j : m.i)) - own.J;
+                if (v.x * side > 0.0 && std::fabs(v.y) <= std::fabs(v.x)) return false;
+            }
+        // (Nor another joint's arrow standing there.)
+        const Box there{std::min(own.J.x, own.J.x + side * 66.0 * s), own.J.y - 20.0 * s,
+                        std::max(own.J.x, own.J.x + side * 66.0 * s), own.J.y + 20.0 * s};
+        for (const Symbol& o : symbols) {
+            if (o.mark.empty() || o.r->node == own.r->node) continue;
+            if (*o.r->type != "moment") {
+                if (box_to_segment(there, o.mark.front().first, o.mark.front().second) <= 0.0) return false;
+                continue;
+            }
+            const double dx = (o.J.x - own.J.x) * side;
+            if (dx > 1.0 && dx < 66.0 * s && std::fabs(o.J.y - own.J.y) < 20.0 * s) return false;
+        }
+        return true;
+    };
+    for (const Symbol& own : symbols) {
+        if (own.mark.size() != 1 || *own.r->type == "moment") continue;
+        const auto [p, q] = own.mark.front();
+        if (std::fabs(p.y - q.y) > 0.5) continue;
+        for (const Symbol& o : symbols) {
+            if (*o.r->type != "moment" || o.mark.empty() || std::hypot(o.J.x - own.J.x, o.J.y - own.J.y) < 1.0) continue;
+            const double r = std::hypot(o.mark.front().first.x - o.J.x, o.mark.front().first.y - o.J.y);
+            if (to_segment(o.J, p, q) < r && open_side(own, o.J.x > own.J.x ? -1.0 : 1.0))
+                out << "  the arrow of \"" << *own.r->label << "\" reaches into the arc of \"" << *o.r->label << "\"\n";
+        }
+    }
+    return out.str();
+}
+
+}  // namespace
+
+std::string reaction_ring_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s) {
+    std::ostringstream discard;
+    return arrow_in_ring_faults(scene, view, reaction_symbols(scene, view, ops, s, discard), s);
+}
+
+// Every reaction is drawn the way it acts, along its own direction, a
+// couple turning the way its value says; and every reaction's label reads
+// as its own: nearer its own arrow or arc than any other reaction's symbol
+// (of its own support or another), and beside it.
+std::string reaction_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s, int H) {
+    std::ostringstream out;
+    const std::vector<Symbol> symbols = reaction_symbols(scene, view, ops, s, out);
+    out << arrow_in_ring_faults(scene, view, symbols, s);
     // A level reaction acts at its joint: its head or tail within 8 px
     // (times the scale) of the joint, its disc and the gap that keeps the
     // arrow clear of the support's symbol, or on the joint's level outside

@@ -385,6 +385,14 @@ const OtherSeed OTHER_SEEDS[] = {
     // across the other's lines and the other written over them; each stands
     // outside its rafter by its own line, as the PDF draws the free body.
     {9, "generated frame 2 of seed 9 ", "slope_deflection", "from_displacement_method", 2, true},
+    // Beams fixed at one end with a couple on the fixed joint, whose
+    // moment reaction, ringed inside the couple's arc, had no place for its
+    // value (left out on the reactions figure and the section cuts); and a
+    // 4 x 4 frame on fixed feet a short bay apart, one foot's level arrow
+    // short of its joint and reaching into the next foot's moment arc.
+    {21, "generated beam 10 of seed 21 ", "castigliano", "double_integration", 3, true},
+    {33, "generated beam 6 of seed 33 ", "kani", "moment_area", 3, true},
+    {27, "generated frame 8 of seed 27 ", "moment_distribution", "from_displacement_method", 4, true},
 };
 
 std::string other_seed_name(const ::testing::TestParamInfo<OtherSeed>& info) {
