@@ -824,8 +824,22 @@ private:
                        draw::placement::seg_meets_box(from, to, ctx_.placed[q]);
             }))
             return std::nullopt;
-        if (ctx_.discs.visit(grown(span, 6.0 * s_, 6.0 * s_), [&](std::uint32_t q) {
-                return draw::placement::seg_meets_box(from, to, grown(ctx_.discs[q], 6.0 * s_, 6.0 * s_));
+        // (A member too short for a start 6 px, times s, off the joints at
+        // its ends, a shallow scissor truss's vertical by its bearing: its
+        // leader keeps a pixel off their glyphs, and crosses a member out of
+        // either 6 px from that joint at least.)
+        const double keep = 6.0 * s_;
+        const auto own_end = [&](Pt p) {
+            return std::hypot(p.x - al.a.x, p.y - al.a.y) < 1.5 || std::hypot(p.x - al.b.x, p.y - al.b.y) < 1.5;
+        };
+        const auto hemmed = [&](Pt p) { return own_end(p) && std::hypot(p.x - from.x, p.y - from.y) < keep; };
+        if (ctx_.discs.visit(grown(span, keep, keep), [&](std::uint32_t q) {
+                const Box& disc = ctx_.discs[q];
+                const Pt c{(disc.x0 + disc.x1) / 2.0, (disc.y0 + disc.y1) / 2.0};
+                const double half = std::max(disc.x1 - disc.x0, disc.y1 - disc.y0) / 2.0;
+                if (own_end(c) && std::hypot(c.x - from.x, c.y - from.y) < keep + half)
+                    return draw::placement::seg_meets_box(from, to, grown(disc, s_, s_));
+                return draw::placement::seg_meets_box(from, to, grown(disc, keep, keep));
             }))
             return std::nullopt;
         if (leaders_.visit(span, [&](std::uint32_t q) {
@@ -843,9 +857,16 @@ private:
             if (segment_gap(from, to, ol.a, ol.b) >= 1.5 * s_) return false;
             const double M = std::hypot(ol.b.x - ol.a.x, ol.b.y - ol.a.y);
             if (M == 0.0 || !draw::placement::segments_cross(from, to, ol.a, ol.b)) return true;
-            const double sine = std::fabs(u.x * (ol.b.y - ol.a.y) - u.y * (ol.b.x - ol.a.x)) / M;
-            if (sine < 0.5 || to_segment(ol.a, from, to) < 6.0 * s_ || to_segment(ol.b, from, to) < 6.0 * s_ ||
-                to_segment(from, ol.a, ol.b) < 4.0 * s_ || to_segment(to, ol.a, ol.b) < 4.0 * s_)
+            const double wedge = u.x * (ol.b.y - ol.a.y) - u.y * (ol.b.x - ol.a.x);
+            const double sine = std::fabs(wedge) / M;
+            // (Where it crosses: from + t (to - from).)
+            const double t = ((ol.a.x - from.x) * (ol.b.y - ol.a.y) - (ol.a.y - from.y) * (ol.b.x - ol.a.x)) / (wedge * L);
+            const Pt at{from.x + t * (to.x - from.x), from.y + t * (to.y - from.y)};
+            const auto off_end = [&](Pt e) {
+                return hemmed(e) ? std::hypot(at.x - e.x, at.y - e.y) >= keep : to_segment(e, from, to) >= keep;
+            };
+            if (sine < 0.5 || !off_end(ol.a) || !off_end(ol.b) || to_segment(from, ol.a, ol.b) < 4.0 * s_ ||
+                to_segment(to, ol.a, ol.b) < 4.0 * s_)
                 return true;
             // (Members drawn one over the other are one line.)
             bool again = false;

@@ -87,7 +87,12 @@ double panel_room(const Scene& scene, double panel, double s) {
         if (const double L = std::hypot(j->second.x - i->second.x, j->second.y - i->second.y); L > eps)
             shortest = std::min(shortest, L);
     }
-    return shortest < 1e299 ? std::max(wide, 40.0 * s * panel / shortest) : wide;
+    // (Up to twice the 75 px: a member shorter still, a scissor truss's
+    // vertical by its bearing, a twelfth of its height, that no panel of
+    // a page's width draws 40 px long, has its value on a leader across a
+    // chord; asking room for it drew the truss in thirty parts a panel or
+    // less wide.)
+    return shortest < 1e299 ? std::clamp(40.0 * s * panel / shortest, wide, 2.0 * wide) : wide;
 }
 
 // A section's figure drawn in parts: its kept portion and the members cut,

@@ -5,13 +5,20 @@
 // free; at the PDF's scale and the viewer's.
 #include "figure_corpus_checks.hpp"
 
+#include "ui_tk/document_drawing.hpp"
+
 #include "support/document_figures.hpp"
 #include "support/structures.hpp"
+#include "support/truss_templates.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <memory>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -85,6 +92,52 @@ const PartsCase PARTS_CASES[] = {
 
 class PartedFigures : public ::testing::TestWithParam<PartsCase> {};
 
+// Shallow scissor roof trusses as the generated corpus makes them: the
+// bottom chord rising to half the height at the middle, so that the
+// verticals next to the bearings are a twelfth (12 panels) or a tenth
+// (10 panels) of the height long, a few inches to a few decimetres; on a
+// pin at the left and a roller at the right, 20 kN (20 kip) down at every
+// top-chord joint.  The member-force figure had its two end verticals'
+// forces left out for room drawn whole, and its parts, asked to draw
+// those verticals 40 px long, were 24 to 35 pieces of a panel or less at
+// different scales, each valuing the reactions and the loads again.
+struct ScissorCase {
+    int panels;
+    double span, height;
+    bool us;
+    const char* method;
+};
+
+std::ostream& operator<<(std::ostream& out, const ScissorCase& c) {
+    return out << "scissor truss of " << c.panels << " panels, " << c.span << " by " << c.height
+               << (c.us ? ", US" : "") << ", by " << c.method;
+}
+
+ms::StructuralModel scissor_truss(const ScissorCase& c) {
+    const ts::TemplateTruss t = ts::template_truss_bars("Roof:Scissor", c.panels, c.span, c.height);
+    std::vector<ms::Member> members;
+    for (const auto& [i, j] : t.bars) members.push_back(bar(static_cast<int>(members.size()) + 1, i, j, "truss"));
+    std::vector<ms::NodalLoad> loads;
+    for (const ms::Node& n : t.nodes)
+        if (n.id() != t.left && n.id() != t.right && n.y() > t.lowest + 1e-9 &&
+            std::none_of(t.nodes.begin(), t.nodes.end(), [&](const ms::Node& m) {
+                return std::fabs(m.x() - n.x()) < 1e-9 && m.y() > n.y() + 1e-9;
+            }))
+            loads.emplace_back(static_cast<int>(loads.size()) + 1, n.id(), 0.0, -20.0, 0.0);
+    return ms::StructuralModel(t.nodes, members, {ms::Support(t.left, "pin"), ms::Support(t.right, "roller")}, loads);
+}
+
+const ScissorCase SCISSOR_CASES[] = {
+    {12, 21.0, 2.0, true, "equilibrium_matrix"},
+    {10, 25.0, 2.5, false, "method_of_joints"},
+    {12, 30.0, 2.0, false, "method_of_joints"},
+    {10, 20.0, 3.0, true, "method_of_joints"},
+    {24, 60.0, 4.0, false, "method_of_joints"},
+};
+
+class ScissorTrussFigures : public ::testing::TestWithParam<ScissorCase> {};
+
+
 }  // namespace
 
 TEST_P(PartedFigures, ArePartedOnlyWhereTheWholeLeavesSomethingOutAndShareTheirScaleAndValues) {
@@ -103,6 +156,47 @@ INSTANTIATE_TEST_SUITE_P(FigureCorpus, PartedFigures, ::testing::ValuesIn(PARTS_
                              for (char& ch : name)
                                  if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return name;
+                         });
+
+// A scissor truss's figures, as the PDF draws them, leave nothing out; a
+// figure drawn in parts is one whose whole would, its parts at one scale,
+// each value given once, no part ending in a member standing free.  (A
+// truss too long for a page, of 24 panels, is drawn in a few parts: each
+// part of its member forces leaves nothing out.  Its structure's figures,
+// whose joint letters stand a few pixels apart at its bearings, are not
+// asked.)
+TEST_P(ScissorTrussFigures, LeaveNothingOutAndArePartedOnlyWhereTheWholeWould) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "drawn at the PDF's scale by the release build";
+#endif
+    const ScissorCase& p = GetParam();
+    std::ostringstream name;
+    name << p;
+    const Case c{name.str(), scissor_truss(p), p.method, 0, true, p.us};
+    const auto [doc, why] = solved(c.model, c.method, c.us);
+    ASSERT_TRUE(doc) << c.name << ": " << why;
+    if (p.panels <= 12) {
+        EXPECT_EQ(document_faults(c), "") << c.name;
+    }
+    int parted = 0;
+    for (const sch::Figure* f : ts::figures_of(*doc)) {
+        if (f->kind != "member_force") continue;
+        const auto parts = pl::figure_parts(std::make_shared<const sch::Figure>(*f));
+        parted += parts.size() > 1;
+        for (std::size_t k = 0; k < parts.size(); ++k)
+            EXPECT_EQ(figure_test::draw_as_document(*parts[k]).left_out(), 0)
+                << c.name << ": \"" << f->caption << "\", part " << k + 1 << " of " << parts.size();
+    }
+    EXPECT_EQ(parted > 0, p.panels > 12) << c.name;
+    for (const double s : {2.0, 0.75}) EXPECT_EQ(parted_faults(c, s), "") << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(FigureCorpus, ScissorTrussFigures, ::testing::ValuesIn(SCISSOR_CASES),
+                         [](const ::testing::TestParamInfo<ScissorCase>& info) {
+                             return std::to_string(info.param.panels) + "_panels_" +
+                                    std::to_string(static_cast<int>(10.0 * info.param.span)) + "_" +
+                                    std::to_string(static_cast<int>(10.0 * info.param.height)) +
+                                    (info.param.us ? "_US" : "_SI");
                          });
 
 }  // namespace figure_corpus
