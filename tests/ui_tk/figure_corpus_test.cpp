@@ -367,6 +367,13 @@ const OtherSeed OTHER_SEEDS[] = {
     // letter, short of the arm's length.
     {9, "generated truss 3 of seed 9 ", "method_of_sections", "unit_load", 3},
     {11, "generated truss 11 of seed 11 ", "equilibrium_matrix", "from_displacement_method", 3},
+    // Frames whose axial-force bands, deep beside short neighbours, reached
+    // across a joint into another's: a two-storey frame with a hinge, on a
+    // roller at 135 degrees, whose column's band spanned the bay under the
+    // beam above it, and a gable row whose columns, a short bay apart, had
+    // their bands meet between them.
+    {19, "generated frame 0 of seed 19 ", "moment_distribution", "castigliano_deflection", 23, true},
+    {29, "generated frame 10 of seed 29 ", "kani", "castigliano_deflection", 17, true},
 };
 
 std::string other_seed_name(const ::testing::TestParamInfo<OtherSeed>& info) {
