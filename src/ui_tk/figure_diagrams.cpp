@@ -333,9 +333,10 @@ std::vector<Convex> pieces_on_side(const View& view, const DiagramMember& m, dou
 }
 
 // Whether any of the pieces `a` and `b` (convex) overlap, or come within
-// `margin` pixels of each other: one cut to the other's sides keeps some
-// area, or a corner of one lies within the margin of a side of the other.
-bool pieces_meet(const std::vector<Convex>& a, const std::vector<Convex>& b, double margin) {
+// `margin` pixels of each other: one cut to the other's sides keeps more
+// than `least` square pixels, or a corner of one lies within the margin of
+// a side of the other (a negative margin: overlapping alone counts).
+bool pieces_meet(const std::vector<Convex>& a, const std::vector<Convex>& b, double margin, double least = 1e-6) {
     const auto near_sides = [&](const Convex& p, const Convex& q) {
         for (std::size_t i = 0; i < p.n; ++i)
             for (std::size_t k = 0; k < q.n; ++k)
@@ -346,7 +347,8 @@ bool pieces_meet(const std::vector<Convex>& a, const std::vector<Convex>& b, dou
     // it meets none.)
     Box all{1e300, 1e300, -1e300, -1e300};
     for (const Convex& p : a) all = hull(all, p.extent());
-    all = {all.x0 - margin, all.y0 - margin, all.x1 + margin, all.y1 + margin};
+    const double near = std::max(margin, 0.0);
+    all = {all.x0 - near, all.y0 - near, all.x1 + near, all.y1 + near};
     for (const Convex& q : b) {
         if (q.n < 3) continue;
         const Box e = q.extent();
@@ -364,7 +366,7 @@ bool pieces_meet(const std::vector<Convex>& a, const std::vector<Convex>& b, dou
             if (el > 0.0) edges[ne++] = KneeSide{p, {(r.x - p.x) / el, (r.y - p.y) / el}, keep};
         }
         Box qb = e;
-        qb = {qb.x0 - margin, qb.y0 - margin, qb.x1 + margin, qb.y1 + margin};
+        qb = {qb.x0 - near, qb.y0 - near, qb.x1 + near, qb.y1 + near};
         for (const Convex& p : a) {
             if (p.n < 3) continue;
             const Box pb = p.extent();
@@ -375,7 +377,7 @@ bool pieces_meet(const std::vector<Convex>& a, const std::vector<Convex>& b, dou
                 held = cut(c, edges[e], next);
                 c = next;
             }
-            if ((held && c.area() > 1e-6) || near_sides(p, q) || near_sides(q, p)) return true;
+            if ((held && c.area() > least) || (margin >= 0.0 && (near_sides(p, q) || near_sides(q, p)))) return true;
         }
     }
     return false;
@@ -450,6 +452,19 @@ KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double str
         }
         return *wholes[k];
     };
+    // The bands' extents, gridded; made where a band's part past a cut is
+    // looked for among the others.
+    std::optional<box_grid::BoxGrid> near_grid;
+    const auto bands_near = [&]() -> const box_grid::BoxGrid& {
+        if (!near_grid) {
+            Box all{1e300, 1e300, -1e300, -1e300};
+            for (std::size_t k = 0; k < members.size(); ++k) all = hull(all, band_extent(k));
+            near_grid.emplace(64.0 * std::max(scale, 0.05), all);
+            for (std::size_t k = 0; k < members.size(); ++k)
+                if (members[k]->i != members[k]->j) near_grid->insert(static_cast<std::uint32_t>(k), band_extent(k));
+        }
+        return *near_grid;
+    };
     KneeSides out;
     for (const auto& [joint, ms] : at) {
         if (ms.size() < 2) continue;
@@ -464,8 +479,9 @@ KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double str
             // for no ordinate there.
             int side = 0;
             // Whether it turns to its other side within the half of its
-            // member nearer the joint.
-            bool turns = false;
+            // member nearer the joint; and whether it does anywhere along
+            // it.
+            bool turns = false, turns_far = false;
         };
         std::vector<Arm> arms;
         for (const DiagramMember* m : ms) {
@@ -476,7 +492,7 @@ KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double str
             double depth = 0.0;
             for (const auto& [x, v] : m->points) depth = std::max(depth, std::fabs(v) * amp);
             int side = 0;
-            bool turns = false;
+            bool turns = false, turns_far = false;
             if (!m->points.empty()) {
                 // (Its ordinate at the joint as band_line draws it.)
                 const double v = m->i == joint ? m->points.front().second : m->points.back().second;
@@ -499,12 +515,14 @@ KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double str
                         if (x < 0.5 * l && x1 > 0.5 * l && other_side(w + (w1 - w) * (0.5 * l - x) / (x1 - x))) turns = true;
                     }
                 }
+                for (std::size_t k = 0; k < m->points.size() && side != 0 && !turns_far; ++k)
+                    turns_far = other_side(m->points[k].second);
             }
             // (A member with no band at all, a beam carrying no axial
             // force, a brace no moment, has nothing to cut: the bands
             // round it meet as if it were not there.)
             if (depth <= 1e-9 * peak * amp) continue;
-            arms.push_back({m, u, std::atan2(u.y, u.x), L, depth, side, turns});
+            arms.push_back({m, u, std::atan2(u.y, u.x), L, depth, side, turns, turns_far});
         }
         if (arms.size() < 2) continue;
         std::sort(arms.begin(), arms.end(), [](const Arm& a, const Arm& b) { return a.angle < b.angle; });
@@ -521,14 +539,41 @@ KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double str
         };
         // Whether the part of arm a's band on its `side` of its member
         // that a cut at the bisector of its corner with arm b would take
-        // off reaches, within `margin`, the band of a member meeting
+        // off reaches, within `margin` (a negative one: overlaps by more
+        // than `least` square pixels), the band of a member meeting
         // neither at this joint where it stands in that corner, on its
         // side of b's member (a deep band reaching along a short
-        // neighbour to the bands at its far joint).
-        const auto reaches_past = [&](std::size_t a, std::size_t b, int side, double margin) {
+        // neighbour to the bands at its far joint, or past the line of
+        // its far joint, a gable's apex, into a band beyond).  With
+        // `past_own`, the bands of members meeting a's at its far joint
+        // are passed over: the cuts there part a's band from theirs.
+        const auto reaches_past = [&](std::size_t a, std::size_t b, int side, double margin, double least, bool past_own) {
+            const std::string& far = arms[a].m->i == joint ? arms[a].m->j : arms[a].m->i;
+            const auto other = [&](std::size_t k) {
+                const DiagramMember& m = *members[k];
+                return m.i != joint && m.j != joint && m.i != m.j && !(past_own && (m.i == far || m.j == far));
+            };
+            const auto meet = [](const Box& e, const Box& f) { return !(e.x0 > f.x1 || e.x1 < f.x0 || e.y0 > f.y1 || e.y1 < f.y0); };
+            const double near = std::max(margin, 0.0);
             const Pt v = arms[b].u, w{arms[a].u.x + v.x, arms[a].u.y + v.y};
             const double bl = std::hypot(w.x, w.y);
             if (bl <= 0.0) return false;
+            // (First by the extents alone.  The cut takes off a's band only
+            // within depth · cot(half the corner) of the joint along its
+            // member, the corner the smaller one the two members make: a
+            // box round that part, widened by the margin, meeting no other
+            // band's extent reaches none.)
+            const Arm& own = arms[a];
+            const double cos_half = (own.u.x * w.x + own.u.y * w.y) / bl;
+            const double sin_half = std::fabs(own.u.x * w.y - own.u.y * w.x) / bl;
+            const double along = sin_half * own.length > cos_half * own.depth ? own.depth * cos_half / sin_half : own.length;
+            const Pt t{own.u.x * along, own.u.y * along}, h{-own.u.y * side * own.depth, own.u.x * side * own.depth};
+            const Box part{std::min({J.x, J.x + t.x, J.x + h.x, J.x + t.x + h.x}) - near - 1.0,
+                           std::min({J.y, J.y + t.y, J.y + h.y, J.y + t.y + h.y}) - near - 1.0,
+                           std::max({J.x, J.x + t.x, J.x + h.x, J.x + t.x + h.x}) + near + 1.0,
+                           std::max({J.y, J.y + t.y, J.y + h.y, J.y + t.y + h.y}) + near + 1.0};
+            if (!bands_near().visit(part, [&](std::uint32_t id) { return other(id) && meet(band_extent(id), part); }))
+                return false;
             KneeSide off{J, {w.x / bl, w.y / bl}, 1.0};
             off.keep = off.of({J.x + v.x, J.y + v.y}) > 0.0 ? 1.0 : -1.0;
             std::vector<Convex> taken;
@@ -539,12 +584,10 @@ KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double str
             }
             if (taken.empty()) return false;
             const KneeSide beside{J, v, -static_cast<double>(side)};
-            reach = {reach.x0 - margin, reach.y0 - margin, reach.x1 + margin, reach.y1 + margin};
-            for (std::size_t k = 0; k < members.size(); ++k) {
-                const DiagramMember& m = *members[k];
-                if (m.i == joint || m.j == joint || m.i == m.j) continue;
-                const Box e = band_extent(k);
-                if (e.x0 > reach.x1 || e.x1 < reach.x0 || e.y0 > reach.y1 || e.y1 < reach.y0) continue;
+            reach = {reach.x0 - near, reach.y0 - near, reach.x1 + near, reach.y1 + near};
+            return bands_near().visit(reach, [&](std::uint32_t id) {
+                const std::size_t k = id;
+                if (!other(k) || !meet(band_extent(k), reach)) return false;
                 // (Its pieces on the corner's side of the neighbour's
                 // line: a band on the far side meets this one only along
                 // that line, the neighbour's member between the two.)
@@ -555,9 +598,8 @@ KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double str
                     Convex c;
                     if (cut(q, beside, c) && c.area() > 1e-6) facing.push_back(c);
                 }
-                if (pieces_meet(taken, facing, margin)) return true;
-            }
-            return false;
+                return pieces_meet(taken, facing, margin, least);
+            });
         };
         // Whether two bands share the corner after arm a (`way` +1) or
         // before it (-1) with arm b: where a band stands in it at the
@@ -568,14 +610,26 @@ KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double str
         // (the turned part of a band turning near its middle stands far
         // along its member from the joint, clear of the neighbour's band
         // there), or where the part of the turning band that the cut would
-        // take off reaches a band at another joint so.
+        // take off reaches a band at another joint so.  Beyond those, where
+        // the two overlap in it by a pixel or more, one turning farther
+        // along its member (a short beam's far half under a deep column's
+        // band), or where the part of either that the cut would take off
+        // overlaps a band at another joint so (a gable's deep rafter band
+        // reaching down past its eaves into the column's band beyond).
         const auto shared = [&](std::size_t a, std::size_t b, int way) {
             if (shared_corner(arms[a].side, arms[b].side, way, arms[a].angle, arms[b].angle)) return true;
-            if (!arms[a].turns && !arms[b].turns) return false;
-            if (amp <= 0.0) return true;
-            const double margin = 2.0 * scale;
-            return pieces_meet(pieces_of(a, way), pieces_of(b, -way), margin) ||
-                   (arms[a].turns && reaches_past(a, b, way, margin)) || (arms[b].turns && reaches_past(b, a, -way, margin));
+            if (amp <= 0.0) return arms[a].turns || arms[b].turns;
+            if (arms[a].turns || arms[b].turns) {
+                const double margin = 2.0 * scale;
+                if (pieces_meet(pieces_of(a, way), pieces_of(b, -way), margin) ||
+                    (arms[a].turns && reaches_past(a, b, way, margin, 1e-6, false)) ||
+                    (arms[b].turns && reaches_past(b, a, -way, margin, 1e-6, false)))
+                    return true;
+            }
+            constexpr double OVERLAP = 1.0;  // square pixels
+            if ((arms[a].turns_far || arms[b].turns_far) && pieces_meet(pieces_of(a, way), pieces_of(b, -way), -1.0, OVERLAP))
+                return true;
+            return reaches_past(a, b, way, -1.0, OVERLAP, true) || reaches_past(b, a, -way, -1.0, OVERLAP, true);
         };
         for (std::size_t k = 0; k < n; ++k) {
             const Arm& own = arms[k];

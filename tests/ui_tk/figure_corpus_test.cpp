@@ -393,6 +393,13 @@ const OtherSeed OTHER_SEEDS[] = {
     {21, "generated beam 10 of seed 21 ", "castigliano", "double_integration", 3, true},
     {33, "generated beam 6 of seed 33 ", "kani", "moment_area", 3, true},
     {27, "generated frame 8 of seed 27 ", "moment_distribution", "from_displacement_method", 4, true},
+    // Frames whose axial-force bands, deep beside short neighbours, reached
+    // across a joint into another's: a two-storey frame with a hinge, on a
+    // roller at 135 degrees, whose column's band spanned the bay under the
+    // beam above it, and a gable row whose columns, a short bay apart, had
+    // their bands meet between them.
+    {19, "generated frame 0 of seed 19 ", "moment_distribution", "castigliano_deflection", 23, true},
+    {29, "generated frame 10 of seed 29 ", "kani", "castigliano_deflection", 17, true},
 };
 
 std::string other_seed_name(const ::testing::TestParamInfo<OtherSeed>& info) {
