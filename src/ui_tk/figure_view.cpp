@@ -274,8 +274,12 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
     // side can spare down to 30 px short of its usual margin, at its own
     // scale (a smaller one would crowd its loads' values).
     double want_left = 0.0, want_right = 0.0, beside_left = 0.0, beside_right = 0.0;
+    // (The room the column of vertical dimensions and its labels take left
+    // of the structure, once measured: no move gives it up.)
+    double column_room = 0.0;
     const auto nudge = [&] {
-        const double want_l = std::max(want_left, beside_left), want_r = std::max(want_right, beside_right);
+        const double want_l = std::max({want_left, beside_left, column_room});
+        const double want_r = std::max(want_right, beside_right);
         // (A margin widened for its own marks gives up nothing.)
         const auto least = [&](double want, double pad_side) {
             return std::max(want, pad_side > padx ? pad_side : padx - 30.0 * s);
@@ -524,8 +528,12 @@ View::View(const Scene& scene, int width_, int height_, double s_) : s(s_), widt
             for (const SceneDimension& dim : detail::dimension_groups(scene, *this, s, fonts, {}, true))
                 if (dim.axis == "y") widest = std::max(widest, fonts.metrics(font, dim.label).advance);
             const double wanted = 60.0 * s + widest + 6.0 * s;
-            if (wanted <= std::max(pad_left, ox + x0 * scale)) return;
-            pad_left = wanted;
+            // (The structure as placed, moved over for a level reaction's
+            // value on the other side, may stand nearer the edge than its
+            // margin.)
+            if (wanted <= ox + x0 * scale + 0.5) return;
+            column_room = std::max(column_room, wanted);
+            pad_left = std::max(pad_left, wanted);
             fit_view(lanes);
         }
     };

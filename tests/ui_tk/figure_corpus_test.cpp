@@ -400,6 +400,17 @@ const OtherSeed OTHER_SEEDS[] = {
     // their bands meet between them.
     {19, "generated frame 0 of seed 19 ", "moment_distribution", "castigliano_deflection", 23, true},
     {29, "generated frame 10 of seed 29 ", "kani", "castigliano_deflection", 17, true},
+    // A Camelback truss cut through a panel, the reaction's value at its
+    // far bearing moving the structure over towards the column of heights:
+    // the column's labels found no room beside their stretches and stood
+    // stacked above and below the column; each stands by its own stretch.
+    {15, "generated truss 24 of seed 15 ", "method_of_sections", "unit_load", 5, true},
+    // Free bodies whose resultants on inclined members are located by a
+    // length along the member, as the PDF draws them: each length by its
+    // own line, on none.
+    {25, "generated frame 9 of seed 25 ", "kani", "unit_load", 2, true},
+    {27, "generated frame 7 of seed 27 ", "direct_stiffness", "castigliano_deflection", 2, true},
+    {33, "generated arch 11 of seed 33 ", "kani", "from_displacement_method", 2, true},
 };
 
 std::string other_seed_name(const ::testing::TestParamInfo<OtherSeed>& info) {
