@@ -189,7 +189,7 @@ TEST(KaniSolve, Refusals) {
 }
 
 // Ten storeys of 3 m, one bay of 6 m, beams a thousand times more flexible
-// than the columns: about 10 000 cycles would be needed.  The limit is
+// than the columns: about 6 800 cycles would be needed.  The limit is
 // never below MAX_CYCLES, and a larger max_iterations raises it.
 StructuralModel slender_tower() {
     std::vector<Node> nodes;
@@ -214,7 +214,7 @@ StructuralModel slender_tower() {
 TEST(KaniSolve, CycleLimitIsAtLeastFiveThousand) {
     const StructuralModel tower = slender_tower();
     for (const auto& [option, limit] :
-         std::vector<std::pair<int, int>>{{200, 5000}, {8000, 8000}}) {
+         std::vector<std::pair<int, int>>{{200, 5000}, {6000, 6000}}) {
         const auto r = kani::solve(tower, classification("frame", 30),
                                    AnalysisOptions{.max_iterations = option});
         EXPECT_FALSE(r.ok);
@@ -223,6 +223,66 @@ TEST(KaniSolve, CycleLimitIsAtLeastFiveThousand) {
     EXPECT_EQ(kani::not_settled_message(5000),
               "Kani's iteration did not settle after 5000 cycles; use Slope-Deflection or Moment "
               "Distribution.");
+}
+
+// A fixed parabolic arch of 12 straight members, 12 m span, 2.4 m rise, its
+// right springing 1 m higher, with loads at four joints (kN, down): the
+// restraining moments are zero, every moment comes through the sway
+// equations.  Scaled by `k`, with the generated member loads too when asked.
+StructuralModel loaded_arch(double k, bool member_loads) {
+    std::vector<Node> nodes;
+    std::vector<ms::Member> members;
+    for (int q = 0; q <= 12; ++q) {
+        const double x = q;
+        nodes.emplace_back(q + 1, x, 4.0 * 2.4 * x * (12.0 - x) / 144.0 + x / 12.0);
+        if (q > 0) members.emplace_back(q, q, q + 1, "auto", false, false, 2e8, 0.01, 8e-5);
+    }
+    const auto L = [&nodes](int m) {
+        return std::hypot(nodes[m].x() - nodes[m - 1].x(), nodes[m].y() - nodes[m - 1].y());
+    };
+    std::vector<ms::MemberLoad> spans;
+    if (member_loads) {
+        int id = 1;
+        for (const auto& [m, w] : std::vector<std::pair<int, double>>{{1, 5}, {3, 12}, {5, 13}, {6, 9}})
+            spans.push_back(test_support::udl(id++, m, L(m), k * w));
+    }
+    return StructuralModel(nodes, members, {Support(1, "fixed"), Support(13, "fixed")},
+                           {NodalLoad(1, 3, 0, -50 * k), NodalLoad(2, 5, 0, -35 * k),
+                            NodalLoad(3, 7, 0, -20 * k), NodalLoad(4, 9, 0, -15 * k)},
+                           spans);
+}
+
+// Joint loads on a sway structure leave the restraining moments zero while
+// the moments run to tens or thousands of kN·m: the contributions then
+// change by a few units in their last place from cycle to cycle, and the
+// iteration must still settle, at any size of load, to the moments of a
+// stiffness solve of the same arch, worked independently of this program
+// (with EA 1e3 and 1e4 times the members', extrapolated to an inextensible
+// arch).
+TEST(KaniSolve, SettlesWhereSwayCarriesTheMoments) {
+    struct Row {
+        double k;
+        bool member_loads;
+        std::vector<std::pair<double, double>> moments;  // members 1, 6, 12
+    };
+    const std::vector<Row> rows{
+        {1.0, false, {{33.141141, -12.097761}, {-4.922380, -0.110929}, {-6.492455, 37.167118}}},
+        {100.0, false, {{3314.1141, -1209.7761}, {-492.2380, -11.0929}, {-649.2455, 3716.7118}}},
+        {1.0, true, {{44.592883, -17.242234}, {-13.373517, 0.798169}, {-10.346988, 54.292205}}},
+    };
+    for (const Row& row : rows) {
+        const auto r = kani::solve(loaded_arch(row.k, row.member_loads), classification("frame", 3),
+                                   AnalysisOptions{});
+        ASSERT_TRUE(r.ok) << r.message << " (loads x" << row.k << ")";
+        const auto rec = kani::KaniRecord::from_value(r.record);
+        EXPECT_LT(rec.rows.size(), 1000u);
+        std::size_t at = 0;
+        for (int m : {1, 6, 12}) {
+            const auto [Mi, Mj] = row.moments[at++];
+            EXPECT_NEAR(rec.moments.at(m).first, Mi, 5e-6 * row.k) << "member " << m << " x" << row.k;
+            EXPECT_NEAR(rec.moments.at(m).second, Mj, 5e-6 * row.k) << "member " << m << " x" << row.k;
+        }
+    }
 }
 
 }  // namespace
