@@ -108,39 +108,65 @@ std::vector<std::uint64_t> the_seeds() {
 
 struct Generated {
     std::uint64_t seed;
-    std::size_t size;  // how many structures
+    std::size_t size;  // how many cases
 };
+
+// A seed's structures and the (method, deflection) each is solved by.
+// Every method offered, in turn: each structure is given the offered method
+// (and deflection method) the seed's structures have been given least so
+// far, the one offered to fewest of them first, so that every method's
+// figures are drawn at every seed.  A method offered only where another
+// method was given (the portal and cantilever methods, offered together,
+// at a seed with one storey frame under lateral loads alone) is given to a
+// second case of the first structure it is offered to, after the others.
+struct SeedPlan {
+    std::vector<figure_test::GeneratedStructure> made;
+    std::vector<std::pair<std::string, std::string>> chosen;
+};
+
+SeedPlan seed_plan(std::uint64_t seed) {
+    SeedPlan plan;
+    plan.made = figure_test::generated_structures(seed, PER_FAMILY);
+    const std::size_t families = plan.made.size();
+    for (auto& st : figure_test::generated_located(seed, LOCATED)) plan.made.push_back(std::move(st));
+    std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> offers;
+    for (const auto& st : plan.made) offers.push_back(offered_methods(st.model));
+    // (The structures of the families are given their methods as among
+    // themselves; those added after them, as among the added ones.)
+    const MethodsGiven given = least_used_methods(offers, families);
+    plan.chosen = given.chosen;
+    for (const auto& [code, times] : given.used) {
+        if (times > 0) continue;
+        for (std::size_t k = 0; k < offers.size(); ++k) {
+            const auto& [methods, deflections] = offers[k];
+            const bool method = std::find(methods.begin(), methods.end(), code) != methods.end();
+            if (!method && std::find(deflections.begin(), deflections.end(), code) == deflections.end()) continue;
+            plan.made.push_back(plan.made[k]);
+            plan.chosen.emplace_back(method ? code : plan.chosen[k].first, method ? plan.chosen[k].second : code);
+            break;
+        }
+    }
+    return plan;
+}
 
 const std::vector<Generated>& the_generated() {
     static const std::vector<Generated> all = [] {
         std::vector<Generated> out;
-        for (std::uint64_t seed : the_seeds())
-            out.push_back({seed, figure_test::generated_structures(seed, PER_FAMILY).size() + LOCATED});
+        for (std::uint64_t seed : the_seeds()) out.push_back({seed, seed_plan(seed).made.size()});
         return out;
     }();
     return all;
 }
 
-// The cases of the g-th seed.  Every method offered, in turn: each
-// structure is solved by the offered method (and deflection method) the
-// seed's structures have used least so far, the one offered to fewest of
-// them first, so that every method's figures are drawn at every seed.
+// The cases of the g-th seed.
 const std::vector<Case>& generated_cases(std::size_t g) {
     static std::map<std::size_t, std::vector<Case>> made_for;
     if (const auto it = made_for.find(g); it != made_for.end()) return it->second;
     std::vector<Case>& cases = made_for[g];
-    std::vector<figure_test::GeneratedStructure> made =
-        figure_test::generated_structures(the_generated()[g].seed, PER_FAMILY);
-    const std::size_t families = made.size();
-    for (auto& st : figure_test::generated_located(the_generated()[g].seed, LOCATED)) made.push_back(std::move(st));
-    std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> offers;
-    for (const auto& st : made) offers.push_back(offered_methods(st.model));
-    // (The structures of the families are given their methods as among
-    // themselves; those added after them, as among the added ones.)
-    const auto chosen = least_used_methods(offers, families).chosen;
-    for (std::size_t k = 0; k < made.size(); ++k)
-        cases.push_back(
-            by_method(made[k].name, std::move(made[k].model), made[k].us, chosen[k].first, chosen[k].second));
+    SeedPlan plan = seed_plan(the_generated()[g].seed);
+    for (std::size_t k = 0; k < plan.made.size(); ++k)
+        cases.push_back(by_method(plan.made[k].name, std::move(plan.made[k].model), plan.made[k].us,
+                                  plan.chosen[k].first, plan.chosen[k].second));
     return cases;
 }
 
