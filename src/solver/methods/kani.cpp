@@ -174,12 +174,13 @@ result::AnalysisResult solve(const model::structure::StructuralModel& model,
     std::vector<std::pair<double, const std::vector<std::size_t>*>> sweep;
     for (int joint : rec.order) sweep.emplace_back(rec.MF.at(joint), &ends_at.at(joint));
 
-    // The reference of the convergence test: the largest restraining
-    // moment, or the largest contribution the cycle holds where that is
-    // larger.  Joint loads on a sway structure leave every M_F small while
-    // the moments they cause are large, and the contributions then change
-    // by a few units in their last place from cycle to cycle however long
-    // the iteration runs; against M_F alone such a cycle never settles.
+    // The convergence test: the largest change of a cycle against 1e-10
+    // times the largest restraining moment, or against 1e-12 times the
+    // largest contribution the cycle holds.  Joint loads on a sway
+    // structure leave every M_F small while the moments they cause are
+    // large, and the contributions then change by a few units in their last
+    // place from cycle to cycle however long the iteration runs; against
+    // M_F alone such a cycle never settles.
     double scale = 1.0;
     for (const auto& [joint, v] : rec.MF) scale = std::max(scale, std::abs(v));
     const int limit = std::max(options.max_iterations, MAX_CYCLES);
@@ -226,10 +227,10 @@ result::AnalysisResult solve(const model::structure::StructuralModel& model,
             }
         }
         rec.rows.push_back(KaniRow{cycle, Mp, s});
-        double held = scale;
+        double held = 0.0;
         for (double v : Mp) held = std::max(held, std::abs(v));
         for (std::size_t m = 0; m < nm; ++m) held = std::max(held, std::abs(sway_mm(m)));
-        if (change <= 1e-10 * held) {
+        if (change <= 1e-10 * scale || change <= 1e-12 * held) {
             converged = true;
             break;
         }

@@ -9,9 +9,9 @@
 // are swept in (x, y, id) order, Gauss–Seidel: each new M′ is used at once by
 // the joints after it; the sweep uses the amplitudes of the previous cycle.
 // The iteration settles when the largest change of a cycle (M′, and the
-// amplitudes times the largest |μ|) is at most 1e-10 times the largest of
-// 1, |M_F|, |M′| and |M″| of that cycle (joint loads on a sway frame
-// give moments far above every M_F); it runs at most
+// amplitudes times the largest |μ|) is at most 1e-10 · max(1, |M_F|), or
+// at most 1e-12 times the largest |M′| and |M″| of that cycle (joint loads
+// on a sway frame give moments far above every M_F); it runs at most
 // max(options.max_iterations, MAX_CYCLES) cycles.
 //
 // Record (`KaniRecord::to_value`), ten keys in this order:
