@@ -200,22 +200,24 @@ std::vector<FacingLimit> facing_limits(const std::vector<FacingMember>& members,
         const double t = hi->first > lo->first ? (x - lo->first) / (hi->first - lo->first) : 0.0;
         return of(lo->second + t * (hi->second - lo->second));
     };
-    // Two members side by side (parallel or within 15 degrees of it,
-    // meeting at no joint and crossing nowhere) whose bands face each
-    // other: at every station of either, the gap across to the other and
-    // the two ordinates across it there.  (Between stations both ordinates
-    // and the gap run straight: the tightest place is a station.)
-    const double nearly = std::sin(15.0 * std::numbers::pi / 180.0);
+    // Two members meeting at no joint and crossing nowhere whose bands
+    // face each other: along rays square to one member, from its stations
+    // and from the places square across from the other's stations, the
+    // gap across to the other member and the two ordinates across it there,
+    // the other's as long as the ray runs in its band (its ordinate over
+    // the cosine between the two members).  (Between those places both
+    // ordinates and the gap run straight: the tightest place is one of
+    // them.)
     for (std::size_t k = 0; k < lines.size(); ++k) {
         const Line& a = lines[k];
         reach.visit(grow(box_grid::span(a.P, end_of(a)), within, within), [&](std::uint32_t id) {
             const Line& b = lines[id];
             if (id == k || a.m->i == b.m->i || a.m->i == b.m->j || a.m->j == b.m->i || a.m->j == b.m->j) return false;
-            const double across = a.u.x * b.u.y - a.u.y * b.u.x;
-            if (std::fabs(across) > nearly) return false;
             // (Where the ray from a's station square to it meets b's line.)
             const double den = a.n.x * b.u.y - a.n.y * b.u.x;
             if (std::fabs(den) < 1e-12) return false;
+            const double cosine = std::fabs(a.u.x * b.u.x + a.u.y * b.u.y);
+            if (cosine < 1e-9) return false;
             // (Lines that cross: their crossing is no gap between bands.)
             const auto side = [](const Line& l, Pt p) { return l.u.x * (p.y - l.P.y) - l.u.y * (p.x - l.P.x); };
             if (side(b, a.P) * side(b, end_of(a)) < 0.0 && side(a, b.P) * side(a, end_of(b)) < 0.0) return false;
@@ -228,18 +230,35 @@ std::vector<FacingLimit> facing_limits(const std::vector<FacingMember>& members,
             if (std::min(a.length, std::max(along0, along1)) - std::max(0.0, std::min(along0, along1)) <=
                 1e-6 * std::max(a.length, b.length))
                 return false;
-            for (const auto& [x, v] : *a.m->points) {
+            const double tol = 1e-9 * a.length;
+            const auto across_at = [&](double x, bool onto_station) {
                 const Pt F{a.P.x + a.u.x * x, a.P.y + a.u.y * x};
                 const double t = ((b.P.x - F.x) * b.u.y - (b.P.y - F.y) * b.u.x) / den;
                 const Pt H{F.x + a.n.x * t, F.y + a.n.y * t};
                 const double w = (H.x - b.P.x) * b.u.x + (H.y - b.P.y) * b.u.y;
-                if (w < 0.0 || w > b.length) continue;
+                if (!onto_station && (w < 0.0 || w > b.length)) return;
                 const double gap = std::fabs(t);
-                if (gap > within) continue;
+                if (gap > within) return;
                 const Pt to_b{t >= 0.0 ? a.n.x : -a.n.x, t >= 0.0 ? a.n.y : -a.n.y};
-                const double together = reach_at(a, x, to_b) + reach_at(b, w, {-to_b.x, -to_b.y});
-                if (together > 0.0) found.push_back({gap, together});
-            }
+                const double own = reach_at(a, x, to_b);
+                double other = reach_at(b, std::clamp(w, 0.0, b.length), {-to_b.x, -to_b.y}) / cosine;
+                // (Where the bands would meet, the ray enters b's band
+                // within b's span, or b's band is not there to meet.)
+                if (other > 0.0) {
+                    const double into = gap / (own + other) * other;
+                    const double entered = w - into * (to_b.x * b.u.x + to_b.y * b.u.y);
+                    if (entered < 0.0 || entered > b.length) other = 0.0;
+                }
+                if (own + other > 0.0) found.push_back({gap, own + other});
+            };
+            for (const auto& [x, v] : *a.m->points) across_at(x, false);
+            // (Across from b's stations, where b's ordinate turns: rays
+            // square to a parallel to it are the ones from b's stations.)
+            if (cosine < 1.0 - 1e-12)
+                for (const auto& [xb, v] : *b.m->points) {
+                    const double x = (b.P.x + b.u.x * xb - a.P.x) * a.u.x + (b.P.y + b.u.y * xb - a.P.y) * a.u.y;
+                    if (x >= -tol && x <= a.length + tol) across_at(std::clamp(x, 0.0, a.length), true);
+                }
             return false;
         });
     }

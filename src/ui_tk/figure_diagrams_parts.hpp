@@ -89,17 +89,18 @@ struct FacingMember {
     const std::vector<std::pair<double, double>>* points = nullptr;
 };
 
-// Where two members side by side (within 15 degrees of parallel, meeting
-// at no joint and crossing nowhere) have bands facing each other across
-// the gap between them: at each station of either, the gap (model units)
-// and the two ordinates facing across it, for gaps up to `within`; only
-// those that some scale finds the tightest (none as narrow with as much
-// across it).
+// Where two members meeting at no joint and crossing nowhere (one beside
+// or over the other, or a column under a neighbouring bay's rafter) have
+// bands facing each other across the gap between them: along rays square
+// to either from its stations and from across the other's, the gap (model
+// units) and the two ordinates facing across it, the other's as far as
+// the ray runs in its band, for gaps up to `within`; only those that some
+// scale finds the tightest (none as narrow with as much across it).
 std::vector<FacingLimit> facing_limits(const std::vector<FacingMember>& members, double within);
 
 // The diagram's pixels per unit of its quantity at the figure's scale `s`:
-// its largest ordinate 46 s px, but less where two members side by side
-// have bands facing each other across the gap between them (facing_limits:
+// its largest ordinate 46 s px, but less where two members meeting at no
+// joint have bands facing each other across the gap between them (facing_limits:
 // the diagram's own, or a part's the whole's), so that the two ordinates
 // across it sum to less than the gap by 4 px (times s), down to a quarter
 // of that.

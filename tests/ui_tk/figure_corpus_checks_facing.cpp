@@ -1,5 +1,6 @@
 // Bands across a gap: two members that meet at no joint (the beams of a
-// short storey, one over the other) have bands that keep off each other.
+// short storey, one over the other, or a column under a neighbouring bay's
+// rafter) have bands that keep off each other.
 #include "figure_corpus_checks_detail.hpp"
 
 #include "ui_tk/figure_diagrams_parts.hpp"

@@ -423,7 +423,8 @@ const OtherSeed OTHER_SEEDS[] = {
     // across a joint into another's: a two-storey frame with a hinge, on a
     // roller at 135 degrees, whose column's band spanned the bay under the
     // beam above it, and a gable row whose columns, a short bay apart, had
-    // their bands meet between them.
+    // their bands meet between them, and whose deep column's band, across
+    // the short bay, met the band of the rafter over the bay's far column.
     {19, "generated frame 0 of seed 19 ", "moment_distribution", "castigliano_deflection", 23, true},
     {29, "generated frame 10 of seed 29 ", "kani", "castigliano_deflection", 17, true},
     // A Camelback truss cut through a panel, the reaction's value at its

@@ -292,6 +292,48 @@ TEST(DiagramOrdinateScale, KeepsBandsFacingAcrossAGapApart) {
     }
 }
 
+struct SlantCase {
+    const char* what;
+    Pt c, d;       // the rafter's ends, metres
+    double value;  // all along the rafter
+    double s;
+    double expected;  // pixels per unit, by hand
+};
+
+// A column 4 m high carrying -100 (its band standing to its right) and a
+// rafter at 45 degrees meeting it at no joint, rising to the left from
+// beside it (a positive value stands down and left off it): the rafter's
+// band at its foot C reaches along its ray square to the rafter towards
+// the column, which it meets 4 sqrt 2 m off, 1 m over the column's foot,
+// running into the column's band for 100 / cos 45 of its ordinate.  The
+// two keep 4 px (times the scale) apart along that ray.
+TEST(DiagramOrdinateScale, KeepsAColumnsBandOffASlantingMembersAcrossABay) {
+    const double root2 = std::sqrt(2.0);
+    const SlantCase cases[] = {
+        // 40 sqrt 2 px along the ray; 50 + 100 sqrt 2 across it.
+        {"a rafter's band reaching down to a column's", {4, 5}, {2, 7}, 50, 1.0,
+         (40.0 * root2 - 4.0) / (50.0 + 100.0 * root2)},
+        {"at scale 2", {4, 5}, {2, 7}, 50, 2.0, (80.0 * root2 - 8.0) / (50.0 + 100.0 * root2)},
+        // The rafter's band up and right, away: the column's band, under
+        // the rafter's foot, meets it at no scale; its largest 46 px.
+        {"the rafter's band facing away", {4, 5}, {2, 7}, -50, 1.0, 46.0 / 100.0},
+        // A rafter passing half a metre over the column's head: never below
+        // a quarter of 46 px for the largest.
+        {"a rafter just over the column's head", {1.5, 3}, {-0.5, 5}, 50, 1.0, 0.25 * 46.0 / 100.0},
+    };
+    for (const SlantCase& c : cases) {
+        View view(Scene{}, 620, 330, c.s);
+        view.ox = 100.0, view.oy = 200.0, view.scale = 10.0 * c.s;
+        view.node = {{"A", {0.0, 0.0}}, {"B", {0.0, 4.0}}, {"C", c.c}, {"D", c.d}};
+        const double length = std::hypot(c.d.x - c.c.x, c.d.y - c.c.y);
+        SceneDiagram diag;
+        diag.quantity = "N";
+        diag.members = {DiagramMember{"AB", "A", "B", {{0, -100}, {4, -100}}, {}},
+                        DiagramMember{"CD", "C", "D", {{0, c.value}, {length, c.value}}, {}}};
+        EXPECT_NEAR(parts::ordinate_scale(view, diag, c.s), c.expected, 1e-9) << c.what;
+    }
+}
+
 }  // namespace ordinates
 
 namespace parted {
