@@ -4,6 +4,7 @@
 // page, cover and footers, cancellation, determinism, page sizes, the
 // footer settings and the PDF of pages.
 #include "ui_tk/paged_layout.hpp"
+#include "ui_tk/paged_layout_figures.hpp"
 
 #include "core/errors.hpp"
 #include "platform/os/os.hpp"
@@ -1245,6 +1246,13 @@ int count_pages(const std::string& pdf) {
 
 TEST(SavePdf, LetterPagesAtTheirResolutionWrittenAtomically) {
     utils_test::ScratchDir dir;
+    // The layout's helpers paint the cover ahead for a reader whenever they
+    // come to it, which may be after the export below let it go: this test
+    // asks what the export itself keeps painted, so that is off here.
+    struct NotPaintedAhead {
+        NotPaintedAhead() { detail::set_first_pages_painted_ahead(false); }
+        ~NotPaintedAhead() { detail::set_first_pages_painted_ahead(true); }
+    } not_ahead;
     const auto pages = run([] {
         std::vector<Unit> u;
         u.push_back(unit(fixed("a", 800)));
