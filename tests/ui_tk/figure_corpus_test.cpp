@@ -449,6 +449,18 @@ std::string other_seed_name(const ::testing::TestParamInfo<OtherSeed>& info) {
 
 INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, GeneratedCorpusOtherSeed, ::testing::ValuesIn(OTHER_SEEDS), other_seed_name);
 
+// Every truss the generator lays from a template stands on a pin and a
+// roller at its two ends, a lenticular truss (whose sagging chord has one
+// lowest joint) as well as the others: each is stable, so that its figures
+// are checked.
+TEST(GeneratedCorpus, EveryTemplateTrussStandsOnItsTwoEnds) {
+    for (std::uint64_t seed = 1; seed <= 40; ++seed)
+        for (const auto& st : figure_test::generated_structures(seed, PER_FAMILY)) {
+            if (st.name.find("(Bridge:") == std::string::npos && st.name.find("(Roof:") == std::string::npos) continue;
+            EXPECT_EQ(ac::classify(st.model)->stability(), "Stable") << st.name;
+        }
+}
+
 // The generator makes what it says: the seed's structures again alike,
 // another seed's different, and most of them solvable, so that the
 // generated corpus checks figures rather than skipping them.
