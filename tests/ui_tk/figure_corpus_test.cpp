@@ -438,6 +438,12 @@ const OtherSeed OTHER_SEEDS[] = {
     {25, "generated frame 9 of seed 25 ", "kani", "unit_load", 2, true},
     {27, "generated frame 7 of seed 27 ", "direct_stiffness", "castigliano_deflection", 2, true},
     {33, "generated arch 11 of seed 33 ", "kani", "from_displacement_method", 2, true},
+    // Pratt trusses on a slope, on a roller at 105 degrees, whose roller's
+    // arm about the pinned end runs skew across every panel: no room for
+    // its length by its tick nor along its row, which stood on a leader
+    // far from it; it stands by the row's start, beside the pinned end.
+    {1, "generated truss 3 of seed 1 ", "method_of_joints", "unit_load", 3},
+    {5, "generated truss 11 of seed 5 ", "tension_coefficients", "castigliano_deflection", 3},
 };
 
 std::string other_seed_name(const ::testing::TestParamInfo<OtherSeed>& info) {
