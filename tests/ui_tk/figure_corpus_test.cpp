@@ -444,6 +444,11 @@ const OtherSeed OTHER_SEEDS[] = {
     // far from it; it stands by the row's start, beside the pinned end.
     {1, "generated truss 3 of seed 1 ", "method_of_joints", "unit_load", 3},
     {5, "generated truss 11 of seed 5 ", "tension_coefficients", "castigliano_deflection", 3},
+    // A lenticular truss, its chords' joints at seven levels about its
+    // bearings: its column of heights stands in a stack of seven labels,
+    // each led to its own stretch, in the order of the stretches; one left
+    // its place in the stack by a rounding and its leader crossed another.
+    {3, "generated truss 8 of seed 3 ", "method_of_joints", "unit_load", 4},
 };
 
 std::string other_seed_name(const ::testing::TestParamInfo<OtherSeed>& info) {
