@@ -317,8 +317,16 @@ void arms_layer(Pass& ps) {
     // the nearest free place, at its size or smaller; else where the
     // placement finds room round the first.
     const auto write = [&](const Arm& arm, const std::vector<Pt>& places, const std::vector<std::pair<Pt, Pt>>& segs,
-                           Pt tick) {
+                           Pt tick, const std::vector<Pt>& at_start = {}) {
         if (const auto at = free_place(arm, places, segs, {})) {
+            put(arm, at->first, at->second);
+            return;
+        }
+        // (Else by the start of its line, where the row begins at the
+        // moment point: a skew arm's row across a long truss's panels
+        // leaves no room by its tick nor along it, and the point's side,
+        // out of the truss, often does.)
+        if (const auto at = free_place(arm, at_start, segs, {})) {
             put(arm, at->first, at->second);
             return;
         }
@@ -470,73 +478,122 @@ void arms_layer(Pass& ps) {
             return places;
         };
         std::stable_sort(group.begin(), group.end(), [](const Arm* x, const Arm* y) { return x->length < y->length; });
+        // The places by the start of the row, before it or either side of
+        // it: the shortest arm's alone, whose stretch of the row begins
+        // there (by any other's label it would read as the shortest's);
+        // each by the line's first stroke, past a letter the line breaks
+        // round by the point.
+        const auto places_at_start = [&](const Arm& a, double off, Pt n) {
+            std::vector<Pt> places;
+            if (&a != group.front() || a.open) return places;
+            const Pt start = a.P + off * n;
+            // (A stroke too short to read, between the tick and the letter,
+            // is no line's start.)
+            const std::vector<std::pair<Pt, Pt>> pieces = round_labels(ps, start, a.F + off * n, s);
+            const auto readable = std::find_if(pieces.begin(), pieces.end(), [&](const auto& g) {
+                return std::hypot(g.second.x - g.first.x, g.second.y - g.first.y) >= 3.0 * s;
+            });
+            if (readable == pieces.end()) return places;
+            const Pt first = readable->first;
+            const double before = reach_along(a, a.u) + 5.0 * s;
+            std::vector<Pt> all{start - before * a.u};
+            for (const double lift : {0.0, 5.0})
+                for (const double side : {1.0, -1.0}) {
+                    const Pt base = start + side * (reach_along(a, n) + (4.0 + lift) * s) * n;
+                    all.push_back(base - (before - 2.0 * s) * a.u);
+                    all.push_back(base + (reach_along(a, a.u) + 3.0 * s) * a.u);
+                }
+            for (const Pt& q : all) {
+                const Box b = ps.d.text_box(q, "mm", a.arm->text, font);
+                const double dx = std::max({b.x0 - first.x, 0.0, first.x - b.x1});
+                const double dy = std::max({b.y0 - first.y, 0.0, first.y - b.y1});
+                if (std::hypot(dx, dy) <= 10.0 * s) places.push_back(q);
+            }
+            return places;
+        };
         // How many labels of the group find a free place by their ticks on
         // the row `off` out along n.
-        const auto labels_fit = [&](double off, Pt n) {
+        const auto labels_fit = [&](double off, Pt n, bool with_start) {
             std::vector<Box> taken;
             std::size_t fitting = 0;
-            for (const Arm* a : group)
-                if (const auto at = free_place(*a, places_of(*a, off, n), {}, taken)) {
+            for (const Arm* a : group) {
+                std::vector<Pt> places = places_of(*a, off, n);
+                if (with_start)
+                    for (const Pt& q : places_at_start(*a, off, n)) places.push_back(q);
+                if (const auto at = free_place(*a, places, {}, taken)) {
                     taken.push_back(grow(at->first.box, 2.0 * s, 2.0 * s));
                     ++fitting;
                 }
+            }
             return fitting;
         };
         // Its row: clear of the other lines and the labels, the nearest
         // (within 120 px) where its labels find free places by their ticks,
-        // else the clear one there where the most do (the nearest of
-        // those); else the one inside the figure that meets the fewest.
+        // else, the shortest's label by the row's start as well, the
+        // nearest where they do; else the clear one where the most do by
+        // their ticks (the nearest of those); else the one inside the
+        // figure that meets the fewest.
         std::optional<std::pair<double, Pt>> row, clear_row;
         std::size_t most = 0;
         std::optional<std::tuple<int, double, Pt>> least;
-        for (double off = 12.0; off <= 280.0 && !row; off += 4.0)
-            for (const Pt& n : {first.n1, -1.0 * first.n1}) {
-                const Pt p = first.P + off * s * n, q = far->F + off * s * n;
-                // (Its lines inside the figure, and by each tick room for
-                // the label on one side of the row at least.)
-                bool inside = true;
-                for (const Arm* a : group) {
-                    inside = inside && within(arm_marks(a->P, a->F, n, off * s, s, a->open).segs);
-                    bool room = false;
-                    for (const double side : {1.0, -1.0}) {
-                        const Pt c = a->F + off * s * n + side * (reach_along(*a, n) + 4.0 * s) * n;
-                        const Box b = ps.d.text_box(c, "mm", a->arm->text, font);
-                        room = room || (b.x0 >= 2.0 * s && b.y0 >= 2.0 * s && b.x1 <= ps.W - 2.0 * s && b.y1 <= ps.H - 2.0 * s);
-                    }
-                    inside = inside && room;
-                }
-                if (!inside) continue;
-                int faults = (runs_along_marks(ps, p, q, 5.0 * s) ? 2 : 0) + (meets_labels(ps, {{p, q}}, 1.0 * s) ? 1 : 0);
-                // (Worst, a row whose line meets a label at an arm's end:
-                // broken round it there, it would stop short of its tick,
-                // and the arm's length would not be shown.)
-                if (faults > 0)
+        for (const bool with_start : {false, true}) {
+            for (double off = 12.0; off <= 280.0 && !row; off += 4.0)
+                for (const Pt& n : {first.n1, -1.0 * first.n1}) {
+                    const Pt p = first.P + off * s * n, q = far->F + off * s * n;
+                    // (Its lines inside the figure, and by each tick room for
+                    // the label on one side of the row at least.)
+                    bool inside = true;
                     for (const Arm* a : group) {
-                        const DrawnArm d = arm_marks(a->P, a->F, n, off * s, s, a->open);
-                        const Pt tick = d.segs[0].second;
-                        if (meets_labels(ps, {{tick - 8.0 * s * a->u, tick}, d.segs[4]}, 1.0 * s)) {
-                            faults += 4;
+                        inside = inside && within(arm_marks(a->P, a->F, n, off * s, s, a->open).segs);
+                        bool room = false;
+                        for (const double side : {1.0, -1.0}) {
+                            const Pt c = a->F + off * s * n + side * (reach_along(*a, n) + 4.0 * s) * n;
+                            const Box b = ps.d.text_box(c, "mm", a->arm->text, font);
+                            room = room || (b.x0 >= 2.0 * s && b.y0 >= 2.0 * s && b.x1 <= ps.W - 2.0 * s && b.y1 <= ps.H - 2.0 * s);
+                        }
+                        inside = inside && room;
+                    }
+                    if (!inside) continue;
+                    int faults = (runs_along_marks(ps, p, q, 5.0 * s) ? 2 : 0) + (meets_labels(ps, {{p, q}}, 1.0 * s) ? 1 : 0);
+                    // (Worst, a row whose line meets a label at an arm's end:
+                    // broken round it there, it would stop short of its tick,
+                    // and the arm's length would not be shown.)
+                    if (faults > 0)
+                        for (const Arm* a : group) {
+                            const DrawnArm d = arm_marks(a->P, a->F, n, off * s, s, a->open);
+                            const Pt tick = d.segs[0].second;
+                            if (meets_labels(ps, {{tick - 8.0 * s * a->u, tick}, d.segs[4]}, 1.0 * s)) {
+                                faults += 4;
+                                break;
+                            }
+                        }
+                    if (faults == 0) {
+                        // (Farther out, every third row is tried: one clear
+                        // of a truss's panels and under its loads' arrows,
+                        // where a label stands by its tick, rather than a
+                        // nearer one across the panels whose label would go on
+                        // a leader far from its arm.)
+                        const bool tried = off <= 120.0 || std::fmod(off - 120.0, 12.0) == 0.0;
+                        const std::size_t fitting = tried ? labels_fit(off * s, n, with_start) : 0;
+                        if (with_start) {
+                            if (fitting == group.size()) {
+                                row = {off * s, n};
+                                break;
+                            }
+                            continue;
+                        }
+                        if (!clear_row || fitting > most) clear_row = {off * s, n}, most = fitting;
+                        if (fitting == group.size()) {
+                            row = clear_row;
                             break;
                         }
+                        continue;
                     }
-                if (faults == 0) {
-                    // (Farther out, every third row is tried: one clear
-                    // of a truss's panels and under its loads' arrows,
-                    // where a label stands by its tick, rather than a
-                    // nearer one across the panels whose label would go on
-                    // a leader far from its arm.)
-                    const bool tried = off <= 120.0 || std::fmod(off - 120.0, 12.0) == 0.0;
-                    const std::size_t fitting = tried ? labels_fit(off * s, n) : 0;
-                    if (!clear_row || fitting > most) clear_row = {off * s, n}, most = fitting;
-                    if (fitting == group.size()) {
-                        row = clear_row;
-                        break;
-                    }
-                    continue;
+                    if (with_start) continue;
+                    if (!least || std::pair{faults, off} < std::pair{std::get<0>(*least), std::get<1>(*least)})
+                        least = std::tuple{faults, off, n};
                 }
-                if (!least || std::pair{faults, off} < std::pair{std::get<0>(*least), std::get<1>(*least)})
-                    least = std::tuple{faults, off, n};
-            }
+        }
         if (!row) row = clear_row;
         if (!row && least) row = {std::get<1>(*least) * s, std::get<2>(*least)};
         if (!row) row = {12.0 * s, first.n1};
@@ -550,7 +607,7 @@ void arms_layer(Pass& ps) {
             const DrawnArm d = arm_marks(a->P, a->F, n, off, s, a->open);
             all.insert(all.end(), d.segs.begin(), d.segs.end());
         }
-        for (const Arm* a : group) write(*a, places_of(*a, off, n), {}, a->F + off * n);
+        for (const Arm* a : group) write(*a, places_of(*a, off, n), {}, a->F + off * n, places_at_start(*a, off, n));
         for (std::size_t k = 0; k < all.size(); ++k) {
             // (Each arm's extension lines, the second and third of its
             // strokes, start past the marks they run along from their

@@ -833,9 +833,13 @@ void chains(RenderContext& ctx, Canvas& d, const View& view, const Scene& scene,
         double least = 0.0;
         for (const std::vector<Pt>* list : std::array<const std::vector<Pt>*, 2>{&all, &column}) {
             for (const Pt& p : *list) {
-                const Fit f = fit(ctx, d, {p}, label, font, anchor, 2.0 * s, true);
+                // (A place in the stack stands a pitch from its neighbours,
+                // 2 px apart: kept a pixel from them, not the usual two,
+                // which its neighbour's box would meet by the rounding.)
+                const bool in_stack = stacked && list == &all && &p == &all.front();
+                const Fit f = fit(ctx, d, {p}, label, font, anchor, (in_stack ? 1.0 : 2.0) * s, true);
                 if (on_shaft(f.box)) continue;
-                if (f.free && ((stacked && list == &all && &p == &all.front()) || !crowds_line(f.box))) {
+                if (f.free && (in_stack || !crowds_line(f.box))) {
                     best = f;
                     least = -1.0;
                     break;

@@ -219,15 +219,26 @@ GeneratedStructure template_truss(Rng& r, std::uint64_t seed, int k) {
     const auto t = draw::truss::build_template(kind, span / 2.0, 0.0, panels, span, height);
     Builder b;
     for (const auto& e : t.members) b.member(b.node(e.x0, -e.y0), b.node(e.x1, -e.y1), "truss");
-    // The bearings: the lowest joints at either end.
+    // The bearings: the lowest joints at either end; where one joint alone
+    // is lowest (the middle of a lenticular truss's sagging chord), the
+    // lowest joints at the truss's two ends.  The joints above the
+    // bearings' level are the upper chord's.
     int left = 0, right = 0;
-    double ymin = 1e300;
+    double ymin = 1e300, xmin = 1e300, xmax = -1e300;
     for (const ms::Node& n : b.nodes) ymin = std::min(ymin, n.y());
-    double xmin = 1e300, xmax = -1e300;
     for (const ms::Node& n : b.nodes) {
         if (n.y() > ymin + 1e-9) continue;
         if (n.x() < xmin) xmin = n.x(), left = n.id();
         if (n.x() > xmax) xmax = n.x(), right = n.id();
+    }
+    if (left == right) {
+        for (const ms::Node& n : b.nodes) xmin = std::min(xmin, n.x()), xmax = std::max(xmax, n.x());
+        double yl = 1e300, yr = 1e300;
+        for (const ms::Node& n : b.nodes) {
+            if (std::fabs(n.x() - xmin) < 1e-9 && n.y() < yl) yl = n.y(), left = n.id();
+            if (std::fabs(n.x() - xmax) < 1e-9 && n.y() < yr) yr = n.y(), right = n.id();
+        }
+        ymin = std::min(yl, yr);
     }
     b.supports.emplace_back(left, "pin");
     b.supports.emplace_back(right, "roller", r.chance(0.15) ? 75.0 : 90.0);

@@ -438,6 +438,17 @@ const OtherSeed OTHER_SEEDS[] = {
     {25, "generated frame 9 of seed 25 ", "kani", "unit_load", 2, true},
     {27, "generated frame 7 of seed 27 ", "direct_stiffness", "castigliano_deflection", 2, true},
     {33, "generated arch 11 of seed 33 ", "kani", "from_displacement_method", 2, true},
+    // Pratt trusses on a slope, on a roller at 105 degrees, whose roller's
+    // arm about the pinned end runs skew across every panel: no room for
+    // its length by its tick nor along its row, which stood on a leader
+    // far from it; it stands by the row's start, beside the pinned end.
+    {1, "generated truss 3 of seed 1 ", "method_of_joints", "unit_load", 3},
+    {5, "generated truss 11 of seed 5 ", "tension_coefficients", "castigliano_deflection", 3},
+    // A lenticular truss, its chords' joints at seven levels about its
+    // bearings: its column of heights stands in a stack of seven labels,
+    // each led to its own stretch, in the order of the stretches; one left
+    // its place in the stack by a rounding and its leader crossed another.
+    {3, "generated truss 8 of seed 3 ", "method_of_joints", "unit_load", 4},
 };
 
 std::string other_seed_name(const ::testing::TestParamInfo<OtherSeed>& info) {
@@ -448,6 +459,18 @@ std::string other_seed_name(const ::testing::TestParamInfo<OtherSeed>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, GeneratedCorpusOtherSeed, ::testing::ValuesIn(OTHER_SEEDS), other_seed_name);
+
+// Every truss the generator lays from a template stands on a pin and a
+// roller at its two ends, a lenticular truss (whose sagging chord has one
+// lowest joint) as well as the others: each is stable, so that its figures
+// are checked.
+TEST(GeneratedCorpus, EveryTemplateTrussStandsOnItsTwoEnds) {
+    for (std::uint64_t seed = 1; seed <= 40; ++seed)
+        for (const auto& st : figure_test::generated_structures(seed, PER_FAMILY)) {
+            if (st.name.find("(Bridge:") == std::string::npos && st.name.find("(Roof:") == std::string::npos) continue;
+            EXPECT_EQ(ac::classify(st.model)->stability(), "Stable") << st.name;
+        }
+}
 
 // The generator makes what it says: the seed's structures again alike,
 // another seed's different, and most of them solvable, so that the
