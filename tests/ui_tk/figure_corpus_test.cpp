@@ -438,6 +438,16 @@ const OtherSeed OTHER_SEEDS[] = {
     {25, "generated frame 9 of seed 25 ", "kani", "unit_load", 2, true},
     {27, "generated frame 7 of seed 27 ", "direct_stiffness", "castigliano_deflection", 2, true},
     {33, "generated arch 11 of seed 33 ", "kani", "from_displacement_method", 2, true},
+    // Frames whose column's small end moment at a knee, its ordinate's end
+    // where the beam's band begins, stood on a leader from there across
+    // that band's corner (a bay on two storeys in US units, whose lower
+    // column's value stood under the beam's as if it were the beam's): on
+    // the viewer's pages at 50 % each is led to from its own band past the
+    // beam's, or from its ordinate's end to a place the leader reaches
+    // over no other fill.
+    {27, "generated frame 10 of seed 27 ", "flexibility_matrix", "castigliano_deflection", 20},
+    {15, "generated frame 2 of seed 15 ", "moment_distribution", "from_displacement_method", 34},
+    {21, "generated frame 10 of seed 21 ", "moment_distribution", "unit_load", 27},
 };
 
 std::string other_seed_name(const ::testing::TestParamInfo<OtherSeed>& info) {
