@@ -693,6 +693,40 @@ std::vector<Pt> LabelLayout::clear_leads(const std::vector<bool>& beside) {
             }
         }
         settle(n, led ? chosen[n] : was);
+        if (led) continue;
+        // Last, where the leader from its ordinate's end runs over another
+        // member's fill only where it starts (the tip of a neighbour's band
+        // that its ordinate's end lies on, a pixel or two deep), it starts
+        // a pixel past that fill, by its own band: it reads as its own
+        // band's, touching none other.
+        const Pt a = drawn->first, e = drawn->second;
+        const double dx = e.x - a.x, dy = e.y - a.y, length = std::hypot(dx, dy);
+        const double ordinate = std::fabs(q.label->value) * amp;
+        const Pt foot{q.end.x - q.out_dir.x * ordinate, q.end.y - q.out_dir.y * ordinate};
+        double past = 0.0;  // the fraction of the leader at which it last leaves another fill
+        fill_boxes.visit(box_grid::span(a, e), [&](std::uint32_t k) {
+            const BandShape& band = bands[k];
+            if (band.member == q.member->member || band.fill.size() < 3) return false;
+            if (const auto it = values_of.find(band.member); it != values_of.end())
+                for (const auto& [text, end, at] : it->second)
+                    if (text == q.label->text && std::hypot(at.x - foot.x, at.y - foot.y) < 1.0) return false;
+            std::vector<double> at{0.0, 1.0};
+            for (std::size_t c = 0, j = band.fill.size() - 1; c < band.fill.size(); j = c++)
+                if (const auto t = crossing_along(a, dx, dy, band.fill[j], band.fill[c])) at.push_back(*t);
+            std::sort(at.begin(), at.end());
+            for (std::size_t c = 1; c < at.size(); ++c) {
+                const double t = 0.5 * (at[c - 1] + at[c]);
+                if (point_in_polygon({a.x + t * dx, a.y + t * dy}, band.fill)) past = std::max(past, at[c]);
+            }
+            return false;
+        });
+        const double step = 1.0 * std::max(1.0, s);
+        const double from = past * length + step;
+        if (past <= 0.0 || from > 4.0 * std::max(1.0, s) || length - from <= 14.0 * s) continue;
+        const Pt p{a.x + dx * from / length, a.y + dy * from / length};
+        if (beyond_band(p, own, bands[*owner[n].band].fill_runs, 2.0 * std::max(1.0, s)) || over_others(n, p, e) > 0.0)
+            continue;
+        leads[n] = p;
     }
     return leads;
 }
