@@ -545,8 +545,9 @@ double LabelLayout::over_others(std::size_t n, Pt a, Pt b) {
 // its own band's outline, as filled, nearest its ordinate's end from
 // which a leader the figure draws reaches it over no other fill, label,
 // leader or mark, nor along a member line (nor starts by another band).
-// (Where there is none, it keeps its start.)  `beside`: which labels
-// stand beside their own bands, with no leader.
+// (Where there is none, it takes another place such a leader reaches,
+// else it keeps its place and start.)  `beside`: which labels stand
+// beside their own bands, with no leader.
 std::vector<Pt> LabelLayout::clear_leads(const std::vector<bool>& beside) {
     std::vector<Pt> leads;
     for (const Pending& q : pending) leads.push_back(q.source);
@@ -607,20 +608,23 @@ std::vector<Pt> LabelLayout::clear_leads(const std::vector<bool>& beside) {
             return run > 0.0 ? ((pb.x - pa.x) * (c.y - pa.y) - (pb.y - pa.y) * (c.x - pa.x)) / run : 0.0;
         };
         const double by = 2.0 * std::max(1.0, s);
-        for (const auto& [away, p] : starts) {
-            if (!by_own_end(p)) continue;
+        // Whether a leader the figure draws from p to the background bg
+        // serves: `outline`, from a point of its own band's outline, off
+        // the other bands there too.
+        const auto serves = [&](Pt p, const Box& bg, bool outline) {
+            if (!by_own_end(p)) return false;
             const Pt to{std::clamp(p.x, bg.x0, bg.x1), std::clamp(p.y, bg.y0, bg.y1)};
             // (One the figure draws: with none, the value would be told by
             // its text alone, which stands by the other band.)
             const double length = std::hypot(to.x - p.x, to.y - p.y);
-            if (length <= 14.0 * s || length > 74.0 * s) continue;
+            if (length <= 14.0 * s || length > 74.0 * s) return false;
             // (Off the other bands at its start, and over none of them.  A
             // band wholly across its own member's line from it, a
             // neighbour's whose end ordinate runs along that line, is
             // parted from it by the line: a start on a thin band beside
             // the line reads as its own still.)
             if (over_others(n, p, to) > 0.0 ||
-                fill_boxes.visit({p.x - by, p.y - by, p.x + by, p.y + by}, [&](std::uint32_t k) {
+                (outline && fill_boxes.visit({p.x - by, p.y - by, p.x + by, p.y + by}, [&](std::uint32_t k) {
                     const BandShape& band = bands[k];
                     if (band.member == q.member->member || band.fill.size() < 3) return false;
                     if (point_in_polygon(p, band.fill)) return true;
@@ -628,26 +632,101 @@ std::vector<Pt> LabelLayout::clear_leads(const std::vector<bool>& beside) {
                         std::all_of(band.fill.begin(), band.fill.end(), [&](Pt c) { return side_of_own(c) * mine <= 0.25; }))
                         return false;
                     return !beyond_band(p, band.fill, band.fill_runs, by);
-                }))
-                continue;
+                })))
+                return false;
             // (Nor along a member line, through a glyph or over a mark.)
             if (leader_on_member(p, to) || (leaves_glyph[n] ? out_of_glyph(p, to) : through_glyph(p, to)) ||
                 taken_grid.visit(box_grid::span(p, to), [&](std::uint32_t k) {
                     return (k < letters_from || k >= letters_to) && detail::seg_hits_box(p, to, taken[k]);
                 }))
-                continue;
+                return false;
             if (top_asked != nullptr) top_asked->ask(box_grid::span(p, to));
-            bool clear = true;
-            for (std::size_t o = 0; o < pending.size() && clear; ++o) {
+            for (std::size_t o = 0; o < pending.size(); ++o) {
                 if (o == n || chosen[o].reach == FAR_OFF) continue;
-                if (detail::seg_hits_box(p, to, grow(background(o), 1.0, 1.0))) clear = false;
+                if (detail::seg_hits_box(p, to, grow(background(o), 1.0, 1.0))) return false;
                 const auto other = drawn_from(o, leads[o]);
-                if (other && draw::placement::segments_cross(p, to, other->first, other->second)) clear = false;
+                if (other && draw::placement::segments_cross(p, to, other->first, other->second)) return false;
             }
-            if (!clear) continue;
-            leads[n] = p;
-            break;
+            return true;
+        };
+        bool led = false;
+        for (const auto& [away, p] : starts)
+            if (serves(p, bg, true)) {
+                leads[n] = p;
+                led = true;
+                break;
+            }
+        if (led) continue;
+        // Where none serves its place, the value takes the nearest of its
+        // other places, clear of the fills, the marks and the other
+        // values and their leaders, that a leader reaches so from its
+        // ordinate's end or one of those points (a small end value at a
+        // knee, whose ordinate ends where the other member's band begins:
+        // from further along its own band, past the other, to a place a
+        // leader's length from there).  Else it keeps its place.
+        const Choice was = chosen[n];
+        unsettle(n);
+        for (std::size_t i = 0; i < q.places.size() && !led; ++i) {
+            const Pt c = q.places[i].second;
+            const Box b = box_of(q, c);
+            const Box to_bg = grow(place_text(q.whole[0], c, "mm").box, 3.0, 2.0);
+            if (!box_within(to_bg, q.end, 74.0 * s + 40.0 * s) || !inside(b) || !free_at(n, i) || fill_at(n, i) ||
+                !sided_at(n, i) || on_label(b, n))
+                continue;
+            bool crossed = false;
+            for (std::size_t o = 0; o < pending.size() && !crossed; ++o)
+                if (const auto other = o == n ? std::nullopt : drawn_from(o, leads[o]))
+                    crossed = detail::seg_hits_box(other->first, other->second, grow(to_bg, 1.0, 1.0));
+            if (crossed) continue;
+            chosen[n] = Choice{c, ON_LEADER, 0};
+            if (serves(q.source, to_bg, false)) {
+                led = true;
+                break;
+            }
+            for (const auto& [away, p] : starts) {
+                if (away > 40.0 * s) break;
+                if (serves(p, to_bg, true)) {
+                    leads[n] = p;
+                    led = true;
+                    break;
+                }
+            }
         }
+        settle(n, led ? chosen[n] : was);
+        if (led) continue;
+        // Last, where the leader from its ordinate's end runs over another
+        // member's fill only where it starts (the tip of a neighbour's band
+        // that its ordinate's end lies on, a pixel or two deep), it starts
+        // a pixel past that fill, by its own band: it reads as its own
+        // band's, touching none other.
+        const Pt a = drawn->first, e = drawn->second;
+        const double dx = e.x - a.x, dy = e.y - a.y, length = std::hypot(dx, dy);
+        const double ordinate = std::fabs(q.label->value) * amp;
+        const Pt foot{q.end.x - q.out_dir.x * ordinate, q.end.y - q.out_dir.y * ordinate};
+        double past = 0.0;  // the fraction of the leader at which it last leaves another fill
+        fill_boxes.visit(box_grid::span(a, e), [&](std::uint32_t k) {
+            const BandShape& band = bands[k];
+            if (band.member == q.member->member || band.fill.size() < 3) return false;
+            if (const auto it = values_of.find(band.member); it != values_of.end())
+                for (const auto& [text, end, at] : it->second)
+                    if (text == q.label->text && std::hypot(at.x - foot.x, at.y - foot.y) < 1.0) return false;
+            std::vector<double> at{0.0, 1.0};
+            for (std::size_t c = 0, j = band.fill.size() - 1; c < band.fill.size(); j = c++)
+                if (const auto t = crossing_along(a, dx, dy, band.fill[j], band.fill[c])) at.push_back(*t);
+            std::sort(at.begin(), at.end());
+            for (std::size_t c = 1; c < at.size(); ++c) {
+                const double t = 0.5 * (at[c - 1] + at[c]);
+                if (point_in_polygon({a.x + t * dx, a.y + t * dy}, band.fill)) past = std::max(past, at[c]);
+            }
+            return false;
+        });
+        const double step = 1.0 * std::max(1.0, s);
+        const double from = past * length + step;
+        if (past <= 0.0 || from > 4.0 * std::max(1.0, s) || length - from <= 14.0 * s) continue;
+        const Pt p{a.x + dx * from / length, a.y + dy * from / length};
+        if (beyond_band(p, own, bands[*owner[n].band].fill_runs, 2.0 * std::max(1.0, s)) || over_others(n, p, e) > 0.0)
+            continue;
+        leads[n] = p;
     }
     return leads;
 }

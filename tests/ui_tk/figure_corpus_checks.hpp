@@ -190,9 +190,7 @@ Case by_method(std::string name, ms::StructuralModel model, bool us, const std::
 // few figures whose values find no place on a leader over none: three
 // braced frames' tiny end values and axial force, whose ordinates' ends
 // lie in or under a neighbour's band at a joint, where every free place a
-// leader reaches crosses a band; and a viewer's beam end value by a
-// column, whose leader from its own band's outline would cross another
-// value's.)
+// leader reaches crosses a band.)
 bool leaders_over_fills_checked();
 // Turns that check off while it lives.
 struct LeadersOverFillsUnchecked {

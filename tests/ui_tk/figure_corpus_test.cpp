@@ -22,7 +22,6 @@
 #include <cstdlib>
 #include <iterator>
 #include <map>
-#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -353,7 +352,10 @@ class GeneratedCorpusOtherSeed : public ::testing::TestWithParam<OtherSeed> {};
 TEST_P(GeneratedCorpusOtherSeed, TheLabelsSitBesideTheirMarks) {
     const OtherSeed& o = GetParam();
     bool found = false;
-    for (figure_test::GeneratedStructure& st : figure_test::generated_structures(o.seed, PER_FAMILY)) {
+    // (A structure the figures must locate comes after the families.)
+    const bool located = std::string(o.name).rfind("generated located", 0) == 0;
+    for (figure_test::GeneratedStructure& st : located ? figure_test::generated_located(o.seed, LOCATED)
+                                                       : figure_test::generated_structures(o.seed, PER_FAMILY)) {
         if (st.name.rfind(o.name, 0) != 0) continue;
         found = true;
         const Case c{st.name, std::move(st.model), o.method, o.figures, true, st.us, o.deflection};
@@ -449,6 +451,25 @@ const OtherSeed OTHER_SEEDS[] = {
     // each led to its own stretch, in the order of the stretches; one left
     // its place in the stack by a rounding and its leader crossed another.
     {3, "generated truss 8 of seed 3 ", "method_of_joints", "unit_load", 4},
+    // Frames whose column's small end moment at a knee, its ordinate's end
+    // where the beam's band begins, stood on a leader from there across
+    // that band's corner (a bay on two storeys in US units, whose lower
+    // column's value stood under the beam's as if it were the beam's): on
+    // the viewer's pages at 50 % each is led to from its own band past the
+    // beam's, or from its ordinate's end to a place the leader reaches
+    // over no other fill.
+    {27, "generated frame 10 of seed 27 ", "flexibility_matrix", "castigliano_deflection", 20},
+    {15, "generated frame 2 of seed 15 ", "moment_distribution", "from_displacement_method", 34},
+    {21, "generated frame 10 of seed 21 ", "moment_distribution", "unit_load", 27},
+    // And where no such place is free (the storey frames under wind, whose
+    // column's value at its foot stands above the beam's band beginning
+    // there), the leader starts a pixel past the other band's tip, by its
+    // own band, where it ran a pixel or two over that tip.
+    {13, "generated located 5 of seed 13 ", "moment_distribution", "unit_load", 34},
+    {15, "generated located 5 of seed 15 ", "moment_distribution", "unit_load", 34},
+    {19, "generated located 5 of seed 19 ", "moment_distribution", "unit_load", 42},
+    {23, "generated frame 10 of seed 23 ", "moment_distribution", "castigliano_deflection", 16},
+    {39, "generated frame 6 of seed 39 ", "slope_deflection", "unit_load", 34},
 };
 
 std::string other_seed_name(const ::testing::TestParamInfo<OtherSeed>& info) {
@@ -717,11 +738,6 @@ class CouplesByForces : public ::testing::TestWithParam<std::tuple<std::uint64_t
 
 TEST_P(CouplesByForces, TheArcsKeepOffTheForcesAndTheLabelsBesideTheirMarks) {
     const auto [seed, k] = GetParam();
-    // (The beam's end value at the second column of seed 1's frame 3, in
-    // the viewer, stands on a leader over the column's fill still: from
-    // its own band's outline it would cross another value's.)
-    const std::optional<LeadersOverFillsUnchecked> unchecked =
-        seed == 1 && k == 3 ? std::optional<LeadersOverFillsUnchecked>(std::in_place) : std::nullopt;
     const std::vector<figure_test::GeneratedStructure> made = figure_test::generated_couples_by_forces(seed, COUPLES_PER_SEED);
     check_by_a_method_offered(made[static_cast<std::size_t>(k)], seed, k);
 }
