@@ -438,6 +438,16 @@ const OtherSeed OTHER_SEEDS[] = {
     {25, "generated frame 9 of seed 25 ", "kani", "unit_load", 2, true},
     {27, "generated frame 7 of seed 27 ", "direct_stiffness", "castigliano_deflection", 2, true},
     {33, "generated arch 11 of seed 33 ", "kani", "from_displacement_method", 2, true},
+    // Continuous beams whose support moment, one value for both spans,
+    // stands under its support's glyph reaching over the joint towards the
+    // shorter span (a hinge's, an overhang's); and a two-hinged arch whose
+    // two end moments at a joint differ in their last digit, the leader of
+    // one starting where the two bands meet.
+    {21, "generated beam 5 of seed 21 ", "slope_deflection", "double_integration", 16, true},
+    {25, "generated beam 3 of seed 25 ", "force_method", "castigliano_deflection", 4, true},
+    {31, "generated beam 9 of seed 31 ", "three_moment", "castigliano_deflection", 17, true},
+    {39, "generated beam 10 of seed 39 ", "flexibility_matrix", "castigliano_deflection", 22, true},
+    {41, "generated arch 1 of seed 41 ", "force_method", "castigliano_deflection", 21, true},
 };
 
 std::string other_seed_name(const ::testing::TestParamInfo<OtherSeed>& info) {
