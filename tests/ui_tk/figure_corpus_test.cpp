@@ -448,6 +448,11 @@ const OtherSeed OTHER_SEEDS[] = {
     {31, "generated beam 9 of seed 31 ", "three_moment", "castigliano_deflection", 17, true},
     {39, "generated beam 10 of seed 39 ", "flexibility_matrix", "castigliano_deflection", 22, true},
     {41, "generated arch 1 of seed 41 ", "force_method", "castigliano_deflection", 21, true},
+    // A 3 x 4 frame whose column's small end moment at a floor, beside the
+    // beam's fill there, was led to from its own band's outline past the
+    // middle of the column, nearer the floor below: it is led to from its
+    // own end.
+    {29, "generated frame 3 of seed 29 ", "direct_stiffness", "unit_load", 34, true},
 };
 
 std::string other_seed_name(const ::testing::TestParamInfo<OtherSeed>& info) {
