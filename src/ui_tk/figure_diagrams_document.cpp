@@ -405,6 +405,31 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             }
             return over;
         };
+        // Whether a leader from p would tie end value r to the other end of
+        // its member: p stands as near that end's ordinate (from its joint
+        // out to its end) as its own, or nearer, where the two ends' values
+        // differ.  A student checking the joint reads the value at the end
+        // its leader starts by.
+        const auto nearer_far_end = [&](const DiagramLabelRecord& r, Pt p) {
+            const auto dm = diagram_member.find(r.key.substr(0, r.key.rfind(':')));
+            if (dm == diagram_member.end() || dm->second->points.size() < 2 || r.value == 0.0) return false;
+            const DiagramMember& m = *dm->second;
+            if (view.node.count(m.i) == 0 || view.node.count(m.j) == 0) return false;
+            const Pt A = view.at_node(m.i), B = view.at_node(m.j);
+            const double L = std::hypot(B.x - A.x, B.y - A.y);
+            if (L <= 0.0) return false;
+            const Pt up{-(B.y - A.y) / L, -(B.x - A.x) / L};  // a positive ordinate's way, pixels
+            const Pt end{r.source_x, r.source_y};
+            const Pt foot{end.x - up.x * r.value * amp, end.y - up.y * r.value * amp};
+            const Pt pa = view.p(A), pb = view.p(B);
+            const bool at_i = std::hypot(pa.x - foot.x, pa.y - foot.y) < 0.5;
+            if (!at_i && std::hypot(pb.x - foot.x, pb.y - foot.y) >= 0.5) return false;
+            const double far_value = at_i ? m.points.back().second : m.points.front().second;
+            if (std::fabs(far_value - r.value) <= 1e-9 * std::fabs(r.value)) return false;
+            const Pt far_foot = at_i ? pb : pa;
+            const Pt far_tip{far_foot.x + up.x * far_value * amp, far_foot.y + up.y * far_value * amp};
+            return seg_distance(p, far_foot, far_tip) <= seg_distance(p, foot, end);
+        };
         std::vector<std::optional<std::vector<Pt>>> outline_starts(layout.size());
         const auto outline_of = [&](std::size_t n) -> const std::vector<Pt>& {
             if (outline_starts[n]) return *outline_starts[n];
@@ -425,6 +450,18 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             if (const auto it = fills_of.find(member); it != fills_of.end())
                 for (const std::size_t k : it->second) own.push_back(&fills[k]);
             out = outline_leads(own, end, by_other, s);
+            return out;
+        };
+        // (The same without those nearer its member's other end, for a
+        // value given again with none such: see below.)
+        std::vector<bool> refuse_far(layout.size(), false);
+        std::vector<std::optional<std::vector<Pt>>> near_outline_starts(layout.size());
+        const auto outline_for = [&](std::size_t n) -> const std::vector<Pt>& {
+            if (!refuse_far[n]) return outline_of(n);
+            if (near_outline_starts[n]) return *near_outline_starts[n];
+            std::vector<Pt>& out = near_outline_starts[n].emplace();
+            for (const Pt& p : outline_of(n))
+                if (!nearer_far_end(layout[n], p)) out.push_back(p);
             return out;
         };
         const auto outline_start = [&](std::size_t n, Pt at) {
@@ -889,6 +926,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             std::vector<Pt> from;                        // by layout index
             std::vector<std::size_t> missed;             // in `order`
             bool given_up = false;                       // stopped short (see attempt)
+            std::vector<std::size_t> order;              // as taken
         };
         // Every try starts from the same stores and adds to them only the
         // values it takes (each a label, its leader and the leader kept in
@@ -1043,7 +1081,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         };
         const auto led_again = [&](const RenderContext& c, std::size_t n, const LeaderFit& f) -> std::optional<LeaderFit> {
             const Box bg = grow(f.fit.box, 3.0, 2.0);
-            for (const Pt& p : outline_of(n)) {
+            for (const Pt& p : outline_for(n)) {
                 const Pt to{std::clamp(p.x, bg.x0, bg.x1), std::clamp(p.y, bg.y0, bg.y1)};
                 const double L = std::hypot(to.x - p.x, to.y - p.y);
                 if (L <= 14.0 * s || L > reach) continue;
@@ -1075,7 +1113,8 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         constexpr std::size_t to_the_end = std::numeric_limits<std::size_t>::max();
         const auto attempt = [&](const std::vector<std::size_t>& order, std::size_t stop_at) {
             Attempt a{ctx, std::make_unique<DrawnAside>(d), std::vector<std::optional<LeaderFit>>(layout.size()),
-                      std::vector<Pt>(layout.size()), {}};
+                      std::vector<Pt>(layout.size()), {}, false, {}};
+            a.order = order;
             led = given;
             took.clear();
             const auto take = [&](std::size_t n, Pt at) {
@@ -1094,7 +1133,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 }
                 if (a.fits[n] && at.x == r.lead_x && at.y == r.lead_y && over_fills(n, *a.fits[n]) > touch) {
                     bool moved = false;
-                    for (const Pt& from : outline_of(n))
+                    for (const Pt& from : outline_for(n))
                         if (std::optional<LeaderFit> g = find_again(a.c, n, from); g && over_fills(n, *g) <= touch) {
                             a.fits[n] = g;
                             at = from;
@@ -1125,7 +1164,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                     };
                     add(alternatives[n]);
                     if (band_leads[n]) add({band_leads[n]->lead});
-                    add(outline_of(n));
+                    add(outline_for(n));
                     strict = true;
                     fine = 3;  // (among the finer places round each too)
                     strict_found_none[n] = true;
@@ -1363,6 +1402,43 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                     given_up[*neighbour].push_back(a.fits[*neighbour]->fit.box);
                 }
             }
+        }
+        // An end value led to from a point of its own band's outline that
+        // stands nearer the ordinate at its member's other end than its
+        // own (a short column's band, reaching past its middle, beside a
+        // neighbour's fill at its joint) reads as that end's value: the
+        // values are taken again with those last, each refusing such
+        // points, and the drawing is kept where it leaves no more out and
+        // each of them now has a place whose leader starts nearer its own
+        // end and runs over no other fill by more than a pixel (times s),
+        // off the joints' letters' room.
+        // (Taken last, they take no room the others had.)
+        std::vector<std::size_t> far_tied;
+        for (std::size_t n = 0; n < layout.size(); ++n)
+            if (best.fits[n] && outline_start(n, best.from[n]) && nearer_far_end(layout[n], best.fits[n]->from))
+                far_tied.push_back(n);
+        if (!far_tied.empty() && !best.given_up) {
+            for (const std::size_t n : far_tied) refuse_far[n] = true;
+            std::vector<std::size_t> again;
+            for (const std::size_t n : best.order)
+                if (std::find(far_tied.begin(), far_tied.end(), n) == far_tied.end()) again.push_back(n);
+            again.insert(again.end(), far_tied.begin(), far_tied.end());
+            Attempt a = attempt(again, to_the_end);
+            // (Nor where one of them now stands in the room by a joint where
+            // the joint's letter goes, 20 px (times s) round its dot, which
+            // the letter, placed after the values, would leave for a place
+            // far from its joint.)
+            const auto by_a_joint = [&](const Box& b) {
+                return std::any_of(view.node.begin(), view.node.end(), [&](const auto& q) {
+                    const Pt J = view.p(q.second);
+                    return std::hypot(std::clamp(J.x, b.x0, b.x1) - J.x, std::clamp(J.y, b.y0, b.y1) - J.y) < 20.0 * s;
+                });
+            };
+            const bool own_ends = std::all_of(far_tied.begin(), far_tied.end(), [&](std::size_t n) {
+                return a.fits[n] && !nearer_far_end(layout[n], a.fits[n]->from) && over_fills(n, *a.fits[n]) <= 2.0 * touch &&
+                       !by_a_joint(a.fits[n]->fit.box);
+            });
+            if (!a.given_up && own_ends && a.missed.size() <= best.missed.size()) best = std::move(a);
         }
         ctx = std::move(best.c);
         best.drawn->replay();

@@ -236,7 +236,8 @@ std::string figure_faults(const Case& c, double s, bool page_only = false);
 // the diagram's scene gives (its ends and extremes, as the step's text
 // states them) not drawn to its printed digits, and an end value by its
 // ordinate that stands past its joint (where another member goes on from
-// there) or nearer its member's middle than its own end.
+// there, but for one that member gives too in line, whose text reaches over
+// the joint) or nearer its member's middle than its own end.
 std::string document_faults(const Case& c);
 
 // The faults of the figures of a case's document that a page draws in

@@ -25,6 +25,19 @@ namespace figure_corpus {
 
 namespace {
 
+// Whether two values of a diagram, the first printed `text`, differ by no
+// more than a unit in that text's last place (the same number rounded
+// either way): a plain decimal's alone, of one sign.
+bool reads_alike(const std::string& text, double a, double b) {
+    std::string digits = text;
+    if (digits.rfind("\xE2\x88\x92", 0) == 0) digits = digits.substr(3);
+    else if (!digits.empty() && digits[0] == '-') digits = digits.substr(1);
+    if (digits.empty() || digits.find_first_not_of("0123456789.") != std::string::npos || a * b <= 0.0) return false;
+    const std::size_t dot = digits.find('.');
+    const double unit = std::pow(10.0, -static_cast<double>(dot == std::string::npos ? 0 : digits.size() - dot - 1));
+    return std::fabs(a - b) <= unit;
+}
+
 // A point's distance from a polygon: 0 inside it.
 double to_polygon(Pt c, const std::vector<Pt>& poly) {
     bool inside = false;
@@ -1211,6 +1224,11 @@ std::string joint_faults(const Scene& scene, const View& view, const std::vector
                 // two give the same number there: either reads true.)
                 if (same_text && (!o_given || !leader)) continue;
                 const double theirs = gap(o.m);
+                // (Nor where the two differ by no more than a unit in the
+                // last place of its text, a rigid joint's one moment
+                // rounded either way, and its leader starts where the two
+                // bands meet: either reads true to its digits.)
+                if (leader && std::fabs(theirs - mine) <= 0.5 * s && reads_alike(r.text, own->value, o.value)) continue;
                 if (theirs <= mine)
                     out << "  the end value " << show(*text) << " of " << r.member << " at " << joint
                         << (leader ? " (its leader's start)" : "") << " stands nearer the band of " << o.m->member

@@ -96,8 +96,30 @@ std::string document_figure_faults(const sch::Figure& f) {
     // stands over its own member, nearer its own end
     // than the member's middle, and not past its joint where another
     // member of the diagram goes on from there.
+    // (A value past its joint that the member going on from there in line
+    // gives too, a support moment of two spans given once, is read at the
+    // joint wherever its text reaches over the joint: under the support's
+    // glyph, say, a little towards the shorter span.)
     std::map<std::string, int> at_joint;
     for (const DiagramMember* m : dt::unique_members(*as_seen.diagram)) ++at_joint[m->i], ++at_joint[m->j];
+    const FontMeasurer value_fonts;
+    const auto given_on_too = [&](const DiagramMember& m, const std::string& joint, const std::string& text) {
+        const Pt J = view.at_node(joint), far = view.at_node(m.i == joint ? m.j : m.i);
+        const double lm = std::hypot(far.x - J.x, far.y - J.y);
+        for (const DiagramMember* o : dt::unique_members(*as_seen.diagram)) {
+            if (o == &m || (o->i != joint && o->j != joint)) continue;
+            const Pt beyond = view.at_node(o->i == joint ? o->j : o->i);
+            const double lo = std::hypot(beyond.x - J.x, beyond.y - J.y);
+            if (lm <= 0.0 || lo <= 0.0 ||
+                ((far.x - J.x) * (beyond.x - J.x) + (far.y - J.y) * (beyond.y - J.y)) / (lm * lo) > -0.999)
+                continue;
+            if (std::any_of(o->labels.begin(), o->labels.end(), [&](const DiagramLabel& l) {
+                    return l.text == text && std::fabs(o->i == joint ? l.x : l.x - lo) <= 1e-6 * lo;
+                }))
+                return true;
+        }
+        return false;
+    };
     for (const DiagramLabelRecord& r : last.diagram_layout) {
         if (r.left_out || r.leader) continue;
         const std::string member = r.key.substr(0, r.key.rfind(':'));
@@ -115,7 +137,13 @@ std::string document_figure_faults(const sch::Figure& f) {
         const bool at_i = foot <= 1.0 * s, at_j = foot >= L - 1.0 * s;
         if (at_i == at_j) continue;
         const double by = 3.0 * s;
-        const bool past = at_i ? (t < -by && at_joint[m->i] >= 2) : (t > L + by && at_joint[m->j] >= 2);
+        bool past = at_i ? (t < -by && at_joint[m->i] >= 2) : (t > L + by && at_joint[m->j] >= 2);
+        if (past && given_on_too(*m, at_i ? m->i : m->j, r.text)) {
+            const Box tb = place_text(value_fonts.metrics({std::trunc(10.5 * s), "sans", "bold"}, r.text), {r.x, r.y}, "mm").box;
+            // (How far its text reaches back along the member from its middle.)
+            const double half = (std::fabs(b.x - a.x) * (tb.x1 - tb.x0) + std::fabs(b.y - a.y) * (tb.y1 - tb.y0)) / (2.0 * L);
+            past = at_i ? t + half < 0.0 : t - half > L;
+        }
         // Nearer its own end than the member's middle: within a quarter of
         // the length of that end.  (A member shorter than a few labels, an
         // overhang's, has its values over most of it.)

@@ -470,6 +470,21 @@ const OtherSeed OTHER_SEEDS[] = {
     {19, "generated located 5 of seed 19 ", "moment_distribution", "unit_load", 42},
     {23, "generated frame 10 of seed 23 ", "moment_distribution", "castigliano_deflection", 16},
     {39, "generated frame 6 of seed 39 ", "slope_deflection", "unit_load", 34},
+    // Continuous beams whose support moment, one value for both spans,
+    // stands under its support's glyph reaching over the joint towards the
+    // shorter span (a hinge's, an overhang's); and a two-hinged arch whose
+    // two end moments at a joint differ in their last digit, the leader of
+    // one starting where the two bands meet.
+    {21, "generated beam 5 of seed 21 ", "slope_deflection", "double_integration", 16, true},
+    {25, "generated beam 3 of seed 25 ", "force_method", "castigliano_deflection", 4, true},
+    {31, "generated beam 9 of seed 31 ", "three_moment", "castigliano_deflection", 17, true},
+    {39, "generated beam 10 of seed 39 ", "flexibility_matrix", "castigliano_deflection", 22, true},
+    {41, "generated arch 1 of seed 41 ", "force_method", "castigliano_deflection", 21, true},
+    // A 3 x 4 frame whose column's small end moment at a floor, beside the
+    // beam's fill there, was led to from its own band's outline past the
+    // middle of the column, nearer the floor below: it is led to from its
+    // own end.
+    {29, "generated frame 3 of seed 29 ", "direct_stiffness", "unit_load", 34, true},
 };
 
 std::string other_seed_name(const ::testing::TestParamInfo<OtherSeed>& info) {
