@@ -416,7 +416,10 @@ const OtherSeed OTHER_SEEDS[] = {
     // value (left out on the reactions figure and the section cuts); and a
     // 4 x 4 frame on fixed feet a short bay apart, one foot's level arrow
     // short of its joint and reaching into the next foot's moment arc.
-    {21, "generated beam 10 of seed 21 ", "castigliano", "double_integration", 3, true},
+    // (The first beam's couple at the fixed joint, where every load of the
+    // figure is named alone, was named where its whole label had room,
+    // under the overhang's free end, on its section cuts too.)
+    {21, "generated beam 10 of seed 21 ", "castigliano", "double_integration", 11, true},
     {33, "generated beam 6 of seed 33 ", "kani", "moment_area", 3, true},
     {27, "generated frame 8 of seed 27 ", "moment_distribution", "from_displacement_method", 4, true},
     // Frames whose axial-force bands, deep beside short neighbours, reached
