@@ -441,6 +441,11 @@ const OtherSeed OTHER_SEEDS[] = {
     {25, "generated frame 9 of seed 25 ", "kani", "unit_load", 2, true},
     {27, "generated frame 7 of seed 27 ", "direct_stiffness", "castigliano_deflection", 2, true},
     {33, "generated arch 11 of seed 33 ", "kani", "from_displacement_method", 2, true},
+    // A fixed arch of twelve straight members, its right springing higher,
+    // under joint loads, by Kani's iteration: its restraining moments are
+    // nought and every moment comes through the sway equations, where the
+    // iteration settles still.
+    {23, "generated arch 2 of seed 23 ", "kani", "castigliano_deflection", 2, true},
 };
 
 std::string other_seed_name(const ::testing::TestParamInfo<OtherSeed>& info) {
