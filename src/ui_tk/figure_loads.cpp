@@ -1086,6 +1086,18 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                 }
                 mark.lead_ins = [&ps, at = mark.starts[0]] { return lead_ins_out(ps, at, {}); };
                 mark.from_mark = true;
+                // (Nor at a place nearer another couple's arc than its own,
+                // its leader there too short to draw.)
+                if (mine != ps.couples.end())
+                    mark.refuse = [&, k = static_cast<std::size_t>(mine - ps.couples.begin())](const Box& b) {
+                        const Pt q{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
+                        const double own = to_couple(q, k);
+                        for (std::size_t o = 0; o < ps.couples.size(); ++o)
+                            if (o != k && !(partner && ps.couples[o] == *partner) && !(ps.couples[o] == c) &&
+                                to_couple(q, o) + 0.5 < own)
+                                return true;
+                        return false;
+                    };
             }
             const std::size_t before = ps.ctx.placed.size();
             name_at_own_place(places, [&](Pt q) { return owns(q, label()); }, further, true, by_name);

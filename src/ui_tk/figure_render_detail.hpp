@@ -210,6 +210,9 @@ struct MarkPoints {
     // label's first place (a couple's places stand half a label's width
     // off its arc).
     bool from_mark = false;
+    // Where given, the places it refuses for the label (a couple's name
+    // nearer another couple's arc than its own).
+    std::function<bool(const Box&)> refuse{};
 };
 // The leader found, the font it was found at and the lead-in it goes on
 // from, if any.

@@ -736,7 +736,9 @@ std::string couple_name_faults(const Scene& scene, const View& view, const std::
             if (c.name == name) own_mid = std::min(own_mid, to_mark(centre_of(t.box), c.arc));
         for (const Couple& c : couples)
             if (c.name != name && to_mark(centre_of(t.box), c.arc) + 0.5 < own_mid) {
-                out << "  " << show(t) << " stands nearer the arc of " << c.name << " than its own\n";
+                out << "  " << show(t) << " stands nearer the arc of " << c.name << " than its own ("
+                    << core::num::general(to_mark(centre_of(t.box), c.arc) / s, 3) << " px against "
+                    << core::num::general(own_mid / s, 3) << " px at scale 1)\n";
                 break;
             }
     }

@@ -420,6 +420,10 @@ const OtherSeed OTHER_SEEDS[] = {
     // figure is named alone, was named where its whole label had room,
     // under the overhang's free end, on its section cuts too.)
     {21, "generated beam 10 of seed 21 ", "castigliano", "double_integration", 11, true},
+    // A Gerber beam with two couples a short way apart by its hinge: the
+    // second couple's name, on a leader from its arc too short to draw, as
+    // the PDF draws it, stood nearer the first couple's arc than its own.
+    {35, "generated beam 10 of seed 35 ", "castigliano", "double_integration", 1, true},
     {33, "generated beam 6 of seed 33 ", "kani", "moment_area", 3, true},
     {27, "generated frame 8 of seed 27 ", "moment_distribution", "from_displacement_method", 4, true},
     // Frames whose axial-force bands, deep beside short neighbours, reached
