@@ -264,7 +264,9 @@ void load_label(RenderContext& ctx, Canvas& d, Pt xy, std::string_view full, dou
         if (!ctx.document || ctx.view == nullptr) return false;
         const Box structure = structure_box(*ctx.view);
         std::optional<MarkLeader> g;
-        if (std::optional<LeaderFit> first = leader_place(ctx, d, xy, text, font, structure))
+        if (std::optional<LeaderFit> first = mark.from_mark && !mark.starts.empty()
+                                                 ? std::nullopt
+                                                 : leader_place(ctx, d, xy, text, font, structure))
             g = MarkLeader{*first, font, std::nullopt};
         else
             g = leader_from_mark(ctx, d, mark.starts.empty() ? MarkPoints{{xy}, {}} : mark, text, font,

@@ -492,7 +492,7 @@ std::optional<MarkLeader> leader_from_mark(RenderContext& ctx, const Canvas& d, 
     for (double size = font.size;; size -= step) {
         at.size = size;
         for (const Pt& from : mark.starts)
-            if (std::optional<LeaderFit> f = leader_place(ctx, d, from, text, at, structure, {}, refuse_leader, true))
+            if (std::optional<LeaderFit> f = leader_place(ctx, d, from, text, at, structure, mark.refuse, refuse_leader, true))
                 return MarkLeader{*f, at, std::nullopt};
         if (!lead_ins) lead_ins = mark.lead_ins ? mark.lead_ins() : std::vector<std::pair<Pt, Pt>>{};
         // (A lead-in's leader goes on from it, turning less than a right
@@ -500,7 +500,9 @@ std::optional<MarkLeader> leader_from_mark(RenderContext& ctx, const Canvas& d, 
         for (const auto& lead_in : *lead_ins) {
             const auto& o = lead_in.first;
             const auto& e = lead_in.second;
-            const auto off_lead_in = [&](const Box& b) { return seg_hits_box(o, e, grow(b, 2.0 * ctx.s, 2.0 * ctx.s)); };
+            const auto off_lead_in = [&](const Box& b) {
+                return seg_hits_box(o, e, grow(b, 2.0 * ctx.s, 2.0 * ctx.s)) || (mark.refuse && mark.refuse(b));
+            };
             const auto bent = [&](Pt a, Pt b) {
                 return (refuse_leader && refuse_leader(a, b)) ||
                        (b.x - a.x) * (e.x - o.x) + (b.y - a.y) * (e.y - o.y) < 0.0;

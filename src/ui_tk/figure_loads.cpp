@@ -721,7 +721,12 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
         // at the middle of one, which stands further out than the name
         // needs: away from the mark, past the bound `owns` keeps.)
         std::optional<NamePlaces> np;
+        // (Where every label of the figure is written by its name, the
+        // name takes places of its own at once: at the middle of one found
+        // for the whole label it would stand half that label's width
+        // further out than it needs, away from its mark.)
         const auto stands_there = [&] {
+            if (ps.ctx.short_all) return false;
             if (owned.empty()) return false;
             if (load_label_fit(ps.ctx, ps.d, owned, label(), 12.0 * s).free) return true;
             if (!by_name || eq == std::string::npos) return true;
@@ -1080,6 +1085,19 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                     mark.starts.push_back({c.x + ring.radius * std::cos(a), c.y + ring.radius * std::sin(a)});
                 }
                 mark.lead_ins = [&ps, at = mark.starts[0]] { return lead_ins_out(ps, at, {}); };
+                mark.from_mark = true;
+                // (Nor at a place nearer another couple's arc than its own,
+                // its leader there too short to draw.)
+                if (mine != ps.couples.end())
+                    mark.refuse = [&, k = static_cast<std::size_t>(mine - ps.couples.begin())](const Box& b) {
+                        const Pt q{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
+                        const double own = to_couple(q, k);
+                        for (std::size_t o = 0; o < ps.couples.size(); ++o)
+                            if (o != k && !(partner && ps.couples[o] == *partner) && !(ps.couples[o] == c) &&
+                                to_couple(q, o) + 0.5 < own)
+                                return true;
+                        return false;
+                    };
             }
             const std::size_t before = ps.ctx.placed.size();
             name_at_own_place(places, [&](Pt q) { return owns(q, label()); }, further, true, by_name);

@@ -173,7 +173,8 @@ void reaction_layer(Pass& ps) {
         // the ring the pass that finds the marks chose; where this pass
         // turns the ring (to leave a couple's name, placed in this pass
         // alone, by its own arc), the ring keeps off them too where a ring
-        // leaving the name its place can (see below).
+        // leaving the name its place can (see below), and off the loads'
+        // labels, placed in this pass too, always.
         bool off_letters = true;
         const auto clear = [&](const CoupleRing& ring) {
             Traced t(ps.W, ps.H, ps.d.measurer());
@@ -184,6 +185,8 @@ void reaction_layer(Pass& ps) {
                 if (off_letters)
                     for (const Box& b : ps.ctx.letter_boxes)
                         if (seg_hits_box(p, q, b)) return false;
+                for (const Box& b : ps.ctx.load_names)
+                    if (seg_hits_box(p, q, b)) return false;
             }
             return true;
         };

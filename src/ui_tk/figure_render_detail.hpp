@@ -206,6 +206,13 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
 struct MarkPoints {
     std::vector<Pt> starts, not_along;
     std::function<std::vector<std::pair<Pt, Pt>>()> lead_ins{};
+    // Whether a leader starts at the mark's points only, not at the
+    // label's first place (a couple's places stand half a label's width
+    // off its arc).
+    bool from_mark = false;
+    // Where given, the places it refuses for the label (a couple's name
+    // nearer another couple's arc than its own).
+    std::function<bool(const Box&)> refuse{};
 };
 // The leader found, the font it was found at and the lead-in it goes on
 // from, if any.

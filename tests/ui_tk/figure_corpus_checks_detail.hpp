@@ -92,6 +92,9 @@ std::string reaction_ring_faults(const Scene& scene, const View& view, const std
 std::string load_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s, int H,
                         long long stated_left_out);
 std::string joint_label_faults(const Scene& scene, const std::vector<Op>& ops, double s);
+// A couple's name stands within 36 px of its own arc (or on a leader from
+// it), nearer it than any other couple's.
+std::string couple_name_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s, int H);
 std::string couple_crossing_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s);
 std::string couple_at_load_end_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s);
 std::string name_by_distributed_load_faults(const Scene& scene, const std::vector<Op>& ops, double s, int H);

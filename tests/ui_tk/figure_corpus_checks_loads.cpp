@@ -656,6 +656,95 @@ std::string joint_label_faults(const Scene& scene, const std::vector<Op>& ops, d
     return out.str();
 }
 
+// A couple's name (or its whole label) stands by its own arc: its box
+// within 36 px of the arc as drawn (times s), or at the end of a leader
+// from it, and its middle nearer that arc than any other couple's.  (The two
+// halves of a pair at a released end are one unknown: its name stands by
+// either.)  A name written where the whole label had room, a label's
+// width from the arc, would stand loose, or by the next mark.
+std::string couple_name_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s, int H) {
+    std::ostringstream out;
+    const Palette pal;
+    const bool unknowns = std::any_of(scene.loads.begin(), scene.loads.end(), [](const SceneLoad& ld) { return ld.unknown; });
+    const auto ours = [&](Rgb c) { return c == pal.load || c == pal.hil || (unknowns && c == pal.unknown); };
+    struct Couple {
+        std::string name, full;
+        std::vector<std::pair<Pt, Pt>> arc;
+    };
+    std::vector<Couple> couples;
+    const std::vector<DrawnArc> arcs = arcs_of(ops);
+    for (const SceneLoad& ld : scene.loads) {
+        if (ld.type != "moment" || !ld.label) continue;
+        const Pt c = dt::couple_centre(view, scene, ld, s);
+        for (const DrawnArc& a : arcs)
+            if (ours(a.color) && std::hypot(a.c.x - c.x, a.c.y - c.y) < 1.0) {
+                // (The arc alone: its head's shaft lies along it.)
+                std::vector<std::pair<Pt, Pt>> arc = a.chords;
+                if (a.head && !arc.empty()) arc.pop_back();
+                couples.push_back({ld.label->substr(0, ld.label->find(" = ")), *ld.label, std::move(arc)});
+            }
+    }
+    if (couples.empty()) return "";
+    const auto to_arc = [](const Box& b, const std::vector<std::pair<Pt, Pt>>& arc) {
+        double best = 1e300;
+        for (const auto& [p, q] : arc) best = std::min(best, box_to_segment(b, p, q));
+        return best;
+    };
+    const auto near_arc = [&](Pt p, const std::vector<std::pair<Pt, Pt>>& arc) {
+        for (const auto& [a, b] : arc)
+            if (to_segment(p, a, b) <= 2.0 * s + 1.0) return true;
+        return false;
+    };
+    // The load-coloured straight strokes: a leader (in one or two pieces)
+    // runs from the arc to the label's background, or to within 14 px
+    // (times s) of it, where the figure draws no stroke that short.
+    std::vector<std::pair<Pt, Pt>> lines;
+    for (const Op& op : ops)
+        if (op.kind == "line" && op.pts.size() == 2 && ours(op.color)) lines.push_back({op.pts[0], op.pts[1]});
+    const auto led_from = [&](const Box& b, const std::vector<std::pair<Pt, Pt>>& arc) {
+        for (const auto& [p, q] : lines)
+            for (const auto& [at_box, out] : {std::pair{p, q}, std::pair{q, p}}) {
+                if (distance(b, at_box) > 14.0 * s + 4.0) continue;
+                if (near_arc(out, arc)) return true;
+                for (const auto& [u, v] : lines)
+                    for (const auto& [joined, start] : {std::pair{u, v}, std::pair{v, u}})
+                        if (std::hypot(joined.x - out.x, joined.y - out.y) < 1.0 && near_arc(start, arc)) return true;
+            }
+        return false;
+    };
+    for (const Op& t : ops) {
+        // (The legend below the figure gives the couples' values.)
+        if (t.kind != "text" || t.box.y0 >= H) continue;
+        double own = 1e300;
+        bool led = false;
+        std::string name;
+        for (const Couple& c : couples)
+            if (t.text == c.full || t.text == c.name) {
+                own = std::min(own, to_arc(t.box, c.arc));
+                led = led || led_from(t.box, c.arc);
+                name = c.name;
+            }
+        if (name.empty() || led) continue;
+        if (own > 36.0 * s + 1.0) {
+            out << "  " << show(t) << " stands " << core::num::general(own / s, 3) << " px (at scale 1) from the arc of "
+                << name << "\n";
+            continue;
+        }
+        // (Nearer, by its middle, as a load's name is told.)
+        double own_mid = 1e300;
+        for (const Couple& c : couples)
+            if (c.name == name) own_mid = std::min(own_mid, to_mark(centre_of(t.box), c.arc));
+        for (const Couple& c : couples)
+            if (c.name != name && to_mark(centre_of(t.box), c.arc) + 0.5 < own_mid) {
+                out << "  " << show(t) << " stands nearer the arc of " << c.name << " than its own ("
+                    << core::num::general(to_mark(centre_of(t.box), c.arc) / s, 3) << " px against "
+                    << core::num::general(own_mid / s, 3) << " px at scale 1)\n";
+                break;
+            }
+    }
+    return out.str();
+}
+
 // No couple's arc crosses or touches a force's arrow, its shaft or its
 // head, nor a resultant's dashed line: arc and arrow would read as one
 // symbol (a force turning round a point), and which value is whose could

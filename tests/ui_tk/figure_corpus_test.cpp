@@ -418,7 +418,14 @@ const OtherSeed OTHER_SEEDS[] = {
     // value (left out on the reactions figure and the section cuts); and a
     // 4 x 4 frame on fixed feet a short bay apart, one foot's level arrow
     // short of its joint and reaching into the next foot's moment arc.
-    {21, "generated beam 10 of seed 21 ", "castigliano", "double_integration", 3, true},
+    // (The first beam's couple at the fixed joint, where every load of the
+    // figure is named alone, was named where its whole label had room,
+    // under the overhang's free end, on its section cuts too.)
+    {21, "generated beam 10 of seed 21 ", "castigliano", "double_integration", 11, true},
+    // A Gerber beam with two couples a short way apart by its hinge: the
+    // second couple's name, on a leader from its arc too short to draw, as
+    // the PDF draws it, stood nearer the first couple's arc than its own.
+    {35, "generated beam 10 of seed 35 ", "castigliano", "double_integration", 1, true},
     {33, "generated beam 6 of seed 33 ", "kani", "moment_area", 3, true},
     {27, "generated frame 8 of seed 27 ", "moment_distribution", "from_displacement_method", 4, true},
     // Frames whose axial-force bands, deep beside short neighbours, reached
@@ -485,6 +492,11 @@ const OtherSeed OTHER_SEEDS[] = {
     // middle of the column, nearer the floor below: it is led to from its
     // own end.
     {29, "generated frame 3 of seed 29 ", "direct_stiffness", "unit_load", 34, true},
+    // A fixed arch of twelve straight members, its right springing higher,
+    // under joint loads, by Kani's iteration: its restraining moments are
+    // nought and every moment comes through the sway equations, where the
+    // iteration settles still.
+    {23, "generated arch 2 of seed 23 ", "kani", "castigliano_deflection", 2, true},
 };
 
 std::string other_seed_name(const ::testing::TestParamInfo<OtherSeed>& info) {
