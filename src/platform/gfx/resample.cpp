@@ -37,9 +37,16 @@ double lanczos3(double x) {
 }
 
 // The taps of one output position: the first source index and the
-// normalised weights from there on.
+// normalised weights from there on (`count` of them), and those summed:
+// the same from `sum_first` on, without the zero weights at either end
+// (the filter's lobes end within the support's first and last pixels).
+// A sum without them is the same sum: each would add a zero product.
+// (Where a pixel's taps reach, and so where it sums at all, is that of
+// every tap.)
 struct Taps {
     int first = 0;
+    int count = 0;
+    int sum_first = 0;
     std::vector<double> weights;
 };
 
@@ -63,6 +70,13 @@ std::vector<Taps> make_taps(int src, int dst) {
         if (sum != 0.0) {
             for (double& w : t.weights) w /= sum;
         }
+        t.count = static_cast<int>(t.weights.size());
+        std::size_t lead = 0, trail = t.weights.size();
+        while (lead < trail && t.weights[lead] == 0.0) ++lead;
+        while (trail > lead && t.weights[trail - 1] == 0.0) --trail;
+        t.sum_first = lo + static_cast<int>(lead);
+        t.weights.erase(t.weights.begin() + static_cast<std::ptrdiff_t>(trail), t.weights.end());
+        t.weights.erase(t.weights.begin(), t.weights.begin() + static_cast<std::ptrdiff_t>(lead));
     }
     return taps;
 }
@@ -338,7 +352,7 @@ void resample_words(Source& source, int sw, int sh, Out& out_rows, int width, in
     const std::vector<Taps>& vtaps = *vkept;
     const std::size_t row_values = static_cast<std::size_t>(width) * 4;
     std::size_t depth = 1;
-    for (const Taps& t : vtaps) depth = std::max(depth, t.weights.size());
+    for (const Taps& t : vtaps) depth = std::max(depth, static_cast<std::size_t>(t.count));
     source.keep(static_cast<int>(depth) + 1);
 
     // The output columns whose taps read source column c lie from
@@ -349,7 +363,7 @@ void resample_words(Source& source, int sw, int sh, Out& out_rows, int width, in
     for (int x = 0; x < width; ++x) {
         const Taps& t = htaps[static_cast<std::size_t>(x)];
         first[static_cast<std::size_t>(x)] = t.first;
-        last[static_cast<std::size_t>(x)] = t.first + static_cast<int>(t.weights.size()) - 1;
+        last[static_cast<std::size_t>(x)] = t.first + t.count - 1;
     }
     bool overlapping = true;
     for (int x = 0; x + 1 < width; ++x)
@@ -459,15 +473,17 @@ void resample_words(Source& source, int sw, int sh, Out& out_rows, int width, in
                 const Taps& t = htaps[static_cast<std::size_t>(x)];
                 const double* w = t.weights.data();
                 const std::size_t n = t.weights.size();
-                const int need = t.first + static_cast<int>(n);
-                read_hi = std::max(read_hi, t.first);
+                const int need = t.sum_first + static_cast<int>(n);
+                read_hi = std::max(read_hi, t.sum_first);
                 for (; read_hi < need; ++read_hi)
                     put(source_row.data() + static_cast<std::size_t>(read_hi) * 4, row[read_hi]);
-                const double* v = source_row.data() + static_cast<std::size_t>(t.first) * 4;
+                const double* v = source_row.data() + static_cast<std::size_t>(t.sum_first) * 4;
                 double* to = out + static_cast<std::size_t>(x) * 4;
                 // The usual counts of taps unrolled.
                 if (n == 7) horizontal_sum<7>(w, v, to);
                 else if (n == 8) horizontal_sum<8>(w, v, to);
+                else if (n == 9) horizontal_sum<9>(w, v, to);
+                else if (n == 10) horizontal_sum<10>(w, v, to);
                 else horizontal_sum(w, v, n, to);
             }
         }
@@ -496,7 +512,7 @@ void resample_words(Source& source, int sw, int sh, Out& out_rows, int width, in
     int filtered = 0;  // rows [0, filtered) have been filtered
     for (int y = 0; y < height; ++y) {
         const Taps& t = vtaps[static_cast<std::size_t>(y)];
-        const int n = static_cast<int>(t.weights.size());
+        const int n = t.count;
         const int end = t.first + n;
         while (filtered < end) filter_row(filtered++);
         std::uint32_t* row = out_rows.row(y);
@@ -504,21 +520,22 @@ void resample_words(Source& source, int sw, int sh, Out& out_rows, int width, in
         // The columns that sum: where a window row sums, or a row's pixels
         // differ from those of the row above it in the window.
         need = top.summed;
-        window[0] = slot(t.first);
         for (int k = 1; k < n; ++k) {
             const Row& r = rows[slot_of(t.first + k)];
             for (std::size_t i = 0; i < words; ++i) need[i] |= r.touched[i];
-            window[static_cast<std::size_t>(k)] = slot(t.first + k);
         }
+        // (The rows summed: those of the nonzero weights.)
+        const int summed = static_cast<int>(t.weights.size());
+        for (int k = 0; k < summed; ++k) window[static_cast<std::size_t>(k)] = slot(t.sum_first + k);
         const double* wk = t.weights.data();
         // Each pixel of the columns [lo, hi) summed over the window's rows,
         // tap by tap in ascending order, in registers, a few pixels at once.
         const auto sum = [&](int lo, int hi) {
-            for (int k = 0; k < n; ++k)
-                if (rows[slot_of(t.first + k)].one_colour) hold(t.first + k, lo, hi);
+            for (int k = 0; k < summed; ++k)
+                if (rows[slot_of(t.sum_first + k)].one_colour) hold(t.sum_first + k, lo, hi);
             int x = lo;
-            for (; x + 4 <= hi; x += 4) vertical_sums<4>(window.data(), wk, n, x, row, premultiplied);
-            for (; x < hi; ++x) vertical_sums<1>(window.data(), wk, n, x, row, premultiplied);
+            for (; x + 4 <= hi; x += 4) vertical_sums<4>(window.data(), wk, summed, x, row, premultiplied);
+            for (; x < hi; ++x) vertical_sums<1>(window.data(), wk, summed, x, row, premultiplied);
         };
         // Elsewhere every window row copies one colour, the one the top
         // row's taps read.
