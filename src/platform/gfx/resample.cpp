@@ -309,6 +309,80 @@ inline void horizontal_sum(const double* w, const double* v, double* out) {
     store(out + 2, a23);
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// On a processor with AVX the sums take a pixel's four channels in one
+// register: the same products and sums lane by lane, in the same order, so
+// the same bytes, in half the instructions.
+#define QV_RESAMPLE_WIDE 1
+typedef double Quad __attribute__((vector_size(32)));
+
+bool wide_sums() {
+    static const bool avx = __builtin_cpu_supports("avx");
+    return avx;
+}
+
+// vertical_sums for every pixel of the columns [lo, hi).
+__attribute__((target("avx"))) void vertical_span_wide(const double* const* window, const double* w, int n, int lo,
+                                                       int hi, std::uint32_t* out, bool premultiplied) {
+    const auto pixel = [premultiplied](const Quad& a) {
+        Lanes a01, a23;
+        std::memcpy(&a01, &a, sizeof a01);
+        std::memcpy(&a23, reinterpret_cast<const char*>(&a) + sizeof a01, sizeof a23);
+        return pixel_of(a01, a23, premultiplied);
+    };
+    int x = lo;
+    for (; x + 4 <= hi; x += 4) {
+        Quad acc[4] = {};
+        const std::size_t at = static_cast<std::size_t>(x) * 4;
+        for (int k = 0; k < n; ++k) {
+            const double* c = window[k] + at;
+            const Quad wk = {w[k], w[k], w[k], w[k]};
+#pragma GCC unroll 4
+            for (int p = 0; p < 4; ++p) {
+                Quad v;
+                std::memcpy(&v, c + 4 * p, sizeof v);
+                acc[p] += wk * v;
+            }
+        }
+#pragma GCC unroll 4
+        for (int p = 0; p < 4; ++p) out[x + p] = pixel(acc[p]);
+    }
+    for (; x < hi; ++x) {
+        Quad acc = {};
+        const std::size_t at = static_cast<std::size_t>(x) * 4;
+        for (int k = 0; k < n; ++k) {
+            const Quad wk = {w[k], w[k], w[k], w[k]};
+            Quad v;
+            std::memcpy(&v, window[k] + at, sizeof v);
+            acc += wk * v;
+        }
+        out[x] = pixel(acc);
+    }
+}
+
+// horizontal_sum for the columns [lo, hi), each by its taps, from the
+// channels `values` (four doubles a source pixel) into `out` (four a
+// column).
+template <class Taps>
+__attribute__((target("avx"))) void horizontal_span_wide(const Taps* taps, int lo, int hi, const double* values,
+                                                         double* out) {
+    for (int x = lo; x < hi; ++x) {
+        const Taps& t = taps[x];
+        const double* w = t.weights.data();
+        const std::size_t n = t.weights.size();
+        const double* v = values + static_cast<std::size_t>(t.sum_first) * 4;
+        Quad a = {};
+        for (std::size_t k = 0; k < n; ++k) {
+            const Quad wk = {w[k], w[k], w[k], w[k]};
+            Quad c;
+            std::memcpy(&c, v + 4 * k, sizeof c);
+            a += wk * c;
+        }
+        std::memcpy(out + static_cast<std::size_t>(x) * 4, &a, sizeof a);
+    }
+}
+#endif
+
 // Resamples rows of 32-bit pixels as four byte channels (bits 24, 16, 8, 0).
 // With `premultiplied`, the top byte is alpha and the colour bytes are kept
 // within it, since the filter's lobes ring past the source values.
@@ -346,6 +420,9 @@ inline void horizontal_sum(const double* w, const double* v, double* out) {
 // top to bottom once the rows above are complete.
 template <class Source, class Out>
 void resample_words(Source& source, int sw, int sh, Out& out_rows, int width, int height, bool premultiplied) {
+#if defined(QV_RESAMPLE_WIDE)
+    const bool wide = wide_sums();
+#endif
     const auto hkept = taps_for(sw, width);
     const auto vkept = taps_for(sh, height);
     const std::vector<Taps>& htaps = *hkept;
@@ -469,6 +546,20 @@ void resample_words(Source& source, int sw, int sh, Out& out_rows, int width, in
         int x = 0;
         for (const Span& s : r.sums) {
             copy(x, s.lo);
+#if defined(QV_RESAMPLE_WIDE)
+            if (wide) {
+                // (The channels each sum reads, read first.)
+                for (x = s.lo; x < s.hi; ++x) {
+                    const Taps& t = htaps[static_cast<std::size_t>(x)];
+                    const int need = t.sum_first + static_cast<int>(t.weights.size());
+                    read_hi = std::max(read_hi, t.sum_first);
+                    for (; read_hi < need; ++read_hi)
+                        put(source_row.data() + static_cast<std::size_t>(read_hi) * 4, row[read_hi]);
+                }
+                horizontal_span_wide(htaps.data(), s.lo, s.hi, source_row.data(), out);
+                continue;
+            }
+#endif
             for (x = s.lo; x < s.hi; ++x) {
                 const Taps& t = htaps[static_cast<std::size_t>(x)];
                 const double* w = t.weights.data();
@@ -533,6 +624,9 @@ void resample_words(Source& source, int sw, int sh, Out& out_rows, int width, in
         const auto sum = [&](int lo, int hi) {
             for (int k = 0; k < summed; ++k)
                 if (rows[slot_of(t.sum_first + k)].one_colour) hold(t.sum_first + k, lo, hi);
+#if defined(QV_RESAMPLE_WIDE)
+            if (wide) return vertical_span_wide(window.data(), wk, summed, lo, hi, row, premultiplied);
+#endif
             int x = lo;
             for (; x + 4 <= hi; x += 4) vertical_sums<4>(window.data(), wk, summed, x, row, premultiplied);
             for (; x < hi; ++x) vertical_sums<1>(window.data(), wk, summed, x, row, premultiplied);
