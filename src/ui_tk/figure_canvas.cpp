@@ -11,6 +11,8 @@
 #include <cstring>
 #include <numbers>
 #include <stdexcept>
+#include <string>
+#include <unordered_map>
 
 namespace ui_tk::figure_render {
 
@@ -32,18 +34,24 @@ double stroke_width(double w) { return std::isfinite(w) ? std::max(1.0, w) : 1.0
 
 TextMetrics FontMeasurer::metrics(const FontSpec& font, std::string_view text) const {
     // The key: the size's bits, family, weight and text, apart by NULs
-    // (none of the names holds one).
-    std::string key(sizeof font.size, '\0');
-    std::memcpy(key.data(), &font.size, sizeof font.size);
+    // (none of the names holds one), made in this thread's own buffer: a
+    // figure asks this of every place it tries, and a key held anew each
+    // time cost more than the look-up.
+    thread_local std::string key;
+    key.assign(reinterpret_cast<const char*>(&font.size), sizeof font.size);
     key.append(font.family).push_back('\0');
     key.append(font.weight).push_back('\0');
     key.append(text);
-    if (const auto it = measured_.find(key); it != measured_.end()) return it->second;
+    // What this thread has measured, whichever measurer asked: the same
+    // font and text measure the same, and each render (and each of its
+    // tries) has a measurer of its own.
+    thread_local std::unordered_map<std::string, TextMetrics> measured;
+    if (const auto it = measured.find(key); it != measured.end()) return it->second;
     const auto f = ui_tk::fonts::font(font.size, font.family, font.weight);
     const TextMetrics m{f->ascent(), f->descent(), f->advance(text)};
-    // A bound on what one measurer keeps.
-    if (measured_.size() >= 65536) measured_.clear();
-    measured_.emplace(std::move(key), m);
+    // A bound on what one thread keeps.
+    if (measured.size() >= 65536) measured.clear();
+    measured.emplace(key, m);
     return m;
 }
 

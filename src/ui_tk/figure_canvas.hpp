@@ -69,16 +69,13 @@ public:
     virtual TextMetrics metrics(const FontSpec& font, std::string_view text) const = 0;
 };
 
-// Metrics from the shared TrueType fonts (ui_tk::fonts::font).  Each
-// measurer keeps the metrics it measured by (font, text), as a figure
-// measures the same label at many places: a measurer is used on one
-// thread at a time (each render has its own).
+// Metrics from the shared TrueType fonts (ui_tk::fonts::font).  The
+// metrics measured are kept by (font, text) for the thread that measured
+// them, whichever measurer asked, as a figure measures the same label at
+// many places and each of its renders with a measurer of its own.
 class FontMeasurer : public TextMeasurer {
 public:
     TextMetrics metrics(const FontSpec& font, std::string_view text) const override;
-
-private:
-    mutable std::unordered_map<std::string, TextMetrics> measured_;
 };
 
 struct PlacedText {

@@ -37,9 +37,16 @@ double lanczos3(double x) {
 }
 
 // The taps of one output position: the first source index and the
-// normalised weights from there on.
+// normalised weights from there on (`count` of them), and those summed:
+// the same from `sum_first` on, without the zero weights at either end
+// (the filter's lobes end within the support's first and last pixels).
+// A sum without them is the same sum: each would add a zero product.
+// (Where a pixel's taps reach, and so where it sums at all, is that of
+// every tap.)
 struct Taps {
     int first = 0;
+    int count = 0;
+    int sum_first = 0;
     std::vector<double> weights;
 };
 
@@ -63,6 +70,13 @@ std::vector<Taps> make_taps(int src, int dst) {
         if (sum != 0.0) {
             for (double& w : t.weights) w /= sum;
         }
+        t.count = static_cast<int>(t.weights.size());
+        std::size_t lead = 0, trail = t.weights.size();
+        while (lead < trail && t.weights[lead] == 0.0) ++lead;
+        while (trail > lead && t.weights[trail - 1] == 0.0) --trail;
+        t.sum_first = lo + static_cast<int>(lead);
+        t.weights.erase(t.weights.begin() + static_cast<std::ptrdiff_t>(trail), t.weights.end());
+        t.weights.erase(t.weights.begin(), t.weights.begin() + static_cast<std::ptrdiff_t>(lead));
     }
     return taps;
 }
@@ -295,6 +309,80 @@ inline void horizontal_sum(const double* w, const double* v, double* out) {
     store(out + 2, a23);
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// On a processor with AVX the sums take a pixel's four channels in one
+// register: the same products and sums lane by lane, in the same order, so
+// the same bytes, in half the instructions.
+#define QV_RESAMPLE_WIDE 1
+typedef double Quad __attribute__((vector_size(32)));
+
+bool wide_sums() {
+    static const bool avx = __builtin_cpu_supports("avx");
+    return avx;
+}
+
+// vertical_sums for every pixel of the columns [lo, hi).
+__attribute__((target("avx"))) void vertical_span_wide(const double* const* window, const double* w, int n, int lo,
+                                                       int hi, std::uint32_t* out, bool premultiplied) {
+    const auto pixel = [premultiplied](const Quad& a) {
+        Lanes a01, a23;
+        std::memcpy(&a01, &a, sizeof a01);
+        std::memcpy(&a23, reinterpret_cast<const char*>(&a) + sizeof a01, sizeof a23);
+        return pixel_of(a01, a23, premultiplied);
+    };
+    int x = lo;
+    for (; x + 4 <= hi; x += 4) {
+        Quad acc[4] = {};
+        const std::size_t at = static_cast<std::size_t>(x) * 4;
+        for (int k = 0; k < n; ++k) {
+            const double* c = window[k] + at;
+            const Quad wk = {w[k], w[k], w[k], w[k]};
+#pragma GCC unroll 4
+            for (int p = 0; p < 4; ++p) {
+                Quad v;
+                std::memcpy(&v, c + 4 * p, sizeof v);
+                acc[p] += wk * v;
+            }
+        }
+#pragma GCC unroll 4
+        for (int p = 0; p < 4; ++p) out[x + p] = pixel(acc[p]);
+    }
+    for (; x < hi; ++x) {
+        Quad acc = {};
+        const std::size_t at = static_cast<std::size_t>(x) * 4;
+        for (int k = 0; k < n; ++k) {
+            const Quad wk = {w[k], w[k], w[k], w[k]};
+            Quad v;
+            std::memcpy(&v, window[k] + at, sizeof v);
+            acc += wk * v;
+        }
+        out[x] = pixel(acc);
+    }
+}
+
+// horizontal_sum for the columns [lo, hi), each by its taps, from the
+// channels `values` (four doubles a source pixel) into `out` (four a
+// column).
+template <class Taps>
+__attribute__((target("avx"))) void horizontal_span_wide(const Taps* taps, int lo, int hi, const double* values,
+                                                         double* out) {
+    for (int x = lo; x < hi; ++x) {
+        const Taps& t = taps[x];
+        const double* w = t.weights.data();
+        const std::size_t n = t.weights.size();
+        const double* v = values + static_cast<std::size_t>(t.sum_first) * 4;
+        Quad a = {};
+        for (std::size_t k = 0; k < n; ++k) {
+            const Quad wk = {w[k], w[k], w[k], w[k]};
+            Quad c;
+            std::memcpy(&c, v + 4 * k, sizeof c);
+            a += wk * c;
+        }
+        std::memcpy(out + static_cast<std::size_t>(x) * 4, &a, sizeof a);
+    }
+}
+#endif
+
 // Resamples rows of 32-bit pixels as four byte channels (bits 24, 16, 8, 0).
 // With `premultiplied`, the top byte is alpha and the colour bytes are kept
 // within it, since the filter's lobes ring past the source values.
@@ -332,13 +420,16 @@ inline void horizontal_sum(const double* w, const double* v, double* out) {
 // top to bottom once the rows above are complete.
 template <class Source, class Out>
 void resample_words(Source& source, int sw, int sh, Out& out_rows, int width, int height, bool premultiplied) {
+#if defined(QV_RESAMPLE_WIDE)
+    const bool wide = wide_sums();
+#endif
     const auto hkept = taps_for(sw, width);
     const auto vkept = taps_for(sh, height);
     const std::vector<Taps>& htaps = *hkept;
     const std::vector<Taps>& vtaps = *vkept;
     const std::size_t row_values = static_cast<std::size_t>(width) * 4;
     std::size_t depth = 1;
-    for (const Taps& t : vtaps) depth = std::max(depth, t.weights.size());
+    for (const Taps& t : vtaps) depth = std::max(depth, static_cast<std::size_t>(t.count));
     source.keep(static_cast<int>(depth) + 1);
 
     // The output columns whose taps read source column c lie from
@@ -349,7 +440,7 @@ void resample_words(Source& source, int sw, int sh, Out& out_rows, int width, in
     for (int x = 0; x < width; ++x) {
         const Taps& t = htaps[static_cast<std::size_t>(x)];
         first[static_cast<std::size_t>(x)] = t.first;
-        last[static_cast<std::size_t>(x)] = t.first + static_cast<int>(t.weights.size()) - 1;
+        last[static_cast<std::size_t>(x)] = t.first + t.count - 1;
     }
     bool overlapping = true;
     for (int x = 0; x + 1 < width; ++x)
@@ -455,19 +546,35 @@ void resample_words(Source& source, int sw, int sh, Out& out_rows, int width, in
         int x = 0;
         for (const Span& s : r.sums) {
             copy(x, s.lo);
+#if defined(QV_RESAMPLE_WIDE)
+            if (wide) {
+                // (The channels each sum reads, read first.)
+                for (x = s.lo; x < s.hi; ++x) {
+                    const Taps& t = htaps[static_cast<std::size_t>(x)];
+                    const int need = t.sum_first + static_cast<int>(t.weights.size());
+                    read_hi = std::max(read_hi, t.sum_first);
+                    for (; read_hi < need; ++read_hi)
+                        put(source_row.data() + static_cast<std::size_t>(read_hi) * 4, row[read_hi]);
+                }
+                horizontal_span_wide(htaps.data(), s.lo, s.hi, source_row.data(), out);
+                continue;
+            }
+#endif
             for (x = s.lo; x < s.hi; ++x) {
                 const Taps& t = htaps[static_cast<std::size_t>(x)];
                 const double* w = t.weights.data();
                 const std::size_t n = t.weights.size();
-                const int need = t.first + static_cast<int>(n);
-                read_hi = std::max(read_hi, t.first);
+                const int need = t.sum_first + static_cast<int>(n);
+                read_hi = std::max(read_hi, t.sum_first);
                 for (; read_hi < need; ++read_hi)
                     put(source_row.data() + static_cast<std::size_t>(read_hi) * 4, row[read_hi]);
-                const double* v = source_row.data() + static_cast<std::size_t>(t.first) * 4;
+                const double* v = source_row.data() + static_cast<std::size_t>(t.sum_first) * 4;
                 double* to = out + static_cast<std::size_t>(x) * 4;
                 // The usual counts of taps unrolled.
                 if (n == 7) horizontal_sum<7>(w, v, to);
                 else if (n == 8) horizontal_sum<8>(w, v, to);
+                else if (n == 9) horizontal_sum<9>(w, v, to);
+                else if (n == 10) horizontal_sum<10>(w, v, to);
                 else horizontal_sum(w, v, n, to);
             }
         }
@@ -496,7 +603,7 @@ void resample_words(Source& source, int sw, int sh, Out& out_rows, int width, in
     int filtered = 0;  // rows [0, filtered) have been filtered
     for (int y = 0; y < height; ++y) {
         const Taps& t = vtaps[static_cast<std::size_t>(y)];
-        const int n = static_cast<int>(t.weights.size());
+        const int n = t.count;
         const int end = t.first + n;
         while (filtered < end) filter_row(filtered++);
         std::uint32_t* row = out_rows.row(y);
@@ -504,21 +611,25 @@ void resample_words(Source& source, int sw, int sh, Out& out_rows, int width, in
         // The columns that sum: where a window row sums, or a row's pixels
         // differ from those of the row above it in the window.
         need = top.summed;
-        window[0] = slot(t.first);
         for (int k = 1; k < n; ++k) {
             const Row& r = rows[slot_of(t.first + k)];
             for (std::size_t i = 0; i < words; ++i) need[i] |= r.touched[i];
-            window[static_cast<std::size_t>(k)] = slot(t.first + k);
         }
+        // (The rows summed: those of the nonzero weights.)
+        const int summed = static_cast<int>(t.weights.size());
+        for (int k = 0; k < summed; ++k) window[static_cast<std::size_t>(k)] = slot(t.sum_first + k);
         const double* wk = t.weights.data();
         // Each pixel of the columns [lo, hi) summed over the window's rows,
         // tap by tap in ascending order, in registers, a few pixels at once.
         const auto sum = [&](int lo, int hi) {
-            for (int k = 0; k < n; ++k)
-                if (rows[slot_of(t.first + k)].one_colour) hold(t.first + k, lo, hi);
+            for (int k = 0; k < summed; ++k)
+                if (rows[slot_of(t.sum_first + k)].one_colour) hold(t.sum_first + k, lo, hi);
+#if defined(QV_RESAMPLE_WIDE)
+            if (wide) return vertical_span_wide(window.data(), wk, summed, lo, hi, row, premultiplied);
+#endif
             int x = lo;
-            for (; x + 4 <= hi; x += 4) vertical_sums<4>(window.data(), wk, n, x, row, premultiplied);
-            for (; x < hi; ++x) vertical_sums<1>(window.data(), wk, n, x, row, premultiplied);
+            for (; x + 4 <= hi; x += 4) vertical_sums<4>(window.data(), wk, summed, x, row, premultiplied);
+            for (; x < hi; ++x) vertical_sums<1>(window.data(), wk, summed, x, row, premultiplied);
         };
         // Elsewhere every window row copies one colour, the one the top
         // row's taps read.

@@ -22,7 +22,21 @@ constexpr int MAX_SIDE = 32767;
 RgbImage::RgbImage(int width, int height, Rgb8 fill) : width_(width), height_(height) {
     if (width < 0 || height < 0 || width > MAX_SIDE || height > MAX_SIDE)
         throw core::ValueError("invalid image size");
-    pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), pack(fill));
+    // (Eight words a round of two stores, on words left unwritten till
+    // then: a figure's canvas and a page are millions of pixels, and one
+    // store a word took several times what the rest of making them does.)
+    const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    pixels_.resize(n);
+    const std::uint32_t word = pack(fill);
+    typedef std::uint32_t Words __attribute__((vector_size(16)));
+    const Words four = {word, word, word, word};
+    std::uint32_t* p = pixels_.data();
+    std::size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        std::memcpy(p + k, &four, sizeof four);
+        std::memcpy(p + k + 4, &four, sizeof four);
+    }
+    for (; k < n; ++k) p[k] = word;
 }
 
 Rgb8 RgbImage::at(int x, int y) const {

@@ -378,6 +378,12 @@ TEST(GfxResample, ShortcutsGiveThePlainFiltersBytesExactly) {
         {2, 96, 64, 93, 62},      // rows like the row above
         {3, 80, 40, 77, 38},      // top bytes that vary
         {0, 1, 30, 3, 29},        // a single column
+        // A figure drawn a quarter and a half larger, brought back to its
+        // size: taps whose first and last weights are zero.
+        {0, 150, 100, 120, 80},
+        {1, 125, 90, 100, 72},
+        {2, 144, 96, 96, 64},
+        {3, 135, 81, 90, 54},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.kind) + ": " + std::to_string(c.sw) + "x" + std::to_string(c.sh) + " to " +

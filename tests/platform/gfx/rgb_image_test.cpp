@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 using namespace platform::gfx;
 
@@ -22,6 +23,27 @@ TEST(RgbImage, SizesAndPixels) {
     EXPECT_THROW(RgbImage(-1, 2), core::ValueError);
     EXPECT_THROW(RgbImage(32768, 1), core::ValueError);
     EXPECT_EQ(RgbImage(0, 0).width(), 0);
+}
+
+// Every word of a new image holds its fill, its top byte clear, whatever
+// the memory held before (each size made where an image of another colour
+// has just been let go) and however many words are left past the last
+// whole round of the fill.
+TEST(RgbImage, EveryWordHoldsTheFill) {
+    for (const auto& [w, h] : {std::pair{1, 1}, std::pair{7, 1}, std::pair{8, 1}, std::pair{9, 1}, std::pair{3, 5},
+                               std::pair{17, 3}, std::pair{64, 64}, std::pair{613, 411}}) {
+        std::optional<RgbImage> before(std::in_place, w, h, Rgb8{0xAB, 0xCD, 0xEF});
+        before->words()[0] = 0xFF000000u;
+        before.reset();
+        const RgbImage img(w, h, Rgb8{1, 2, 3});
+        const std::uint32_t* p = img.words();
+        std::size_t wrong = 0;
+        for (std::size_t k = 0; k < static_cast<std::size_t>(w) * static_cast<std::size_t>(h); ++k)
+            if (p[k] != 0x00010203u) ++wrong;
+        EXPECT_EQ(wrong, 0u) << w << " x " << h;
+        const RgbImage white(w, h);
+        EXPECT_EQ(white.words()[static_cast<std::size_t>(w) * h - 1], 0x00FFFFFFu) << w << " x " << h;
+    }
 }
 
 TEST(RgbImage, PasteIsClipped) {
