@@ -133,10 +133,43 @@ std::string member_force_faults(const Scene& scene, const View& view, const std:
         bars.push_back({m.key, printed_force(scene, m.key), view.p(view.at_node(m.i)), view.p(view.at_node(m.j))});
     }
     std::vector<int> taken(bars.size(), 0);
+    // A truss's joint letters (a joint where three members meet or more:
+    // a cable's segments meet two by two), as drawn.
+    std::map<std::string, int> meeting;
+    for (const SceneMember& m : scene.members) ++meeting[m.i], ++meeting[m.j];
+    const bool truss = std::any_of(meeting.begin(), meeting.end(), [](const auto& kv) { return kv.second >= 3; });
+    std::vector<const Op*> letters;
+    for (const Op& l : ops)
+        if (truss && l.kind == "text" && l.font.family == "serif" && l.font.weight == "bold" && l.box.y0 < H &&
+            std::any_of(scene.nodes.begin(), scene.nodes.end(), [&](const SceneNode& nd) { return nd.key == l.text; }))
+            letters.push_back(&l);
     for (std::size_t n = 0; n < ops.size(); ++n) {
         const Op& t = ops[n];
         if (t.kind != "text" || t.font.family != "sans" || t.box.y0 >= H) continue;
         if (std::none_of(bars.begin(), bars.end(), [&](const Bar& b) { return b.text == t.text; })) continue;
+        // Out of the rows of the joint letters: a value two ems (24 px
+        // times s) across from a letter on its line, or on the line of a
+        // letter each side of it within four, is read with them ("K
+        // 1070.73 (C) O": a force as a joint's name, a letter as beside the
+        // wrong joint; "0 X", a zero force as a letter).  On a letter's
+        // line where the two share a quarter of the lower one's height.
+        {
+            const Op *left = nullptr, *right = nullptr, *close = nullptr;
+            for (const Op* l : letters) {
+                const double shared = std::min(t.box.y1, l->box.y1) - std::max(t.box.y0, l->box.y0);
+                if (shared <= 0.25 * std::min(t.box.y1 - t.box.y0, l->box.y1 - l->box.y0)) continue;
+                const double across = std::max(t.box.x0 - l->box.x1, l->box.x0 - t.box.x1);
+                if (across < 24.0 * s) close = l;
+                if (across >= 48.0 * s) continue;  // (another panel's)
+                if (l->box.x1 <= t.box.x0) left = l;
+                if (l->box.x0 >= t.box.x1) right = l;
+            }
+            if (close != nullptr)
+                out << "  " << show(t) << " stands on the line of the letter " << close->text << ", beside it\n";
+            else if (left != nullptr && right != nullptr)
+                out << "  " << show(t) << " stands in the row of the letters " << left->text << " and " << right->text
+                    << "\n";
+        }
         // A leader drawn in the value's colour from the middle of a member
         // to its background.
         // A leader that starts where another member passes (the crossing
