@@ -693,9 +693,10 @@ public:
     // width and more off one on its line, where the two would read as one
     // text ("G 20.83 (T)"), and a gap off any other.  (The boxes measured
     // here and the ones drawn differ by the glyphs' bearings: a margin of
-    // a pixel or two keeps the drawn ones apart as well.)
+    // a pixel or two keeps the drawn ones apart as well.)  A truss's
+    // value keeps out of the letters' rows too (in_a_letter_row).
     bool off_letters(const Box& b) const {
-        if (span_ && in_a_letter_row(b)) return false;
+        if (span_ && in_a_letter_row(letters_.items(), b, s_)) return false;
         // A letter too close on the value's line lies within 10 px (times
         // s) of it across, one too close elsewhere within 5 px.
         return !letters_.visit(grown(b, 10.0 * s_, 5.0 * s_), [&](std::uint32_t k) {
@@ -706,32 +707,6 @@ public:
                                             std::max({b.y0 - l.y1, 0.0, l.y0 - b.y1}));
             return (shared > 0.4 * (l.y1 - l.y0) && across < 10.0 * s_) || apart < 5.0 * s_;
         });
-    }
-
-    // Whether a truss's value stands in a row of joint letters: within two
-    // ems (24 px times s) across of a letter on its line ("K 1070.73 (C)",
-    // read as a joint's name, or the letter as beside the wrong joint; a
-    // zero force "0" by "X" as a letter), or on the line of a letter each
-    // side of it within four.  On a letter's
-    // line where the two share a quarter of the lower one's height.  (The
-    // letters' boxes are their white grounds, 2 px times s round their
-    // texts.)
-    bool in_a_letter_row(const Box& b) const {
-        bool left = false, right = false;
-        const double em2 = 24.0 * s_;
-        for (const Box& g : letters_.items()) {
-            if (g.x1 - g.x0 <= 4.0 * s_ || g.y1 - g.y0 <= 4.0 * s_) continue;  // (a letter left out)
-            const Box l = grown(g, -2.0 * s_, -2.0 * s_);
-            const double shared = std::min(b.y1, l.y1) - std::max(b.y0, l.y0);
-            if (shared <= 0.25 * std::min(b.y1 - b.y0, l.y1 - l.y0)) continue;
-            if (std::max(b.x0 - l.x1, l.x0 - b.x1) < em2) return true;
-            // (Farther off, the letters are those of other panels.)
-            if (std::max(b.x0 - l.x1, l.x0 - b.x1) >= 2.0 * em2) continue;
-            left = left || l.x1 <= b.x0;
-            right = right || l.x0 >= b.x1;
-            if (left && right) return true;
-        }
-        return false;
     }
 
     // Whether a value's box lies nearer its own member than any joint
