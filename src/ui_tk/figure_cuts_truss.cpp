@@ -230,6 +230,7 @@ void truss_section_layer(Pass& ps) {
         const auto [f_font, sub_font] = fonts(k);
         ps.ctx.placed.push_back(f.box);
         took_text(ps.ctx, f.box, key);
+        ps.cut_names.emplace_back(f.box, key);
         ps.d.rectangle(grow(f.box, 3.0, 2.0), WHITE);
         const double wf = ps.d.advance("F", f_font), wk = ps.d.advance(key, sub_font);
         const double x = f.point.x - (wf + wk) / 2.0;

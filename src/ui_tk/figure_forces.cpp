@@ -693,8 +693,10 @@ public:
     // width and more off one on its line, where the two would read as one
     // text ("G 20.83 (T)"), and a gap off any other.  (The boxes measured
     // here and the ones drawn differ by the glyphs' bearings: a margin of
-    // a pixel or two keeps the drawn ones apart as well.)
+    // a pixel or two keeps the drawn ones apart as well.)  A truss's
+    // value keeps out of the letters' rows too (in_a_letter_row).
     bool off_letters(const Box& b) const {
+        if (span_ && in_a_letter_row(letters_.items(), b, s_)) return false;
         // A letter too close on the value's line lies within 10 px (times
         // s) of it across, one too close elsewhere within 5 px.
         return !letters_.visit(grown(b, 10.0 * s_, 5.0 * s_), [&](std::uint32_t k) {
@@ -775,11 +777,46 @@ private:
     bool off_others(std::size_t k, Pt p) const {
         const AxialLabel& al = labels_[k];
         const double r = 4.0 * s_;
+        const bool hidden = within_its_joints(k) > 0.0;
         return !members_.visit(about(p, r, r), [&](std::uint32_t o) {
             const AxialLabel& ol = bars_[o];
             if (o == k || (to_segment(ol.a, al.a, al.b) < 1.0 && to_segment(ol.b, al.a, al.b) < 1.0)) return false;
+            // (A member its joints' glyphs hide, a very shallow scissor
+            // truss's vertical by its bearing, starts its leader between
+            // them: the members meeting its ends pass there, through its
+            // joints, not across it.)
+            if (hidden && meets_an_end(k, o)) return false;
             return to_segment(p, ol.a, ol.b) < r;
         });
+    }
+
+    // Whether member o meets one of member k's ends.
+    bool meets_an_end(std::size_t k, std::uint32_t o) const {
+        const AxialLabel &al = labels_[k], &ol = bars_[o];
+        const auto at = [&](Pt e) {
+            return std::hypot(ol.a.x - e.x, ol.a.y - e.y) < 1.5 || std::hypot(ol.b.x - e.x, ol.b.y - e.y) < 1.5;
+        };
+        return at(al.a) || at(al.b);
+    }
+
+    // Of a member so short that the glyphs of its two joints cover its
+    // middle (a very shallow scissor truss's vertical by its bearing, a
+    // few pixels long): how far from each of its ends a glyph reaches,
+    // and a pixel (times s) more; else 0.
+    double within_its_joints(std::size_t k) const {
+        const AxialLabel& al = labels_[k];
+        const double half = std::hypot(al.b.x - al.a.x, al.b.y - al.a.y) / 2.0;
+        double reach[2] = {0.0, 0.0};
+        for (int e = 0; e < 2; ++e) {
+            const Pt J = e == 0 ? al.a : al.b;
+            ctx_.discs.visit(about(J, 1.5, 1.5), [&](std::uint32_t q) {
+                const Box& disc = ctx_.discs[q];
+                if (std::hypot((disc.x0 + disc.x1) / 2.0 - J.x, (disc.y0 + disc.y1) / 2.0 - J.y) < 1.5)
+                    reach[e] = std::max(reach[e], std::max(disc.x1 - disc.x0, disc.y1 - disc.y0) / 2.0 + s_);
+                return false;
+            });
+        }
+        return reach[0] > half && reach[1] > half ? std::max(reach[0], reach[1]) : 0.0;
     }
 
     // The part of clear() that asks the discs, the member lines and the
@@ -833,10 +870,19 @@ private:
             return std::hypot(p.x - al.a.x, p.y - al.a.y) < 1.5 || std::hypot(p.x - al.b.x, p.y - al.b.y) < 1.5;
         };
         const auto hemmed = [&](Pt p) { return own_end(p) && std::hypot(p.x - from.x, p.y - from.y) < keep; };
+        // (A member its joints' glyphs hide starts its leader inside them:
+        // it leaves them by the way it goes, and the members meeting its
+        // ends it passes inside their glyphs, where they meet, not across.)
+        const double hidden = within_its_joints(k);
+        const auto inside_own_glyphs = [&](Pt p) {
+            return hidden > 0.0 && (std::hypot(p.x - al.a.x, p.y - al.a.y) < hidden ||
+                                    std::hypot(p.x - al.b.x, p.y - al.b.y) < hidden);
+        };
         if (ctx_.discs.visit(grown(span, keep, keep), [&](std::uint32_t q) {
                 const Box& disc = ctx_.discs[q];
                 const Pt c{(disc.x0 + disc.x1) / 2.0, (disc.y0 + disc.y1) / 2.0};
                 const double half = std::max(disc.x1 - disc.x0, disc.y1 - disc.y0) / 2.0;
+                if (hidden > 0.0 && own_end(c)) return false;
                 if (own_end(c) && std::hypot(c.x - from.x, c.y - from.y) < keep + half)
                     return draw::placement::seg_meets_box(from, to, grown(disc, s_, s_));
                 return draw::placement::seg_meets_box(from, to, grown(disc, keep, keep));
@@ -850,11 +896,25 @@ private:
         if (L == 0.0) return std::nullopt;
         const Pt u{(to.x - from.x) / L, (to.y - from.y) / L};
         // The members crossed: each squarely, off its ends.
-        std::set<std::uint32_t> crossed;
+        std::set<std::uint32_t> crossed, passed;
         const bool bad_member = members_.visit(span, [&](std::uint32_t o) {
             const AxialLabel& ol = bars_[o];
             if (o == k || (to_segment(ol.a, al.a, al.b) < 1.0 && to_segment(ol.b, al.a, al.b) < 1.0)) return false;
             if (segment_gap(from, to, ol.a, ol.b) >= 1.5 * s_) return false;
+            if (hidden > 0.0 && meets_an_end(k, o)) {
+                // (Met only inside the glyphs: where it comes within 1.5
+                // px, times s, of that member, at the ends of that stretch.)
+                const double M = std::hypot(ol.b.x - ol.a.x, ol.b.y - ol.a.y);
+                bool inside = true;
+                for (int step = 0; step <= 64 && inside; ++step) {
+                    const double t = step / 64.0;
+                    const Pt q{from.x + t * (to.x - from.x), from.y + t * (to.y - from.y)};
+                    if (M > 0.0 && to_segment(q, ol.a, ol.b) < 1.5 * s_) inside = inside_own_glyphs(q);
+                }
+                if (!inside) return true;
+                passed.insert(o);
+                return false;
+            }
             const double M = std::hypot(ol.b.x - ol.a.x, ol.b.y - ol.a.y);
             if (M == 0.0 || !draw::placement::segments_cross(from, to, ol.a, ol.b)) return true;
             const double wedge = u.x * (ol.b.y - ol.a.y) - u.y * (ol.b.x - ol.a.x);
@@ -882,6 +942,10 @@ private:
         const double r = 4.0 * s_;
         const auto on_crossed = [&](Pt p, Pt q) {
             if (to_segment(from, p, q) < 2.0 * s_) return true;  // its own member, where it starts
+            if (std::any_of(passed.begin(), passed.end(), [&](std::uint32_t o) {
+                    return to_segment(p, bars_[o].a, bars_[o].b) < r && to_segment(q, bars_[o].a, bars_[o].b) < r;
+                }))
+                return true;
             return std::any_of(crossed.begin(), crossed.end(), [&](std::uint32_t o) {
                        return to_segment(p, bars_[o].a, bars_[o].b) < r && to_segment(q, bars_[o].a, bars_[o].b) < r;
                    }) ||

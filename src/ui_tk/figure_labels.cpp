@@ -94,6 +94,25 @@ bool runs_on(const std::vector<Box>& values, const Box& b, double s) {
     });
 }
 
+bool in_a_letter_row(const std::vector<Box>& letters, const Box& b, double s) {
+    bool left = false, right = false;
+    const double em2 = 24.0 * s;
+    for (const Box& g : letters) {
+        if (g.x1 - g.x0 <= 4.0 * s || g.y1 - g.y0 <= 4.0 * s) continue;  // (a letter left out)
+        const Box l{g.x0 + 2.0 * s, g.y0 + 2.0 * s, g.x1 - 2.0 * s, g.y1 - 2.0 * s};
+        const double shared = std::min(b.y1, l.y1) - std::max(b.y0, l.y0);
+        if (shared < 0.5 * std::min(b.y1 - b.y0, l.y1 - l.y0)) continue;
+        const double across = std::max(b.x0 - l.x1, l.x0 - b.x1);
+        if (across < em2) return true;
+        // (Farther off, the letters are those of other panels.)
+        if (across >= 2.0 * em2) continue;
+        left = left || l.x1 <= b.x0;
+        right = right || l.x0 >= b.x1;
+        if (left && right) return true;
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------------------
 // Text labels
 

@@ -589,6 +589,24 @@ void joint_letters(Pass& ps, bool early) {
     for (const SceneLoad& ld : ps.scene.loads)
         if (ld.node && ld.stack == 0 && joint_arrow(ps.scene, ps.view.node, ld, ps.view.joint_members) == JointArrow::pull)
             hanging.insert(*ld.node);
+    // The letters placed so far, and whether joint `key`'s letter at a
+    // place (its box grown by 2 px × s) would put a truss section's force
+    // as named at the cut in the row of the letters, where it reads as a
+    // joint's name or the letter as beside another joint ("N F_LO", "L
+    // F_LN P").  (By a joint of its own member, the name, which holds the
+    // joint's letter, names that joint with it.)
+    std::vector<Box> placed_letters;
+    const auto rows_a_cut_name = [&](const std::string& key, const Box& b) {
+        if (ps.cut_names.empty()) return false;
+        placed_letters.push_back(b);
+        const bool rows = std::any_of(ps.cut_names.begin(), ps.cut_names.end(), [&](const auto& name) {
+            const auto m = ps.members.find(name.second);
+            if (m != ps.members.end() && (m->second->i == key || m->second->j == key)) return false;
+            return detail::in_a_letter_row(placed_letters, name.first, s);
+        });
+        placed_letters.pop_back();
+        return rows;
+    };
     for (const SceneNode& n : ps.scene.nodes) {
         detail::stop_point();
         if (split && early != (ps.ctx.letters_first.count(n.key) != 0)) continue;
@@ -884,7 +902,12 @@ void joint_letters(Pass& ps, bool early) {
                         // better.
                         // One across a cut's line is as bad as one on a line.
                         // (One on the room of the sag's value costs less.)
+                        // One that puts a cut's force in the row of the
+                        // letters costs less than one nearer another joint:
+                        // a figure that leaves out a letter with any cost
+                        // does not ask it.
                         const double fixed_part = (ambiguous ? 5.0 : 0.0) + (runs_on_a_value(b) ? 10.0 : 0.0) +
+                                                  (!ps.ctx.leave_out && rows_a_cut_name(n.key, b) ? 4.0 : 0.0) +
                                                   (across_the_cut(b) ? 10.0 : 0.0) +
                                                   (box_meets(sag_room, b) ? 3.0 : 0.0) + over;
                         if (best && fixed_part >= best->first) continue;
@@ -993,6 +1016,7 @@ void joint_letters(Pass& ps, bool early) {
             }
         }
         ps.ctx.placed.push_back(b);
+        placed_letters.push_back(b);
         took_text(ps.ctx, b, n.key);
         ps.d.rectangle(letter_backing(ps, b), WHITE);
         ps.d.text(P, "mm", n.key, font, color);

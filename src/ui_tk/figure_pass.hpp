@@ -480,6 +480,10 @@ struct Pass {
     // Each couple's name or value as written by its arc: its centre and
     // the text's box.
     std::vector<std::pair<Pt, Box>> couple_names{};
+    // A truss section's forces as named at the cut ("F" and the member),
+    // each name's box and its member: the joint letters, placed after
+    // them, keep out of their lines (figure_cuts_truss.cpp).
+    std::vector<std::pair<Box, std::string>> cut_names{};
 };
 
 // The pass `p` as it stands, drawing into `ctx` and through `faint` (copies
@@ -488,7 +492,7 @@ inline Pass pass_on(const Pass& p, RenderContext& ctx, FaintBeyond& faint, const
     return Pass{ctx,       faint,         p.scene,         p.view,    p.s,           p.W,
                 p.H,       hl,            p.lw,            p.members, p.ends,        p.sideways,
                 p.forces,  p.couples,     p.couple_gaps,   p.cut_shapes, &faint,     p.couple_rings,
-                p.outlines, p.ends_grid,  p.couple_names};
+                p.outlines, p.ends_grid,  p.couple_names, p.cut_names};
 }
 namespace pass_detail {
 // Pass's fields in order, so that one added to it is added to pass_on too.
@@ -509,6 +513,7 @@ struct PassFields {
     std::shared_ptr<const LoadOutlines> outlines;
     std::shared_ptr<const draw::placement::Indexed<std::pair<Pt, Pt>>> ends_grid;
     std::vector<std::pair<Pt, Box>> couple_names;
+    std::vector<std::pair<Box, std::string>> cut_names;
 };
 static_assert(sizeof(Pass) == sizeof(PassFields), "a field added to Pass is copied by pass_on");
 }  // namespace pass_detail

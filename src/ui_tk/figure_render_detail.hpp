@@ -149,6 +149,14 @@ void block(RenderContext& ctx, Pt a, Pt b, double half);
 // 1.5 em (18 px × s) between them: the two would read as one text
 // ("P1 = 20.00 kN P2 = 40.00 kN").
 bool runs_on(const std::vector<Box>& values, const Box& b, double s);
+// Whether a truss's force at `b` stands in a row of its joint letters
+// (`letters`: their white grounds, 2 px × s round their texts): within two
+// ems (24 px × s) across of a letter on its line ("K 1070.73 (C)", read as
+// a joint's name, or the letter as beside the wrong joint; a zero force
+// "0" by "X" as a letter), or on the line of a letter each side of it
+// within four ("L F_LN P").  On a letter's line where the two share half
+// the lower one's height (less, it stands diagonally off the letter).
+bool in_a_letter_row(const std::vector<Box>& letters, const Box& b, double s);
 // Whether a text gives a value: a name and its value ("P1 = 20.00 kN",
 // "Ax = 2.68 kN"), or a number to its decimals (a member's force "12.00
 // (T)", a length "5.00 m", a diagram's value), which beside another text

@@ -669,6 +669,7 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
         if (!read || (x1 - x0) * metres * view.scale >= 40.0 * s) out << figure_test::cut_force_faults(ops, s);
     }
     out << member_force_faults(scene, view, ops, H, s, stated("member force"));
+    out << cut_name_row_faults(scene, ops, H, s);
     out << diagram_value_faults(scene, view, s, layout);
     out << support_under_diagram_faults(scene, view, ops, s);
     out << diagram_leader_and_fill_faults(scene, view, ops, s, layout);

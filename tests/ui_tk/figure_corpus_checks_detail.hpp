@@ -110,6 +110,7 @@ std::string run_together(const std::vector<const Op*>& texts, double s);
 std::string value_runs_into(const std::vector<const Op*>& texts, double s, double H);
 std::string member_force_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, int H, double s,
                                 long long stated_left_out);
+std::string cut_name_row_faults(const Scene& scene, const std::vector<Op>& ops, int H, double s);
 std::string unstated_values(const std::string& structure, const sch::SolutionDocument& doc, bool us,
                             std::size_t figures);
 

@@ -116,6 +116,75 @@ std::string value_runs_into(const std::vector<const Op*>& texts, double s, doubl
     return out.str();
 }
 
+namespace {
+
+// A truss's joint letters as drawn (a truss: a joint where three members
+// meet or more; a cable's segments meet two by two).
+std::vector<const Op*> truss_letters(const Scene& scene, const std::vector<Op>& ops, int H) {
+    std::map<std::string, int> meeting;
+    for (const SceneMember& m : scene.members) ++meeting[m.i], ++meeting[m.j];
+    std::vector<const Op*> letters;
+    if (std::none_of(meeting.begin(), meeting.end(), [](const auto& kv) { return kv.second >= 3; })) return letters;
+    for (const Op& l : ops)
+        if (l.kind == "text" && l.font.family == "serif" && l.font.weight == "bold" && l.box.y0 < H &&
+            std::any_of(scene.nodes.begin(), scene.nodes.end(), [&](const SceneNode& nd) { return nd.key == l.text; }))
+            letters.push_back(&l);
+    return letters;
+}
+
+// Whether a force's text stands in a row of the joint letters: two ems
+// (24 px times s) across from a letter on its line, or on the line of a
+// letter each side of it within four, it is read with them ("K 1070.73
+// (C) O": a force as a joint's name, a letter as beside the wrong joint;
+// "0 X", a zero force as a letter; "L F_LN P").  On a letter's line where
+// the two share half the lower one's height.  What it stands by;
+// "" where it stands in no row.
+std::string in_a_letter_row(const Box& t, const std::vector<const Op*>& letters, double s) {
+    const Op *left = nullptr, *right = nullptr, *close = nullptr;
+    for (const Op* l : letters) {
+        const double shared = std::min(t.y1, l->box.y1) - std::max(t.y0, l->box.y0);
+        if (shared < 0.5 * std::min(t.y1 - t.y0, l->box.y1 - l->box.y0)) continue;
+        const double across = std::max(t.x0 - l->box.x1, l->box.x0 - t.x1);
+        if (across < 24.0 * s) close = l;
+        if (across >= 48.0 * s) continue;  // (another panel's)
+        if (l->box.x1 <= t.x0) left = l;
+        if (l->box.x0 >= t.x1) right = l;
+    }
+    if (close != nullptr) return " stands on the line of the letter " + close->text + ", beside it\n";
+    if (left != nullptr && right != nullptr)
+        return " stands in the row of the letters " + left->text + " and " + right->text + "\n";
+    return "";
+}
+
+}  // namespace
+
+// A truss section's forces named at the cut ("F" and the member's name
+// below it, in the unknowns' colour) stand out of the rows of the joint
+// letters, as the members' values do: but for the letters of the member's
+// own joints, which the name holds ("F_KM" by K names K with it).
+std::string cut_name_row_faults(const Scene& scene, const std::vector<Op>& ops, int H, double s) {
+    if (!scene.truss_cut) return "";
+    const Palette pal;
+    const std::vector<const Op*> letters = truss_letters(scene, ops, H);
+    std::ostringstream out;
+    for (std::size_t n = 0; n + 1 < ops.size(); ++n) {
+        const Op &f = ops[n], &sub = ops[n + 1];
+        if (f.kind != "text" || f.text != "F" || !(f.color == pal.unknown) || sub.kind != "text" ||
+            !(sub.color == pal.unknown) || f.box.y0 >= H)
+            continue;
+        const Box b{std::min(f.box.x0, sub.box.x0), std::min(f.box.y0, sub.box.y0), std::max(f.box.x1, sub.box.x1),
+                    std::max(f.box.y1, sub.box.y1)};
+        std::vector<const Op*> others;
+        const auto m = std::find_if(scene.members.begin(), scene.members.end(),
+                                    [&](const SceneMember& sm) { return sm.key == sub.text; });
+        for (const Op* l : letters)
+            if (m == scene.members.end() || (l->text != m->i && l->text != m->j)) others.push_back(l);
+        if (const std::string in_row = in_a_letter_row(b, others, s); !in_row.empty())
+            out << "  \"F" << sub.text << "\" at (" << std::lround(b.x0) << ", " << std::lround(b.y0) << ")" << in_row;
+    }
+    return out.str();
+}
+
 // Every member force reads as its own member's: the member nearest each
 // printed value carries that force, no two values are nearest one member,
 // and every member has its value but those the figure says it leaves out.
@@ -133,10 +202,13 @@ std::string member_force_faults(const Scene& scene, const View& view, const std:
         bars.push_back({m.key, printed_force(scene, m.key), view.p(view.at_node(m.i)), view.p(view.at_node(m.j))});
     }
     std::vector<int> taken(bars.size(), 0);
+    const std::vector<const Op*> letters = truss_letters(scene, ops, H);
     for (std::size_t n = 0; n < ops.size(); ++n) {
         const Op& t = ops[n];
         if (t.kind != "text" || t.font.family != "sans" || t.box.y0 >= H) continue;
         if (std::none_of(bars.begin(), bars.end(), [&](const Bar& b) { return b.text == t.text; })) continue;
+        if (const std::string in_row = in_a_letter_row(t.box, letters, s); !in_row.empty())
+            out << "  " << show(t) << in_row;
         // A leader drawn in the value's colour from the middle of a member
         // to its background.
         // A leader that starts where another member passes (the crossing

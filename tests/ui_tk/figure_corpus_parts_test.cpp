@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -100,7 +101,10 @@ class PartedFigures : public ::testing::TestWithParam<PartsCase> {};
 // top-chord joint.  The member-force figure had its two end verticals'
 // forces left out for room drawn whole, and its parts, asked to draw
 // those verticals 40 px long, were 24 to 35 pieces of a panel or less at
-// different scales, each valuing the reactions and the loads again.
+// different scales, each valuing the reactions and the loads again.  A
+// very shallow one of 32 panels, its verticals by the bearings 6 cm long
+// (a few pixels, under their joints' glyphs), had their forces left out
+// of the first and last parts.
 struct ScissorCase {
     int panels;
     double span, height;
@@ -133,6 +137,7 @@ const ScissorCase SCISSOR_CASES[] = {
     {12, 30.0, 2.0, false, "method_of_joints"},
     {10, 20.0, 3.0, true, "method_of_joints"},
     {24, 60.0, 4.0, false, "method_of_joints"},
+    {32, 64.0, 2.0, false, "method_of_joints"},
 };
 
 class ScissorTrussFigures : public ::testing::TestWithParam<ScissorCase> {};
@@ -183,9 +188,13 @@ TEST_P(ScissorTrussFigures, LeaveNothingOutAndArePartedOnlyWhereTheWholeWould) {
         if (f->kind != "member_force") continue;
         const auto parts = pl::figure_parts(std::make_shared<const sch::Figure>(*f));
         parted += parts.size() > 1;
-        for (std::size_t k = 0; k < parts.size(); ++k)
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+            if (const char* dump = std::getenv("QV_DOCUMENT_PNG"); dump != nullptr && *dump != 0)
+                figure_test::write_document_png(dump, f->caption.substr(0, 10) + " part " + std::to_string(k + 1),
+                                                *parts[k]);
             EXPECT_EQ(figure_test::draw_as_document(*parts[k]).left_out(), 0)
                 << c.name << ": \"" << f->caption << "\", part " << k + 1 << " of " << parts.size();
+        }
     }
     EXPECT_EQ(parted > 0, p.panels > 12) << c.name;
     for (const double s : {2.0, 0.75}) EXPECT_EQ(parted_faults(c, s), "") << c.name;

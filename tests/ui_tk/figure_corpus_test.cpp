@@ -497,6 +497,12 @@ const OtherSeed OTHER_SEEDS[] = {
     // nought and every moment comes through the sway equations, where the
     // iteration settles still.
     {23, "generated arch 2 of seed 23 ", "kani", "castigliano_deflection", 2, true},
+    // Roof trusses whose member forces stood on the line of a joint's
+    // letter beside it, in the row of the chord's letters: a Pratt roof's
+    // chord values by its end letters, a fan truss's rafter values by the
+    // letters along its rafters.
+    {11, "generated truss 14 of seed 11 ", "equilibrium_matrix", "unit_load", 5, true},
+    {11, "generated truss 15 of seed 11 ", "method_of_joints", "castigliano_deflection", 16, true},
 };
 
 std::string other_seed_name(const ::testing::TestParamInfo<OtherSeed>& info) {
