@@ -503,6 +503,15 @@ const OtherSeed OTHER_SEEDS[] = {
     // letters along its rafters.
     {11, "generated truss 14 of seed 11 ", "equilibrium_matrix", "unit_load", 5, true},
     {11, "generated truss 15 of seed 11 ", "method_of_joints", "castigliano_deflection", 16, true},
+    // Trusses cut through a panel whose forces named at the cut stood on
+    // the line of another joint's letter beside them, a saw-tooth roof's at
+    // the viewer's largest size, a Howe truss's on a slope, a Pratt roof's
+    // and a scissor truss's at its smallest: each name stands clear of the
+    // letters' rows.
+    {23, "generated truss 11 of seed 23 ", "method_of_sections", "castigliano_deflection", 5},
+    {29, "generated truss 19 of seed 29 ", "method_of_sections", "castigliano_deflection", 5},
+    {33, "generated truss 14 of seed 33 ", "method_of_sections", "castigliano_deflection", 5},
+    {37, "generated truss 18 of seed 37 ", "method_of_sections", "unit_load", 5},
 };
 
 std::string other_seed_name(const ::testing::TestParamInfo<OtherSeed>& info) {
