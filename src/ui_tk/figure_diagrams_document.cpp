@@ -1155,16 +1155,22 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 // whose leader runs over none, from its ordinate's end, else
                 // from its other starts (the first few along its member, its
                 // band lead, the first few of its band's outline, the
-                // nearest first), where one is free (else it stays: the
-                // value is given still).
+                // nearest first; then the rest of them, and its band leads
+                // farther along, where a neighbour's band lies over those
+                // first few: a small end value at a braced knee), where one
+                // is free (else it stays: the value is given still).
                 if (a.fits[n] && !strict_found_none[n] && over_fills(n, *a.fits[n]) > touch) {
                     std::vector<Pt> starts{{r.lead_x, r.lead_y}};
-                    const auto add = [&](const std::vector<Pt>& more) {
-                        for (std::size_t k = 0; k < more.size() && k < 4; ++k) starts.push_back(more[k]);
+                    const auto add = [&](const std::vector<Pt>& more, std::size_t from, std::size_t to) {
+                        for (std::size_t k = from; k < more.size() && k < to; ++k) starts.push_back(more[k]);
                     };
-                    add(alternatives[n]);
-                    if (band_leads[n]) add({band_leads[n]->lead});
-                    add(outline_for(n));
+                    const std::size_t all = std::numeric_limits<std::size_t>::max();
+                    add(alternatives[n], 0, 4);
+                    if (band_leads[n]) starts.push_back(band_leads[n]->lead);
+                    add(outline_for(n), 0, 4);
+                    add(alternatives[n], 4, all);
+                    if (band_leads[n]) add(band_leads[n]->farther, 0, all);
+                    add(outline_for(n), 4, all);
                     strict = true;
                     fine = 3;  // (among the finer places round each too)
                     strict_found_none[n] = true;

@@ -187,8 +187,8 @@ Case by_method(std::string name, ms::StructuralModel model, bool us, const std::
 // over the other members' fills (leader_over_fill_faults): everywhere,
 // but while a LeadersOverFillsUnchecked stands (there too with
 // QV_CORPUS_LEADER_FILLS=1, which lists what is left).  (It stands for the
-// few figures whose values find no place on a leader over none: three
-// braced frames' tiny end values and axial force, whose ordinates' ends
+// few figures whose values find no place on a leader over none: two
+// braced frames' tiny end value and axial force, whose ordinates' ends
 // lie in or under a neighbour's band at a joint, where every free place a
 // leader reaches crosses a band.)
 bool leaders_over_fills_checked();
