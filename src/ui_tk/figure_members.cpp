@@ -772,6 +772,16 @@ void joint_letters(Pass& ps, bool early) {
             if (ps.faint == nullptr) return false;
             return ps.faint->ahead(J) * ps.faint->ahead({(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0}) < 0.0;
         };
+        // How much of a place a letter placed before the values shares with
+        // where the values it is to keep off stood (square pixels).
+        const auto kept_off = [&](const Box& b) {
+            if (!early) return 0.0;
+            double area = 0.0;
+            for (const Box& v : ps.ctx.letters_keep_off)
+                area += std::max(0.0, std::min(b.x1, v.x1) - std::max(b.x0, v.x0)) *
+                        std::max(0.0, std::min(b.y1, v.y1) - std::max(b.y0, v.y0));
+            return area;
+        };
         // A force diagram's letters are all of one size: a smaller one
         // tucked into a band's corner reads as a lesser mark.
         const double smallest = ps.scene.diagram ? size : 8.0 * s;
@@ -902,7 +912,8 @@ void joint_letters(Pass& ps, bool early) {
                         // far as the best so far: a place that reaches it
                         // cannot be better.
                         const double over = 1e4 * (best ? draw::placement::overlap_below(ps.ctx, b, 1.0, best->first)
-                                                        : overlap(ps.ctx, b, 1.0));
+                                                        : overlap(ps.ctx, b, 1.0)) +
+                                            1e4 * kept_off(b);
                         if (best && over >= best->first) continue;
                         // A letter reads as its own joint's where no other joint
                         // is as near it: a place nearer another joint costs less

@@ -251,6 +251,8 @@ std::string parted_figure_faults(const sch::Figure& f, double s);
 // The same of the figures of one kind alone (whose captions go on from
 // their numbers with `kind`), and a line where it has none of them.
 std::string document_faults_of(const Case& c, const std::string& kind);
+// The same, each of those figures drawn in the parts the pages draw it in.
+std::string document_parts_faults_of(const Case& c, const std::string& kind);
 
 // The values of vertical reactions that sit nearer another support's
 // arrow than their own (a reader would take them for that support's), one

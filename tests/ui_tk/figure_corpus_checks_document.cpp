@@ -7,6 +7,7 @@
 #include "core/numtext.hpp"
 #include "support/document_figures.hpp"
 #include "ui_tk/document_drawing.hpp"
+#include "ui_tk/paged_layout_parts.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -239,6 +240,26 @@ std::string document_faults_of(const Case& c, const std::string& kind) {
         ++of_kind;
         if (const std::string found = document_figure_faults(*f); !found.empty())
             out << " figure " << index << " \"" << f->caption << "\" as the PDF draws it:\n" << found;
+    }
+    if (of_kind == 0) out << "  no figure of the kind \"" << kind << "\"\n";
+    return out.str();
+}
+
+std::string document_parts_faults_of(const Case& c, const std::string& kind) {
+    const auto [doc, why] = solved(c.model, c.method, c.us, c.deflection);
+    if (!doc) return "  not solved: " + why + "\n";
+    std::ostringstream out;
+    int index = 0, of_kind = 0;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        ++index;
+        if (f->caption.find(". " + kind) == std::string::npos) continue;
+        ++of_kind;
+        const auto parts = pl::figure_parts(std::make_shared<const sch::Figure>(*f));
+        for (std::size_t k = 0; k < parts.size(); ++k)
+            if (const std::string found = document_figure_faults(*parts[k]); !found.empty())
+                out << " figure " << index << " part " << k + 1 << " of " << parts.size() << " \"" << parts[k]->caption
+                    << "\" as the PDF draws it:\n"
+                    << found;
     }
     if (of_kind == 0) out << "  no figure of the kind \"" << kind << "\"\n";
     return out.str();
