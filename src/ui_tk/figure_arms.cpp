@@ -536,9 +536,16 @@ void arms_layer(Pass& ps) {
         std::optional<std::pair<double, Pt>> row, clear_row;
         std::size_t most = 0;
         std::optional<std::tuple<int, double, Pt>> least;
+        // (Where none of those rows is clear, the rows between them, a
+        // pixel apart from 8 px out, where the labels find free places:
+        // a row that meets a joint's letter by a pixel, to be broken round
+        // it into two lines, often has a clear one beside it.)
+        for (const bool fine : {false, true})
         for (const bool with_start : {false, true}) {
-            for (double off = 12.0; off <= 280.0 && !row; off += 4.0)
+            if (fine && (row || clear_row)) break;
+            for (double off = fine ? 8.0 : 12.0; off <= 280.0 && !row; off += fine ? 1.0 : 4.0)
                 for (const Pt& n : {first.n1, -1.0 * first.n1}) {
+                    if (fine && off >= 12.0 && std::fmod(off - 12.0, 4.0) == 0.0) continue;
                     const Pt p = first.P + off * s * n, q = far->F + off * s * n;
                     // (Its lines inside the figure, and by each tick room for
                     // the label on one side of the row at least.)
@@ -554,7 +561,11 @@ void arms_layer(Pass& ps) {
                         inside = inside && room;
                     }
                     if (!inside) continue;
-                    int faults = (runs_along_marks(ps, p, q, 5.0 * s) ? 2 : 0) + (meets_labels(ps, {{p, q}}, 1.0 * s) ? 1 : 0);
+                    // (Of the rows between, the line may break round the
+                    // point's letter by its start, as a line from a point
+                    // begins past its letter.)
+                    const Pt from = fine ? p + std::min(24.0 * s, first.length / 2.0) * first.u : p;
+                    int faults = (runs_along_marks(ps, p, q, 5.0 * s) ? 2 : 0) + (meets_labels(ps, {{from, q}}, 1.0 * s) ? 1 : 0);
                     // (Worst, a row whose line meets a label at an arm's end:
                     // broken round it there, it would stop short of its tick,
                     // and the arm's length would not be shown.)
@@ -573,9 +584,17 @@ void arms_layer(Pass& ps) {
                         // where a label stands by its tick, rather than a
                         // nearer one across the panels whose label would go on
                         // a leader far from its arm.)
-                        const bool tried = off <= 120.0 || std::fmod(off - 120.0, 12.0) == 0.0;
+                        const bool tried = fine || off <= 120.0 || std::fmod(off - 120.0, 12.0) == 0.0;
                         const std::size_t fitting = tried ? labels_fit(off * s, n, with_start) : 0;
                         if (with_start) {
+                            if (fitting == group.size()) {
+                                row = {off * s, n};
+                                break;
+                            }
+                            continue;
+                        }
+                        if (fine) {
+                            // (One of those only where every label fits.)
                             if (fitting == group.size()) {
                                 row = {off * s, n};
                                 break;
@@ -589,7 +608,7 @@ void arms_layer(Pass& ps) {
                         }
                         continue;
                     }
-                    if (with_start) continue;
+                    if (with_start || fine) continue;
                     if (!least || std::pair{faults, off} < std::pair{std::get<0>(*least), std::get<1>(*least)})
                         least = std::tuple{faults, off, n};
                 }
