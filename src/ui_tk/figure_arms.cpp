@@ -566,6 +566,11 @@ void arms_layer(Pass& ps) {
                     // begins past its letter.)
                     const Pt from = fine ? p + std::min(24.0 * s, first.length / 2.0) * first.u : p;
                     int faults = (runs_along_marks(ps, p, q, 5.0 * s) ? 2 : 0) + (meets_labels(ps, {{from, q}}, 1.0 * s) ? 1 : 0);
+                    // (Nor its extension lines at the forces through
+                    // another's label: a line traded for another broken.)
+                    if (fine && faults == 0)
+                        for (const Arm* a : group)
+                            if (meets_labels(ps, {arm_marks(a->P, a->F, n, off * s, s, a->open).segs[2]}, 1.0 * s)) faults = 1;
                     // (Worst, a row whose line meets a label at an arm's end:
                     // broken round it there, it would stop short of its tick,
                     // and the arm's length would not be shown.)
@@ -614,6 +619,7 @@ void arms_layer(Pass& ps) {
                 }
         }
         if (!row) row = clear_row;
+        const bool crossed = !row && least;  // a row that meets other marks
         if (!row && least) row = {std::get<1>(*least) * s, std::get<2>(*least)};
         if (!row) row = {12.0 * s, first.n1};
         const auto [off, n] = *row;
@@ -626,7 +632,42 @@ void arms_layer(Pass& ps) {
             const DrawnArm d = arm_marks(a->P, a->F, n, off, s, a->open);
             all.insert(all.end(), d.segs.begin(), d.segs.end());
         }
-        for (const Arm* a : group) write(*a, places_of(*a, off, n), {}, a->F + off * n, places_at_start(*a, off, n));
+        for (const Arm* a : group) {
+            // (On a row broken round other labels, where the first free
+            // place stands off the line, the free place nearest the tick:
+            // the line's pieces say little of whose length it is, the tick
+            // does.)
+            const Pt tick = a->F + off * n;
+            const auto off_line = [&](const Box& b) {
+                const Pt from = a->P + off * n;
+                const double L = std::hypot(tick.x - from.x, tick.y - from.y);
+                double nearest = 1e300;
+                for (double t = 0.0; t <= L; t += 2.0) {
+                    const Pt e = from + t * a->u;
+                    nearest = std::min(nearest, std::hypot(std::max({b.x0 - e.x, 0.0, e.x - b.x1}),
+                                                           std::max({b.y0 - e.y, 0.0, e.y - b.y1})));
+                }
+                return nearest > 14.0 * s;
+            };
+            const auto first_free = crossed ? free_place(*a, places_of(*a, off, n), {}, {}) : std::nullopt;
+            if (first_free && off_line(first_free->first.box)) {
+                std::vector<Pt> near_tick = places_of(*a, off, n);
+                const auto away = [&](Pt q) {
+                    const Box b = box_at(*a, q, font);
+                    return std::hypot(std::max({b.x0 - tick.x, 0.0, tick.x - b.x1}), std::max({b.y0 - tick.y, 0.0, tick.y - b.y1}));
+                };
+                std::stable_sort(near_tick.begin(), near_tick.end(), [&](Pt x, Pt y) { return away(x) < away(y); });
+                bool put_near = false;
+                for (const Pt& q : near_tick)
+                    if (const auto at = free_place(*a, {q}, {}, {}); at && at->second == font.size) {
+                        put(*a, at->first, at->second);
+                        put_near = true;
+                        break;
+                    }
+                if (put_near) continue;
+            }
+            write(*a, places_of(*a, off, n), {}, a->F + off * n, places_at_start(*a, off, n));
+        }
         for (std::size_t k = 0; k < all.size(); ++k) {
             // (Each arm's extension lines, the second and third of its
             // strokes, start past the marks they run along from their

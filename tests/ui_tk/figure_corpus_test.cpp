@@ -462,6 +462,10 @@ const OtherSeed OTHER_SEEDS[] = {
     // the letter read as two arms; it runs whole on a row beside it (its
     // lines checked whole).
     {31, "generated truss 11 of seed 31 ", "equilibrium_matrix", "from_displacement_method", 3, false, true},
+    // And one whose roller's arm found no row clear of the loads' names
+    // over the truss: on the row broken round them, its length stood past
+    // its tick and off the row, 30 px from its line; it stands by its tick.
+    {10, "generated truss 3 of seed 10 ", "tension_coefficients", "unit_load", 3},
     // A lenticular truss, its chords' joints at seven levels about its
     // bearings: its column of heights stands in a stack of seven labels,
     // each led to its own stretch, in the order of the stretches; one left
