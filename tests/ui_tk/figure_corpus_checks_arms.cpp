@@ -118,6 +118,7 @@ std::string arm_faults(const sch::Step& step, const Scene& scene, const View& vi
         if (off_figure(arm)) continue;
         const double value = core::num::parse_real(arm).value_or(0.0);
         bool found = false;
+        Pt reached_end{};  // where the line reaches the arm's length
         for (const Op& t : ops) {
             if (found) break;
             if (t.kind != "text" || t.text.rfind(arm, 0) != 0 || (t.text.size() > arm.size() && t.text[arm.size()] != ' '))
@@ -146,7 +147,7 @@ std::string arm_faults(const sch::Step& step, const Scene& scene, const View& vi
                     if (!on_line(m->pts[0]) || !on_line(m->pts[1])) continue;
                     for (const Pt& e : {m->pts[0], m->pts[1]}) {
                         if (found || std::fabs(sign * along(e) - px) > 2.0 + 0.01 * px) continue;
-                        if (box_to_segment(t.box, start, e) <= 14.0 * s) found = true;
+                        if (box_to_segment(t.box, start, e) <= 14.0 * s) found = true, reached_end = e;
                     }
                 }
                 // (Or the label stands on the line at the arm's end, the
@@ -154,7 +155,8 @@ std::string arm_faults(const sch::Step& step, const Scene& scene, const View& vi
                 const double to_end = sign * px - along(start);
                 const Pt end{start.x + to_end * u.x, start.y + to_end * u.y};
                 const Box g{t.box.x0 - 3.0 * s, t.box.y0 - 3.0 * s, t.box.x1 + 3.0 * s, t.box.y1 + 3.0 * s};
-                if (!found && end.x >= g.x0 && end.x <= g.x1 && end.y >= g.y0 && end.y <= g.y1) found = true;
+                if (!found && end.x >= g.x0 && end.x <= g.x1 && end.y >= g.y0 && end.y <= g.y1)
+                    found = true, reached_end = end;
                 if (found) {
                     // Its line whole from its first stroke to its tick, or
                     // broken only round the arms' own labels: broken round
@@ -170,10 +172,11 @@ std::string arm_faults(const sch::Step& step, const Scene& scene, const View& vi
                             const double d = std::hypot(g.x - f.x, g.y - f.y);
                             if (d > 1.0) dir = {(g.x - f.x) / d, (g.y - f.y) / d};
                         }
-                    const double rest = px - std::fabs(along(start));
-                    const Pt tick{start.x + rest * dir.x, start.y + rest * dir.y};
+                    // (From the point's level to where the line reaches
+                    // the arm's length, along the arm.)
+                    const Pt from{reached_end.x - px * dir.x, reached_end.y - px * dir.y};
                     if (const std::string round =
-                            arm_lines_whole_checked() ? broken_round(ops, lines, start, tick, point, pal, s) : "";
+                            arm_lines_whole_checked() ? broken_round(ops, lines, from, reached_end, point, pal, s) : "";
                         !round.empty())
                         out << "  the lever arm " << arm << "'s line is broken round \"" << round << "\"\n";
                     break;
