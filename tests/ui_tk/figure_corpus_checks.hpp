@@ -266,6 +266,20 @@ std::string reaction_misreads(const Scene& scene, const View& view, const std::v
 // each drawn and labelled; a beam cut's N, V and M, each drawn and named.
 std::string arms_cuts_and_forces_faults(const sch::SolutionDocument& doc, const sch::Figure& f,
                                         const std::vector<Op>& ops, int width, int height, double s);
+// Whether those checks look at each lever arm's line being whole between
+// its start and its tick (broken round no joint's letter or load's name):
+// while an ArmLinesWholeChecked stands, and everywhere with
+// QV_CORPUS_WHOLE_ARM_LINES=1, which lists what is left (sloping trusses
+// whose every row of an arm across the panels meets a joint's letter).
+bool arm_lines_whole_checked();
+// Turns that check on while it lives.
+struct ArmLinesWholeChecked {
+    ArmLinesWholeChecked();
+    ~ArmLinesWholeChecked();
+    ArmLinesWholeChecked(const ArmLinesWholeChecked&) = delete;
+    ArmLinesWholeChecked& operator=(const ArmLinesWholeChecked&) = delete;
+    bool was;
+};
 // The member forces of a figure that stand about as near another bar as
 // their own (between the two), by 3 px (times s) or less.
 std::string member_forces_between_bars_faults(const sch::Figure& f, const std::vector<Op>& ops, int width, int height,
