@@ -297,12 +297,14 @@ inline schema::FigureScene diagram_figure_scene(const builder::Ctx& ctx, std::st
 
 // The step of a diagram figure states the values the diagram marks (its
 // ends, jumps and extremes), so that every number drawn is read in the text
-// beside it.
-inline void state_marks(schema::Step& step) {
+// beside it; of a diagram on many members, with `end_tables_step` (the step
+// whose tables give each member's end values), it names that step for the
+// ends and states the values inside the members.
+inline void state_marks(schema::Step& step, std::optional<int> end_tables_step = std::nullopt) {
     if (!step.figure) return;
     const core::Value* diagram = step.figure->scene.find(scene_keys::DIAGRAM);
     if (diagram == nullptr) return;
-    const std::string marks = scenes::diagram_values_text(*diagram);
+    const std::string marks = scenes::diagram_values_text(*diagram, end_tables_step);
     if (!marks.empty()) step.explanation += (step.explanation.empty() ? "" : " ") + marks;
 }
 

@@ -183,7 +183,8 @@ std::vector<schema::Section> frame_sections(builder::Ctx& ctx, int start) {
                            " in member " + ctx.labels.m(best->first) +
                            ". Each diagram is drawn perpendicular to its own member.";
         step.figure = ctx.fig(row.key, diagram_figure_scene(ctx, row.field, row.kind), row.caption);
-        state_marks(step);
+        // The member steps' tables give every member's end values.
+        state_marks(step, start);
         out.push_back(schema::Section{
             row.key, heading(start + static_cast<int>(out.size()), row.title), schema::moved_list(std::move(step))});
         ctx.gates.insert_or_assign(row.key, true);

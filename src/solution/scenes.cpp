@@ -895,7 +895,15 @@ core::Value diagram_scene(const StructuralModel& model, const labels::Labels& la
                      {K::MEMBERS, Value(std::move(members))}});
 }
 
-std::string diagram_values_text(const core::Value& diagram) {
+std::string diagram_values_text(const core::Value& diagram, std::optional<int> end_tables_step) {
+    // Past a few dozen members the list of every value would run for pages:
+    // the tables of the members' ends give the end values, and the text
+    // lists what the diagram marks inside the members alone.
+    const List& entries = list_or_empty(diagram, K::MEMBERS);
+    const std::size_t marked = static_cast<std::size_t>(std::count_if(
+        entries.begin(), entries.end(), [](const Value& e) { return !list_or_empty(e, K::LABELS).empty(); }));
+    const bool inside_only = marked > DIAGRAM_VALUES_MAX_MEMBERS;
+    if (marked == 0 || (inside_only && !end_tables_step)) return {};
     std::vector<std::string> parts;
     // The texts the diagram draws on one member, by their place along it:
     // each place grouped at four decimals (in ascending order) but kept as
@@ -908,12 +916,12 @@ std::string diagram_values_text(const core::Value& diagram) {
     // The diagram's largest ordinate: a value the same all along a run
     // is the same to a part in 10⁹ of it, as the figure judges it.
     double peak = 1e-12;
-    for (const Value& entry : list_or_empty(diagram, K::MEMBERS))
+    for (const Value& entry : entries)
         for (const Value& p : list_or_empty(entry, K::POINTS))
             if (p.is_list() && p.as_list().size() > 1) peak = std::max(peak, std::abs(p.as_list()[1].as_number()));
     std::vector<Place> at;
     std::vector<std::pair<double, double>> points;
-    for (const Value& entry : list_or_empty(diagram, K::MEMBERS)) {
+    for (const Value& entry : entries) {
         at.clear();
         std::size_t labels = 0;
         bool one_text = true;
@@ -967,7 +975,7 @@ std::string diagram_values_text(const core::Value& diagram) {
         std::string part = member.is_text() ? member.as_text() : member.str();
         part += ": ";
         if (constant) {
-            parts.push_back(part + written(*first_text) + " from " + ni + " to " + nj);
+            if (!inside_only) parts.push_back(part + written(*first_text) + " from " + ni + " to " + nj);
             continue;
         }
         const auto place_name = [&](double x) {
@@ -1000,6 +1008,7 @@ std::string diagram_values_text(const core::Value& diagram) {
                     continue;
                 }
                 const std::optional<std::string> from = end_name(at[m].x), to = end_name(at[last].x);
+                if (inside_only && from && to) continue;  // (a run from end to end: both in the tables)
                 std::string run = written(*text) + " between ";
                 if (!from && !to) {
                     run += qt(at[m].x, "length") + " and " + qt(at[last].x, "length") + " from " + ni;
@@ -1008,7 +1017,7 @@ std::string diagram_values_text(const core::Value& diagram) {
                 }
                 runs.push_back(std::move(run));
             }
-            if (!singles.empty()) {
+            if (!singles.empty() && !(inside_only && end_name(at[m].x))) {
                 std::string item;
                 for (std::size_t k = 0; k < singles.size(); ++k) {
                     item += k == 0 ? "" : (k + 1 == singles.size() ? " and " : ", ");
@@ -1018,16 +1027,22 @@ std::string diagram_values_text(const core::Value& diagram) {
             }
             for (std::string& r : runs) items.push_back(std::move(r));
         }
+        if (items.empty()) continue;
         for (std::size_t k = 0; k < items.size(); ++k) part += (k > 0 ? ", " : "") + items[k];
         parts.push_back(std::move(part));
     }
-    // A sentence a reader can take in: past a few dozen members the list
-    // would run for pages (the member-end forces give the end values).
-    if (parts.empty() || parts.size() > DIAGRAM_VALUES_MAX_MEMBERS) return {};
     const Value& unit = field_or_null(diagram, K::UNIT);
-    std::string out = "The diagram marks these values";
-    if (unit.is_text() && !unit.as_text().empty()) out += " (" + unit.as_text() + ")";
-    out += ": ";
+    const std::string in_unit = unit.is_text() && !unit.as_text().empty() ? " (" + unit.as_text() + ")" : "";
+    std::string out;
+    if (inside_only) {
+        out = "The diagram marks each member's end values as the tables of Step " + core::num::integer(*end_tables_step) +
+              " give them";
+        if (parts.empty()) return out + ".";
+        out += ", and these values inside the members" + in_unit + ": ";
+    } else {
+        if (parts.empty()) return {};
+        out = "The diagram marks these values" + in_unit + ": ";
+    }
     for (std::size_t k = 0; k < parts.size(); ++k) {
         if (k > 0) out += "; ";
         out += parts[k];

@@ -201,19 +201,24 @@ core::Value diagram_scene(const model::structure::StructuralModel& model,
                           const labels::Labels& labels, const solver::result::FieldsMap& fields,
                           std::string_view quantity, std::string_view kind_unit);
 
-// One variant of a diagram scene per diagram member entry whose member is in
-// the scene: a copy cut down to that member, its end joints and what stands
-// on them, without dimension lines, with the diagram of that member only.
-// The scene itself is left unchanged.
 // The values a diagram of diagram_scene marks, member by member, each at its
 // place (a member's end joint, or its distance from the start joint), in the
 // texts the figure draws: "The diagram marks these values (kN·m): AB: 0.00
 // at A, 26.22 at 2.50 m from A, -12.00 at B; BC: ...".  Empty without marks.
-// Empty as well for a diagram marking more than DIAGRAM_VALUES_MAX_MEMBERS
-// members.
+// A diagram marking more than DIAGRAM_VALUES_MAX_MEMBERS members would make
+// that list run for pages: given `end_tables_step`, the number of the step
+// whose tables hold every member's end values, the text sends the reader
+// there for the ends and lists only what the diagram marks inside the
+// members ("The diagram marks each member's end values as the tables of
+// Step 6 give them, and these values inside the members (kN·m): AB: 26.22
+// at 2.50 m from A; ..."); without it, empty.
 inline constexpr std::size_t DIAGRAM_VALUES_MAX_MEMBERS = 40;
-std::string diagram_values_text(const core::Value& diagram);
+std::string diagram_values_text(const core::Value& diagram, std::optional<int> end_tables_step = std::nullopt);
 
+// One variant of a diagram scene per diagram member entry whose member is in
+// the scene: a copy cut down to that member, its end joints and what stands
+// on them, without dimension lines, with the diagram of that member only.
+// The scene itself is left unchanged.
 std::vector<std::pair<std::string, core::Value>> isolated_diagram_scenes(const core::Value& scene);
 
 // The deformed-shape record {scale, points, curves, base, joints_at,

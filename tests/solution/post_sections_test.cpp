@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +53,13 @@ std::vector<std::string> row(const core::Value& table, std::size_t k) {
     std::vector<std::string> out;
     for (const auto& c : table.get("rows").at(k).as_list()) out.push_back(c.as_text());
     return out;
+}
+
+// A table's cell as a number: the document prints a negative one with the
+// minus sign (U+2212).
+double printed_number(std::string text) {
+    if (text.starts_with("\u2212")) text.replace(0, std::string("\u2212").size(), "-");
+    return std::stod(text);
 }
 
 std::vector<std::string> columns(const core::Value& table) {
@@ -378,8 +389,10 @@ TEST(FrameSections, MembersDiagramsAndDrift) {
 
 // A diagram of many members does not list every mark in its step: at a
 // storey frame's size the sentence ran for pages and left the step's title
-// alone on a blank page.
-TEST(FrameSections, ADiagramOfManyMembersListsNoMarks) {
+// alone on a blank page.  It sends the reader to the members' end tables
+// instead, and with no mark inside a member (each field here linear) it
+// lists nothing more.
+TEST(FrameSections, ADiagramOfManyMembersSendsTheReaderToTheEndTables) {
     for (const int count : {3, 41}) {
         std::vector<ms::Node> nodes;
         std::vector<ms::Member> members;
@@ -396,8 +409,97 @@ TEST(FrameSections, ADiagramOfManyMembersListsNoMarks) {
         const auto list = ps::sections(f.ctx, 5);
         ASSERT_GE(list.size(), 4u);
         const std::string& text = list[3].steps[0].explanation;
-        EXPECT_EQ(text.find("The diagram marks") != std::string::npos, count <= 40) << count << ": " << text;
+        const std::string pointer = "The diagram marks each member's end values as the tables of Step 5 give them.";
+        if (count <= 40) {
+            EXPECT_NE(text.find("The diagram marks these values (kN\u00B7m): AC: \u22121.00 at A, 1.00 at C;"),
+                      std::string::npos)
+                << text;
+        } else {
+            EXPECT_TRUE(text.ends_with(" " + pointer)) << text;
+        }
         EXPECT_LT(text.size(), 2000u) << count;
+    }
+}
+
+// A storey frame of 44 members (4 storeys of 5 bays, 15 kN/m on every
+// beam): each diagram's step names the step that holds every member's end
+// table, and the moment diagram's states the one value it marks inside each
+// beam, its span's largest moment, which the beam's own end values give by
+// hand: with V and M at the start joint and w down along the span, M(x′) =
+// M + V·x′ − w·x′²/2 is largest at x′ = V/w, at M + V²/(2w).  The columns
+// and the axial and shear diagrams mark nothing inside a member (each
+// field constant or linear there), and no end value is stated again.
+TEST(FrameSections, ALargeFramesDiagramsNameTheEndTablesAndStateTheSpanMoments) {
+    const double w = 15.0;
+    const ms::StructuralModel model = test_support::storey_frame(4, 5, 3.5, 6.0, 8.0, w);
+    ASSERT_EQ(model.members().size(), 44u);
+    const auto cls = engine::classify(model);
+    ASSERT_TRUE(cls);
+    const auto result = solver::methods::run(model, *cls, "direct_stiffness");
+    ASSERT_TRUE(result.ok) << result.message;
+    const auto doc = solution::builder::build(model, *cls, result, "student");
+    const auto labels = solution::labels::make_labels(model);
+
+    struct End {
+        std::string start;  // the table's first joint
+        double V = 0.0, M = 0.0;
+    };
+    const std::regex pointer("The diagram marks each member's end values as the tables of Step (\\d+) give them");
+    for (const char* key : {"afd", "sfd", "bmd"}) {
+        SCOPED_TRACE(key);
+        const auto* section = doc.section(key);
+        ASSERT_NE(section, nullptr);
+        const std::string& text = section->steps.at(0).explanation;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(text, m, pointer)) << text;
+        // The step named holds the end table of every member.
+        const std::string heading = "STEP " + m[1].str() + " \u2014 ";
+        const auto named = std::find_if(doc.sections.begin(), doc.sections.end(),
+                                        [&](const auto& s) { return s.heading.starts_with(heading); });
+        ASSERT_NE(named, doc.sections.end()) << heading;
+        std::map<std::string, End> ends;
+        for (const auto& step : named->steps) {
+            if (!step.table) continue;
+            const std::string caption = step.table->get("caption").as_text();
+            const std::string lead = "Internal forces at the ends of member ";
+            if (!caption.starts_with(lead)) continue;
+            const auto first = row(*step.table, 0);
+            ends[caption.substr(lead.size(), caption.size() - lead.size() - std::string(" (local axes).").size())] =
+                End{first.at(0), printed_number(first.at(2)), printed_number(first.at(3))};
+        }
+        for (const auto& member : model.members()) EXPECT_TRUE(ends.contains(labels.m(member.id()))) << labels.m(member.id());
+        if (std::string(key) != "bmd") {
+            EXPECT_TRUE(text.ends_with("give them.")) << text;
+            continue;
+        }
+        // "GL: 28.06 at 2.58 m from G": one mark for each beam, none for a
+        // column, none at a joint.
+        const std::string inside = text.substr(m.position(0) + m.length(0));
+        ASSERT_TRUE(inside.starts_with(", and these values inside the members (kN\u00B7m): ")) << inside;
+        const std::regex mark("([^:]+): ((?:\u2212)?)(\\d+\\.\\d\\d) at (\\d+\\.\\d\\d) m from ([A-Z]+)");
+        ASSERT_TRUE(text.ends_with(".")) << text;
+        std::string list = inside.substr(inside.find(": ") + 2);
+        list.pop_back();
+        std::set<std::string> marked;
+        for (std::size_t from = 0; from <= list.size();) {
+            const std::size_t to = std::min(list.find("; ", from), list.size());
+            const std::string item = list.substr(from, to - from);
+            from = to + 2;
+            std::smatch k;
+            ASSERT_TRUE(std::regex_match(item, k, mark)) << "not a span's mark: " << item;
+            const std::string name = k[1].str();
+            ASSERT_TRUE(ends.contains(name)) << name;
+            const End& e = ends.at(name);
+            EXPECT_EQ(k[5].str(), e.start) << name;
+            const double value = (k[2].length() > 0 ? -1.0 : 1.0) * std::stod(k[3].str());
+            EXPECT_NEAR(std::stod(k[4].str()), e.V / w, 0.006) << name;
+            EXPECT_NEAR(value, e.M + e.V * e.V / (2.0 * w), 0.03) << name;
+            EXPECT_TRUE(marked.insert(name).second) << name << " twice";
+        }
+        std::set<std::string> beams;
+        for (const auto& member : model.members())
+            if (member.id() > 24) beams.insert(labels.m(member.id()));
+        EXPECT_EQ(marked, beams);
     }
 }
 

@@ -360,6 +360,17 @@ std::vector<std::string> step_text(const sch::SolutionDocument& doc, const sch::
     return one.iter_text();
 }
 
+// The texts of a step's table alone (its caption, columns and cells).
+std::vector<std::string> table_text(const sch::SolutionDocument& doc, const sch::Step& step) {
+    sch::SolutionDocument one;
+    one.mode = doc.mode;
+    sch::Step only;
+    only.table = step.table;
+    only.modes = sch::ALL_MODES;
+    one.sections.push_back({"", "", {std::move(only)}});
+    return one.iter_text();
+}
+
 }  // namespace
 
 // What a student reads in a figure is what the text beside it states:
@@ -381,21 +392,29 @@ std::string unstated_values(const std::string& structure, const sch::SolutionDoc
         for (const Printed& v : numbers_in(t)) given.push_back(v);
     for (const std::string& t : doc.problem.required)
         for (const Printed& v : numbers_in(t)) given.push_back(v);
-    // The numbers of each numbered step ("STEP 6 — …"), for a step that
-    // sends the reader to its table.
-    std::map<std::string, std::vector<Printed>> numbered;
-    static const std::regex step_number(R"(^STEP (\d+))"), table_of(R"(the table of Step (\d+) gives)");
+    // The numbers of each numbered step ("STEP 6 — …"), and of its tables
+    // alone, for a step that sends the reader to its tables.
+    std::map<std::string, std::vector<Printed>> numbered, tabled;
+    static const std::regex step_number(R"(^STEP (\d+))"), table_of(R"(the table of Step (\d+) gives)"),
+        tables_of(R"(end values as the tables of Step (\d+) give them)");
     for (const sch::Section& section : doc.sections) {
         std::smatch m;
         if (!std::regex_search(section.heading, m, step_number)) continue;
-        for (const sch::Step& step : section.steps)
+        for (const sch::Step& step : section.steps) {
             for (const std::string& t : step_text(doc, step))
                 for (const Printed& v : numbers_in(t)) numbered[m[1].str()].push_back(v);
+            if (step.table)
+                for (const std::string& t : table_text(doc, step))
+                    for (const Printed& v : numbers_in(t)) tabled[m[1].str()].push_back(v);
+        }
     }
-    // Each figure with the numbers its step states.  One exception, narrow:
-    // a member-force figure of more members than a sentence can list says
-    // that it marks the forces "as the table of Step N gives" them, and that
-    // table then states them.
+    // Each figure with the numbers its step states.  Two exceptions,
+    // narrow: a member-force figure of more members than a sentence can
+    // list says that it marks the forces "as the table of Step N gives"
+    // them, and that table then states them; and a diagram of as many
+    // members says that it marks each member's "end values as the tables
+    // of Step N give them", and the tables of that step (those alone, not
+    // its equations) then state them.
     std::vector<std::pair<const sch::Figure*, std::vector<Printed>>> figs;
     if (doc.problem.figure) figs.push_back({&*doc.problem.figure, given});
     for (const sch::Section& section : doc.sections)
@@ -407,6 +426,9 @@ std::string unstated_values(const std::string& structure, const sch::SolutionDoc
                 std::smatch m;
                 if (step.figure->kind == "member_force" && std::regex_search(t, m, table_of) && numbered.contains(m[1].str()))
                     for (const Printed& v : numbered.at(m[1].str())) stated.push_back(v);
+                const bool diagram = step.figure->kind == "afd" || step.figure->kind == "sfd" || step.figure->kind == "bmd";
+                if (diagram && std::regex_search(t, m, tables_of) && tabled.contains(m[1].str()))
+                    for (const Printed& v : tabled.at(m[1].str())) stated.push_back(v);
             }
             figs.push_back({&*step.figure, std::move(stated)});
         }

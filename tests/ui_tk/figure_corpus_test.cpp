@@ -525,6 +525,12 @@ const OtherSeed OTHER_SEEDS[] = {
     {29, "generated truss 19 of seed 29 ", "method_of_sections", "castigliano_deflection", 5},
     {33, "generated truss 14 of seed 33 ", "method_of_sections", "castigliano_deflection", 5},
     {37, "generated truss 18 of seed 37 ", "method_of_sections", "unit_load", 5},
+    // A 4 x 4 gable frame with a hinge, of 44 members: too many for its
+    // diagrams' steps to list every value, each step sends the reader to the
+    // members' end tables and states the values its diagram marks inside
+    // the members (the axial force at a rafter's loads, a span's largest
+    // moment).
+    {55, "generated frame 11 of seed 55 ", "slope_deflection", "unit_load", 47},
 };
 
 std::string other_seed_name(const ::testing::TestParamInfo<OtherSeed>& info) {
