@@ -141,6 +141,11 @@ std::string describe_load(const Ctx& ctx, const model::structure::MemberLoad& ld
 // not finite throws core::OverflowError with solver::result::TOO_LARGE.
 schema::Section fbd_section(Ctx& ctx, int number);
 
+// " The resultants drawn: W1 = 12.00 kN and W2 = 8.00 kN." for the
+// resultants a figure draws in place of distributed loads (its dashed
+// loads), as their labels give them; "" where it draws none.
+std::string resultants_drawn(const schema::Figure& figure);
+
 // The moment conditions at internal hinges: at most one equation per joint
 // with a released member end, for the portion on one side of it, in the
 // order of the model's used joints.

@@ -67,6 +67,23 @@ std::string end_intensity(const std::string& symbol, std::string_view mark) {
 
 }  // namespace
 
+std::string resultants_drawn(const schema::Figure& figure) {
+    const core::Value* loads = figure.scene.find(scene_keys::LOADS);
+    if (loads == nullptr || !loads->is_list()) return "";
+    std::vector<std::string> drawn;
+    for (const core::Value& ld : loads->as_list()) {
+        const core::Value* dashed = ld.is_map() ? ld.find(scene_keys::DASHED) : nullptr;
+        const core::Value* label = ld.is_map() ? ld.find(scene_keys::LABEL) : nullptr;
+        if (dashed != nullptr && dashed->is_bool() && dashed->as_bool() && label != nullptr && label->is_text())
+            drawn.push_back(label->as_text());
+    }
+    if (drawn.empty()) return "";
+    std::string out = drawn.size() == 1 ? " The resultant drawn: " : " The resultants drawn: ";
+    for (std::size_t k = 0; k < drawn.size(); ++k)
+        out += (k == 0 ? "" : (k + 1 == drawn.size() ? " and " : ", ")) + drawn[k];
+    return out + ".";
+}
+
 schema::Section fbd_section(Ctx& ctx, int number) {
     const StructuralModel& model = ctx.model;
     bool has_dist = false;
@@ -127,21 +144,7 @@ schema::Section fbd_section(Ctx& ctx, int number) {
     s1.figure = ctx.fig("fbd", ctx.scene(opts),
                         "Free-body diagram with the assumed reaction directions.");
     // The resultants the free body draws, named with their values beside it.
-    if (const core::Value* loads = s1.figure->scene.find(scene_keys::LOADS); loads != nullptr && loads->is_list()) {
-        std::vector<std::string> drawn;
-        for (const core::Value& ld : loads->as_list()) {
-            const core::Value* dashed = ld.is_map() ? ld.find(scene_keys::DASHED) : nullptr;
-            const core::Value* label = ld.is_map() ? ld.find(scene_keys::LABEL) : nullptr;
-            if (dashed != nullptr && dashed->is_bool() && dashed->as_bool() && label != nullptr && label->is_text())
-                drawn.push_back(label->as_text());
-        }
-        if (!drawn.empty()) {
-            s1.explanation += std::string(drawn.size() == 1 ? " The resultant drawn: " : " The resultants drawn: ");
-            for (std::size_t k = 0; k < drawn.size(); ++k)
-                s1.explanation += (k == 0 ? "" : (k + 1 == drawn.size() ? " and " : ", ")) + drawn[k];
-            s1.explanation += ".";
-        }
-    }
+    s1.explanation += resultants_drawn(*s1.figure);
 
     const std::string force_unit = numbers::unit("force");
     const std::string length_unit = numbers::unit("length");

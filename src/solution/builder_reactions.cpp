@@ -669,6 +669,11 @@ schema::Section reactions_by_equilibrium(Ctx& ctx, int number) {
                 }
             s.figure = ctx.fig("moment_arms", ctx.scene(opts), "Moments about " + eq.about + ".",
                                eq.highlights);
+            // (The figure labels the resultants with their values as the
+            // free body does, which the line above may print with more
+            // figures: 71.715 for a resultant drawn as 71.71, the same
+            // value, read as 71.72.)
+            s.explanation += resultants_drawn(*s.figure);
         }
         // A line the collecting of terms leaves as it was is written once,
         // and the result once, in the answer's box.

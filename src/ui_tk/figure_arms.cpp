@@ -284,9 +284,15 @@ void arms_layer(Pass& ps) {
         return std::none_of(segs.begin(), segs.end(), [&](const auto& g) { return seg_hits_box(g.first, g.second, b); }) &&
                off_arrows(b) && off_marks(b);
     };
-    const auto meets_any = [](const Box& b, const std::vector<Box>& boxes) {
+    // (Or on its line within an em of one, where the two lengths would
+    // read as one text, "15.31 ft 17.50 ft", and the second would find
+    // its place taken when it is written: `b` is grown by a pixel, the
+    // boxes by two.)
+    const auto meets_any = [s](const Box& b, const std::vector<Box>& boxes) {
         return std::any_of(boxes.begin(), boxes.end(), [&](const Box& o) {
-            return o.x0 < b.x1 && b.x0 < o.x1 && o.y0 < b.y1 && b.y0 < o.y1;
+            if (o.x0 < b.x1 && b.x0 < o.x1 && o.y0 < b.y1 && b.y0 < o.y1) return true;
+            return std::min(o.y1, b.y1) - std::max(o.y0, b.y0) > 3.0 * s &&
+                   std::max(o.x0 - b.x1, b.x0 - o.x1) + 3.0 * s < 12.0 * s;
         });
     };
     // The first free place of `places` for the label of `arm` off `segs`
@@ -540,10 +546,15 @@ void arms_layer(Pass& ps) {
         // pixel apart from 8 px out, where the labels find free places:
         // a row that meets a joint's letter by a pixel, to be broken round
         // it into two lines, often has a clear one beside it.)
+        // (Out to the figure's far edge, but for the rows between: a tall
+        // roof truss whose loads' lines stand in narrow panels, where no row
+        // across the panels nor below the rows of the other arms leaves room
+        // by a tick, has room above its loads' names.)
+        const double farthest = std::max(280.0, std::max(ps.W, ps.H) / s);
         for (const bool fine : {false, true})
         for (const bool with_start : {false, true}) {
             if (fine && (row || clear_row)) break;
-            for (double off = fine ? 8.0 : 12.0; off <= 280.0 && !row; off += fine ? 1.0 : 4.0)
+            for (double off = fine ? 8.0 : 12.0; off <= (fine ? 280.0 : farthest) && !row; off += fine ? 1.0 : 4.0)
                 for (const Pt& n : {first.n1, -1.0 * first.n1}) {
                     if (fine && off >= 12.0 && std::fmod(off - 12.0, 4.0) == 0.0) continue;
                     const Pt p = first.P + off * s * n, q = far->F + off * s * n;

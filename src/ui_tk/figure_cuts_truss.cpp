@@ -226,17 +226,6 @@ void truss_section_layer(Pass& ps) {
     const auto fonts = [&](double k) {
         return std::pair{FontSpec{k * 11.0 * s, "serif", "italic"}, FontSpec{k * 0.82 * 11.0 * s, "serif", "regular"}};
     };
-    const auto write = [&](const Fit& f, const std::string& key, double k = 1.0) {
-        const auto [f_font, sub_font] = fonts(k);
-        ps.ctx.placed.push_back(f.box);
-        took_text(ps.ctx, f.box, key);
-        ps.cut_names.emplace_back(f.box, key);
-        ps.d.rectangle(grow(f.box, 3.0, 2.0), WHITE);
-        const double wf = ps.d.advance("F", f_font), wk = ps.d.advance(key, sub_font);
-        const double x = f.point.x - (wf + wk) / 2.0;
-        ps.d.text({x, f.point.y - k * 1.0 * s}, "lm", "F", f_font, ps.ctx.palette.unknown);
-        ps.d.text({x + wf, f.point.y + k * 2.0 * s}, "lm", key, sub_font, ps.ctx.palette.unknown);
-    };
     // The box of a name as written at `at`, the subscript with it.
     const auto box_at = [&](Pt at, const std::string& name, double k = 1.0) {
         const auto [f_font, sub_font] = fonts(k);
@@ -246,6 +235,24 @@ void truss_section_layer(Pass& ps) {
         const Box a = ps.d.text_box({x, at.y - k * 1.0 * s}, "lm", "F", f_font);
         const Box b = ps.d.text_box({x + wf, at.y + k * 2.0 * s}, "lm", key, sub_font);
         return Box{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+    };
+    // (Along its line a name keeps the room it takes as written, the
+    // letter's lift and the subscript's drop with it, as well as the plain
+    // name's: a load's value beside it keeps an em from both, else the two
+    // read as one label.)
+    const auto write = [&](const Fit& f, const std::string& key, double k = 1.0) {
+        const auto [f_font, sub_font] = fonts(k);
+        const Box w = box_at(f.point, "F" + key, k);
+        const Box taken{std::min(f.box.x0, w.x0), std::min(f.box.y0, w.y0), std::max(f.box.x1, w.x1),
+                        std::max(f.box.y1, w.y1)};
+        ps.ctx.placed.push_back(f.box);
+        took_text(ps.ctx, taken, key);
+        ps.cut_names.emplace_back(f.box, key);
+        ps.d.rectangle(grow(f.box, 3.0, 2.0), WHITE);
+        const double wf = ps.d.advance("F", f_font), wk = ps.d.advance(key, sub_font);
+        const double x = f.point.x - (wf + wk) / 2.0;
+        ps.d.text({x, f.point.y - k * 1.0 * s}, "lm", "F", f_font, ps.ctx.palette.unknown);
+        ps.d.text({x + wf, f.point.y + k * 2.0 * s}, "lm", key, sub_font, ps.ctx.palette.unknown);
     };
     // The diagonals' names first: they have the least room.
     std::vector<const CutArrow*> order;

@@ -194,7 +194,8 @@ TEST(AnalysisSlice, SimplySupportedBeamByClassicalEquilibrium) {
     const Step& about_a = step_titled(rs, "Take moments about A");
     EXPECT_EQ(about_a.explanation,
               "Counter-clockwise moments are taken as positive. Taking moments about A "
-              "eliminates the reactions that pass through it, so By can be found directly.");
+              "eliminates the reactions that pass through it, so By can be found directly. The resultant "
+              "drawn: W1 = 24.00 kN.");
     // B_y(6) − 12(2) − 24(3) = 0.
     EXPECT_TRUE(has_line(about_a, "B_y(6.00) - 12.00(2.00) - 24.00(3.00) = 0"))
         << ::testing::PrintToString(latex_of(about_a));

@@ -258,7 +258,8 @@ TEST(BuilderDocument, SimplySupportedBeamByClassicalEquilibrium) {
 
     EXPECT_EQ(rx.steps[1].explanation,
               "Counter-clockwise moments are taken as positive. Taking moments about A eliminates "
-              "the reactions that pass through it, so By can be found directly.");
+              "the reactions that pass through it, so By can be found directly. The resultant drawn: "
+              "W1 = 30.00 kN.");
     EXPECT_EQ(rx.steps[1].answer, "B_y = 19.00\\ " + KN);
     EXPECT_EQ(rx.steps[2].answer, "A_y = 23.00\\ " + KN);
     EXPECT_EQ(rx.steps[3].answer, "A_x = 0\\ " + KN);

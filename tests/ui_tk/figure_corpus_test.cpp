@@ -531,6 +531,22 @@ const OtherSeed OTHER_SEEDS[] = {
     // the members (the axial force at a rafter's loads, a span's largest
     // moment).
     {55, "generated frame 11 of seed 55 ", "slope_deflection", "unit_load", 47},
+    // A King Post roof cut through its middle panel, whose force named at
+    // the cut by the ridge stood on one line with the value of the load
+    // beyond the cut, a few pixels off the subscript's drop: "F_EF P2 =
+    // 15.00 kN" read as one label.
+    {23, "generated truss 10 of seed 23 (Roof:King Post", "method_of_sections", "castigliano_deflection", 5},
+    // A tall Howe roof in US units whose loads stand in narrow panels: the
+    // arms of its last two loads about the pinned end found no row by their
+    // ticks across the panels nor below the other arms' rows, and the
+    // second's length stood on a leader; they share a row over the loads'
+    // names, each length by its tick, an em apart.
+    {10, "generated truss 13 of seed 10 (Roof:Howe Roof", "equilibrium_matrix", "unit_load", 3},
+    // A three-hinged arch of straight members whose moments about a
+    // springing take the resultants with more figures than their labels
+    // give (71.715 for a resultant drawn as 71.71): the step names the
+    // resultants as the figure draws them.
+    {59, "generated arch 9 of seed 59 ", "classical_equilibrium", "unit_load", 3},
 };
 
 std::string other_seed_name(const ::testing::TestParamInfo<OtherSeed>& info) {
