@@ -1,6 +1,7 @@
 // Force diagrams: their colours and bands, each cut at the joints where its
-// member meets another at an angle (at the bisector of a corner another
-// band reaches into too: no two overlap), and their value labels as drawn
+// member meets another at an angle (where a corner another band reaches
+// into too, at its bisector or where the two bands' far edges cross: no
+// two overlap), and their value labels as drawn
 // (placed by diagram_label_layout, figure_diagrams_layout.cpp).
 #include "ui_tk/figure_diagrams_parts.hpp"
 
@@ -403,8 +404,10 @@ bool pieces_meet(const std::vector<Convex>& a, const std::vector<Convex>& b, dou
 }
 
 // Each member's sides at the joints where it meets others: its own side of
-// the bisector of each corner it makes with a neighbour round the joint,
-// where the two meet at an angle and their bands share the corner
+// the line each corner it makes with a neighbour round the joint parts the
+// two bands along (the bisector, or where both stand in it the line
+// through their far edges' crossing, `parting` below), where the two meet
+// at an angle and their bands share the corner
 // (shared_corner; `straight`: the length of the sum of the two unit
 // directions below which they meet straight on; across from such a
 // member, the line through the joint square to it).  A member meeting
@@ -493,6 +496,7 @@ KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double str
             Pt u;
             double angle;
             double length = 0.0, depth = 0.0;  // pixels: the member's, and its band's largest ordinate
+            double end = 0.0;                  // pixels: its band's ordinate at the joint
             // The side of its member its band stands on at the joint: +1
             // turning from u the way the angles grow, -1 the other way, 0
             // for no ordinate there.
@@ -512,9 +516,11 @@ KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double str
             for (const auto& [x, v] : m->points) depth = std::max(depth, std::fabs(v) * amp);
             int side = 0;
             bool turns = false, turns_far = false;
+            double end = 0.0;
             if (!m->points.empty()) {
                 // (Its ordinate at the joint as band_line draws it.)
                 const double v = m->i == joint ? m->points.front().second : m->points.back().second;
+                end = std::fabs(v) * amp;
                 const Pt A = view.at_node(m->i), B = view.at_node(m->j);
                 const double l = std::hypot(B.x - A.x, B.y - A.y);
                 if (std::fabs(v) > 1e-9 * peak && l > 0.0) {
@@ -541,7 +547,7 @@ KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double str
             // force, a brace no moment, has nothing to cut: the bands
             // round it meet as if it were not there.)
             if (depth <= 1e-9 * peak * amp) continue;
-            arms.push_back({m, u, std::atan2(u.y, u.x), L, depth, side, turns, turns_far});
+            arms.push_back({m, u, std::atan2(u.y, u.x), L, depth, end, side, turns, turns_far});
         }
         if (arms.size() < 2) continue;
         std::sort(arms.begin(), arms.end(), [](const Arm& a, const Arm& b) { return a.angle < b.angle; });
@@ -650,6 +656,30 @@ KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double str
                 return true;
             return reaches_past(a, b, way, -1.0, OVERLAP, true) || reaches_past(b, a, -way, -1.0, OVERLAP, true);
         };
+        // The line arm a's band and arm b's part along in the corner after
+        // a (`way` +1) or before it (-1), from the joint: where both stand
+        // in that corner, of 135 degrees or less, and neither turns to
+        // its other side near the joint, the line through the point where
+        // their far edges cross, each at its band's ordinate at the joint
+        // and parallel to its member (two strips of unequal widths joined:
+        // each loses only what lies within the other's depth, so that a
+        // band of one value keeps its depth up to the other band); in an
+        // obtuse corner, no farther round than either's end ordinate, past
+        // which the other band stands behind its own joint.  The bisector
+        // `w` (unit) elsewhere (nearly straight on, an arch's joint, the
+        // two end ordinates all but meet), and where the two are alike
+        // deep.
+        const auto parting = [&](const Arm& a, const Arm& b, int way, Pt w) {
+            if (a.turns || b.turns || a.side != way || b.side != -way || !(a.end > 0.0) || !(b.end > 0.0) ||
+                corner_opening(way, a.angle, b.angle) > 0.75 * std::numbers::pi)
+                return w;
+            Pt c{b.end * a.u.x + a.end * b.u.x, b.end * a.u.y + a.end * b.u.y};
+            if (c.x * a.u.x + c.y * a.u.y < 0.0) c = {-way * a.u.y, way * a.u.x};
+            else if (c.x * b.u.x + c.y * b.u.y < 0.0) c = {way * b.u.y, -way * b.u.x};
+            const double cl = std::hypot(c.x, c.y);
+            if (!(cl > 1e-9 * (a.end + b.end))) return w;
+            return Pt{c.x / cl, c.y / cl};
+        };
         for (std::size_t k = 0; k < n; ++k) {
             const Arm& own = arms[k];
             bool straight_only = true;
@@ -677,7 +707,7 @@ KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double str
                         else continue;
                         side.line = true;
                     } else {
-                        side.b = {(own.u.x + v.x) / bl, (own.u.y + v.y) / bl};
+                        side.b = parting(own, arms[nb], way, {(own.u.x + v.x) / bl, (own.u.y + v.y) / bl});
                     }
                     straight_only = false;
                 }

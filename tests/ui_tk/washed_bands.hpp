@@ -1,7 +1,9 @@
 // A force diagram's bands as the figure washes them: each member's band
 // cut, at every joint where its member meets another at an angle, at the
-// bisector of each corner it makes with its neighbours round the joint
-// (its own side of it), so that no two share a pixel there; but not at a
+// line each corner it makes with its neighbours round the joint parts the
+// two bands along (its own side of it), so that no two share a pixel
+// there: the bisector, or where both stand in the corner, the line through
+// the crossing of their far edges (a strip's join); but not at a
 // corner no other band reaches into (the neighbour's band stands on its
 // member's far side), and two whose bands are each deeper than their own
 // members are long (a crowded frame's) are not cut at a sharp corner:
@@ -260,6 +262,24 @@ inline std::vector<JointBand> cut_at_joints(std::vector<JointBand> bands, double
         }
         return false;
     };
+    // (The line two arms' bands part along at their joint: where each one's
+    // ordinate there points to the other's side of its member, in a corner
+    // of 135 degrees or less, neither turning near the joint, the line through the point where the bands'
+    // far edges cross, p + q·u = r + s·v with |p| and |r| their ordinates
+    // there, which runs the way |r|·u + |p|·v; but no farther round than
+    // either ordinate, square to its member.  The bisector elsewhere.)
+    const auto parting_line = [](const Arm& p, const Arm& q) {
+        const auto cross = [](Pt a, Pt b) { return a.x * b.y - a.y * b.x; };
+        const Pt u = p.u, v = q.u, sum{u.x + v.x, u.y + v.y};
+        if (p.turns || q.turns || !(cross(u, p.ord) * cross(u, v) > 0.0) || !(cross(v, q.ord) * cross(v, u) > 0.0) ||
+            u.x * v.x + u.y * v.y < -std::sqrt(0.5) - 1e-12)
+            return sum;
+        const double dp = std::hypot(p.ord.x, p.ord.y), dq = std::hypot(q.ord.x, q.ord.y);
+        const Pt line{dq * u.x + dp * v.x, dq * u.y + dp * v.y};
+        if (line.x * u.x + line.y * u.y < 0.0) return p.ord;
+        if (line.x * v.x + line.y * v.y < 0.0) return q.ord;
+        return line;
+    };
     for (auto& [at, list] : arms) {
         if (list.size() < 2) continue;
         const Pt J{at.first, at.second};
@@ -277,8 +297,8 @@ inline std::vector<JointBand> cut_at_joints(std::vector<JointBand> bands, double
                        (list[k].turns && reaches_past(J, list[k].band, u, v, way)) ||
                        (list[nb].turns && reaches_past(J, list[nb].band, v, u, -way)))))
                     continue;
-                const Pt sum{u.x + v.x, u.y + v.y};
-                if (std::hypot(sum.x, sum.y) < 1e-6) continue;  // straight on
+                if (std::hypot(u.x + v.x, u.y + v.y) < 1e-6) continue;  // straight on
+                const Pt sum = parting_line(list[k], list[nb]);
                 const auto side = [&](Pt p) { return sum.x * (p.y - J.y) - sum.y * (p.x - J.x); };
                 const double keep = side({J.x + u.x, J.y + u.y}) >= 0.0 ? 1.0 : -1.0;
                 std::vector<Pt>& poly = bands[list[k].band].poly;
