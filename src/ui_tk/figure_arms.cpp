@@ -536,9 +536,16 @@ void arms_layer(Pass& ps) {
         std::optional<std::pair<double, Pt>> row, clear_row;
         std::size_t most = 0;
         std::optional<std::tuple<int, double, Pt>> least;
+        // (Where none of those rows is clear, the rows between them, a
+        // pixel apart from 8 px out, where the labels find free places:
+        // a row that meets a joint's letter by a pixel, to be broken round
+        // it into two lines, often has a clear one beside it.)
+        for (const bool fine : {false, true})
         for (const bool with_start : {false, true}) {
-            for (double off = 12.0; off <= 280.0 && !row; off += 4.0)
+            if (fine && (row || clear_row)) break;
+            for (double off = fine ? 8.0 : 12.0; off <= 280.0 && !row; off += fine ? 1.0 : 4.0)
                 for (const Pt& n : {first.n1, -1.0 * first.n1}) {
+                    if (fine && off >= 12.0 && std::fmod(off - 12.0, 4.0) == 0.0) continue;
                     const Pt p = first.P + off * s * n, q = far->F + off * s * n;
                     // (Its lines inside the figure, and by each tick room for
                     // the label on one side of the row at least.)
@@ -554,7 +561,16 @@ void arms_layer(Pass& ps) {
                         inside = inside && room;
                     }
                     if (!inside) continue;
-                    int faults = (runs_along_marks(ps, p, q, 5.0 * s) ? 2 : 0) + (meets_labels(ps, {{p, q}}, 1.0 * s) ? 1 : 0);
+                    // (Of the rows between, the line may break round the
+                    // point's letter by its start, as a line from a point
+                    // begins past its letter.)
+                    const Pt from = fine ? p + std::min(24.0 * s, first.length / 2.0) * first.u : p;
+                    int faults = (runs_along_marks(ps, p, q, 5.0 * s) ? 2 : 0) + (meets_labels(ps, {{from, q}}, 1.0 * s) ? 1 : 0);
+                    // (Nor its extension lines at the forces through
+                    // another's label: a line traded for another broken.)
+                    if (fine && faults == 0)
+                        for (const Arm* a : group)
+                            if (meets_labels(ps, {arm_marks(a->P, a->F, n, off * s, s, a->open).segs[2]}, 1.0 * s)) faults = 1;
                     // (Worst, a row whose line meets a label at an arm's end:
                     // broken round it there, it would stop short of its tick,
                     // and the arm's length would not be shown.)
@@ -573,9 +589,17 @@ void arms_layer(Pass& ps) {
                         // where a label stands by its tick, rather than a
                         // nearer one across the panels whose label would go on
                         // a leader far from its arm.)
-                        const bool tried = off <= 120.0 || std::fmod(off - 120.0, 12.0) == 0.0;
+                        const bool tried = fine || off <= 120.0 || std::fmod(off - 120.0, 12.0) == 0.0;
                         const std::size_t fitting = tried ? labels_fit(off * s, n, with_start) : 0;
                         if (with_start) {
+                            if (fitting == group.size()) {
+                                row = {off * s, n};
+                                break;
+                            }
+                            continue;
+                        }
+                        if (fine) {
+                            // (One of those only where every label fits.)
                             if (fitting == group.size()) {
                                 row = {off * s, n};
                                 break;
@@ -589,12 +613,13 @@ void arms_layer(Pass& ps) {
                         }
                         continue;
                     }
-                    if (with_start) continue;
+                    if (with_start || fine) continue;
                     if (!least || std::pair{faults, off} < std::pair{std::get<0>(*least), std::get<1>(*least)})
                         least = std::tuple{faults, off, n};
                 }
         }
         if (!row) row = clear_row;
+        const bool crossed = !row && least;  // a row that meets other marks
         if (!row && least) row = {std::get<1>(*least) * s, std::get<2>(*least)};
         if (!row) row = {12.0 * s, first.n1};
         const auto [off, n] = *row;
@@ -607,7 +632,42 @@ void arms_layer(Pass& ps) {
             const DrawnArm d = arm_marks(a->P, a->F, n, off, s, a->open);
             all.insert(all.end(), d.segs.begin(), d.segs.end());
         }
-        for (const Arm* a : group) write(*a, places_of(*a, off, n), {}, a->F + off * n, places_at_start(*a, off, n));
+        for (const Arm* a : group) {
+            // (On a row broken round other labels, where the first free
+            // place stands off the line, the free place nearest the tick:
+            // the line's pieces say little of whose length it is, the tick
+            // does.)
+            const Pt tick = a->F + off * n;
+            const auto off_line = [&](const Box& b) {
+                const Pt from = a->P + off * n;
+                const double L = std::hypot(tick.x - from.x, tick.y - from.y);
+                double nearest = 1e300;
+                for (double t = 0.0; t <= L; t += 2.0) {
+                    const Pt e = from + t * a->u;
+                    nearest = std::min(nearest, std::hypot(std::max({b.x0 - e.x, 0.0, e.x - b.x1}),
+                                                           std::max({b.y0 - e.y, 0.0, e.y - b.y1})));
+                }
+                return nearest > 14.0 * s;
+            };
+            const auto first_free = crossed ? free_place(*a, places_of(*a, off, n), {}, {}) : std::nullopt;
+            if (first_free && off_line(first_free->first.box)) {
+                std::vector<Pt> near_tick = places_of(*a, off, n);
+                const auto away = [&](Pt q) {
+                    const Box b = box_at(*a, q, font);
+                    return std::hypot(std::max({b.x0 - tick.x, 0.0, tick.x - b.x1}), std::max({b.y0 - tick.y, 0.0, tick.y - b.y1}));
+                };
+                std::stable_sort(near_tick.begin(), near_tick.end(), [&](Pt x, Pt y) { return away(x) < away(y); });
+                bool put_near = false;
+                for (const Pt& q : near_tick)
+                    if (const auto at = free_place(*a, {q}, {}, {}); at && at->second == font.size) {
+                        put(*a, at->first, at->second);
+                        put_near = true;
+                        break;
+                    }
+                if (put_near) continue;
+            }
+            write(*a, places_of(*a, off, n), {}, a->F + off * n, places_at_start(*a, off, n));
+        }
         for (std::size_t k = 0; k < all.size(); ++k) {
             // (Each arm's extension lines, the second and third of its
             // strokes, start past the marks they run along from their

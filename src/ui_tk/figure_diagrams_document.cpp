@@ -19,6 +19,7 @@
 #include <memory>
 #include <numbers>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -1155,16 +1156,22 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 // whose leader runs over none, from its ordinate's end, else
                 // from its other starts (the first few along its member, its
                 // band lead, the first few of its band's outline, the
-                // nearest first), where one is free (else it stays: the
-                // value is given still).
+                // nearest first; then the rest of them, and its band leads
+                // farther along, where a neighbour's band lies over those
+                // first few: a small end value at a braced knee), where one
+                // is free (else it stays: the value is given still).
                 if (a.fits[n] && !strict_found_none[n] && over_fills(n, *a.fits[n]) > touch) {
                     std::vector<Pt> starts{{r.lead_x, r.lead_y}};
-                    const auto add = [&](const std::vector<Pt>& more) {
-                        for (std::size_t k = 0; k < more.size() && k < 4; ++k) starts.push_back(more[k]);
+                    const auto add = [&](const std::vector<Pt>& more, std::size_t from, std::size_t to) {
+                        for (std::size_t k = from; k < more.size() && k < to; ++k) starts.push_back(more[k]);
                     };
-                    add(alternatives[n]);
-                    if (band_leads[n]) add({band_leads[n]->lead});
-                    add(outline_for(n));
+                    const std::size_t all = std::numeric_limits<std::size_t>::max();
+                    add(alternatives[n], 0, 4);
+                    if (band_leads[n]) starts.push_back(band_leads[n]->lead);
+                    add(outline_for(n), 0, 4);
+                    add(alternatives[n], 4, all);
+                    if (band_leads[n]) add(band_leads[n]->farther, 0, all);
+                    add(outline_for(n), 4, all);
                     strict = true;
                     fine = 3;  // (among the finer places round each too)
                     strict_found_none[n] = true;
@@ -1414,6 +1421,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         // off the joints' letters' room.
         // (Taken last, they take no room the others had.)
         std::vector<std::size_t> far_tied;
+        std::set<std::string> letters_for_ends;
         for (std::size_t n = 0; n < layout.size(); ++n)
             if (best.fits[n] && outline_start(n, best.from[n]) && nearer_far_end(layout[n], best.fits[n]->from))
                 far_tied.push_back(n);
@@ -1427,20 +1435,43 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             // (Nor where one of them now stands in the room by a joint where
             // the joint's letter goes, 20 px (times s) round its dot, which
             // the letter, placed after the values, would leave for a place
-            // far from its joint.)
+            // far from its joint; a letter placed before the values has its
+            // place already, which the values keep off.)
+            std::set<std::string> rooms_taken;
             const auto by_a_joint = [&](const Box& b) {
-                return std::any_of(view.node.begin(), view.node.end(), [&](const auto& q) {
-                    const Pt J = view.p(q.second);
-                    return std::hypot(std::clamp(J.x, b.x0, b.x1) - J.x, std::clamp(J.y, b.y0, b.y1) - J.y) < 20.0 * s;
-                });
+                bool by = false;
+                for (const auto& [key, at] : view.node) {
+                    if (ctx.letters_first.count(key) != 0) continue;
+                    const Pt J = view.p(at);
+                    if (std::hypot(std::clamp(J.x, b.x0, b.x1) - J.x, std::clamp(J.y, b.y0, b.y1) - J.y) < 20.0 * s) {
+                        rooms_taken.insert(key);
+                        by = true;
+                    }
+                }
+                return by;
             };
-            const bool own_ends = std::all_of(far_tied.begin(), far_tied.end(), [&](std::size_t n) {
-                return a.fits[n] && !nearer_far_end(layout[n], a.fits[n]->from) && over_fills(n, *a.fits[n]) <= 2.0 * touch &&
-                       !by_a_joint(a.fits[n]->fit.box);
-            });
-            if (!a.given_up && own_ends && a.missed.size() <= best.missed.size()) best = std::move(a);
+            bool own_ends = !a.given_up && a.missed.size() <= best.missed.size();
+            bool but_rooms = own_ends;  // (all but the letters' room)
+            for (const std::size_t n : far_tied) {
+                if (!a.fits[n] || nearer_far_end(layout[n], a.fits[n]->from) || over_fills(n, *a.fits[n]) > 2.0 * touch) {
+                    own_ends = but_rooms = false;
+                    break;
+                }
+                if (by_a_joint(a.fits[n]->fit.box)) own_ends = false;
+            }
+            if (own_ends) {
+                best = std::move(a);
+                far_tied.clear();
+            } else if (but_rooms) {
+                // (Those joints' letters, placed before the values, leave
+                // them their places by their own ends: render_on draws the
+                // figure again so.)
+                letters_for_ends.insert(rooms_taken.begin(), rooms_taken.end());
+            }
         }
         ctx = std::move(best.c);
+        for (const std::size_t n : far_tied) ctx.ends_far_tied.insert(layout[n].key);
+        ctx.letters_for_ends.insert(letters_for_ends.begin(), letters_for_ends.end());
         best.drawn->replay();
         for (std::size_t n = 0; n < layout.size(); ++n) {
             if (!best.fits[n]) continue;

@@ -518,21 +518,26 @@ bool LabelLayout::beside_own(std::size_t n) {
            reads_as_own(band_shapes, *owner[n].band, pending[n], chosen[n].centre, chosen[n].size, amp, s);
 }
 
-// How far the leader a-b of label n runs over the fill of another
-// member's band: of one with another value at the joint n's ordinate
-// stands at (one with the same value there gives it once for both).
-double LabelLayout::over_others(std::size_t n, Pt a, Pt b) {
+// Whether label n's leader keeps off `band`'s fill: another member's
+// band, but for one with the same value at the joint n's ordinate stands
+// at (the value given once for both).
+bool LabelLayout::keeps_off(std::size_t n, const BandShape& band) {
     const Pending& q = pending[n];
+    if (band.member == q.member->member || band.fill.size() < 3) return false;
     const double ordinate = std::fabs(q.label->value) * amp;
     const Pt foot{q.end.x - q.out_dir.x * ordinate, q.end.y - q.out_dir.y * ordinate};
+    if (const auto it = values_of.find(band.member); it != values_of.end())
+        for (const auto& [text, end, at] : it->second)
+            if (text == q.label->text && std::hypot(at.x - foot.x, at.y - foot.y) < 1.0) return false;
+    return true;
+}
+
+// How far the leader a-b of label n runs over the fill of another
+// member's band it keeps off (keeps_off).
+double LabelLayout::over_others(std::size_t n, Pt a, Pt b) {
     double most = 0.0;
     fill_boxes.visit(box_grid::span(a, b), [&](std::uint32_t k) {
-        const BandShape& band = bands[k];
-        if (band.member == q.member->member || band.fill.size() < 3) return false;
-        if (const auto it = values_of.find(band.member); it != values_of.end())
-            for (const auto& [text, end, at] : it->second)
-                if (text == q.label->text && std::hypot(at.x - foot.x, at.y - foot.y) < 1.0) return false;
-        most = std::max(most, length_inside(a, b, band.fill));
+        if (keeps_off(n, bands[k])) most = std::max(most, length_inside(a, b, bands[k].fill));
         return false;
     });
     return most;
@@ -701,15 +706,10 @@ std::vector<Pt> LabelLayout::clear_leads(const std::vector<bool>& beside) {
         // band's, touching none other.
         const Pt a = drawn->first, e = drawn->second;
         const double dx = e.x - a.x, dy = e.y - a.y, length = std::hypot(dx, dy);
-        const double ordinate = std::fabs(q.label->value) * amp;
-        const Pt foot{q.end.x - q.out_dir.x * ordinate, q.end.y - q.out_dir.y * ordinate};
         double past = 0.0;  // the fraction of the leader at which it last leaves another fill
         fill_boxes.visit(box_grid::span(a, e), [&](std::uint32_t k) {
             const BandShape& band = bands[k];
-            if (band.member == q.member->member || band.fill.size() < 3) return false;
-            if (const auto it = values_of.find(band.member); it != values_of.end())
-                for (const auto& [text, end, at] : it->second)
-                    if (text == q.label->text && std::hypot(at.x - foot.x, at.y - foot.y) < 1.0) return false;
+            if (!keeps_off(n, band)) return false;
             std::vector<double> at{0.0, 1.0};
             for (std::size_t c = 0, j = band.fill.size() - 1; c < band.fill.size(); j = c++)
                 if (const auto t = crossing_along(a, dx, dy, band.fill[j], band.fill[c])) at.push_back(*t);

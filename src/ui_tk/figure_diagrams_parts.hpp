@@ -794,6 +794,7 @@ private:
     bool fill_at(std::size_t n, std::size_t i, std::size_t size = 0);
     bool lead_at(std::size_t n, std::size_t i, std::size_t size, bool& reaches);
     bool beside_own(std::size_t n);
+    bool keeps_off(std::size_t n, const BandShape& band);
     double over_others(std::size_t n, Pt a, Pt b);
     std::vector<Pt> clear_leads(const std::vector<bool>& beside);
     bool along_at(std::size_t n, std::size_t i);

@@ -593,19 +593,32 @@ void joint_letters(Pass& ps, bool early) {
     // place (its box grown by 2 px × s) would put a truss section's force
     // as named at the cut in the row of the letters, where it reads as a
     // joint's name or the letter as beside another joint ("N F_LO", "L
-    // F_LN P").  (By a joint of its own member, the name, which holds the
-    // joint's letter, names that joint with it.)
-    std::vector<Box> placed_letters;
+    // F_LN P"): beside the name on its line, or the other side of it from
+    // a letter placed before that stood in no row with it alone.  (By a
+    // joint of its own member, the name, which holds the joint's letter,
+    // names that joint with it: those letters make no row with it.)  A
+    // name some letters placed before already row is not held against
+    // every place of the next.
+    std::vector<std::pair<Box, std::string>> placed_letters;
+    std::vector<Box> others;
     const auto rows_a_cut_name = [&](const std::string& key, const Box& b) {
         if (ps.cut_names.empty()) return false;
-        placed_letters.push_back(b);
-        const bool rows = std::any_of(ps.cut_names.begin(), ps.cut_names.end(), [&](const auto& name) {
+        return std::any_of(ps.cut_names.begin(), ps.cut_names.end(), [&](const auto& name) {
             const auto m = ps.members.find(name.second);
-            if (m != ps.members.end() && (m->second->i == key || m->second->j == key)) return false;
-            return detail::in_a_letter_row(placed_letters, name.first, s);
+            const auto own = [&](const std::string& k) {
+                return m != ps.members.end() && (m->second->i == k || m->second->j == k);
+            };
+            if (own(key)) return false;
+            others.clear();
+            others.push_back(b);
+            if (detail::in_a_letter_row(others, name.first, s)) return true;
+            others.clear();
+            for (const auto& [box, k] : placed_letters)
+                if (!own(k)) others.push_back(box);
+            if (detail::in_a_letter_row(others, name.first, s)) return false;
+            others.push_back(b);
+            return detail::in_a_letter_row(others, name.first, s);
         });
-        placed_letters.pop_back();
-        return rows;
     };
     for (const SceneNode& n : ps.scene.nodes) {
         detail::stop_point();
@@ -759,6 +772,16 @@ void joint_letters(Pass& ps, bool early) {
             if (ps.faint == nullptr) return false;
             return ps.faint->ahead(J) * ps.faint->ahead({(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0}) < 0.0;
         };
+        // How much of a place a letter placed before the values shares with
+        // where the values it is to keep off stood (square pixels).
+        const auto kept_off = [&](const Box& b) {
+            if (!early) return 0.0;
+            double area = 0.0;
+            for (const Box& v : ps.ctx.letters_keep_off)
+                area += std::max(0.0, std::min(b.x1, v.x1) - std::max(b.x0, v.x0)) *
+                        std::max(0.0, std::min(b.y1, v.y1) - std::max(b.y0, v.y0));
+            return area;
+        };
         // A force diagram's letters are all of one size: a smaller one
         // tucked into a band's corner reads as a lesser mark.
         const double smallest = ps.scene.diagram ? size : 8.0 * s;
@@ -889,7 +912,8 @@ void joint_letters(Pass& ps, bool early) {
                         // far as the best so far: a place that reaches it
                         // cannot be better.
                         const double over = 1e4 * (best ? draw::placement::overlap_below(ps.ctx, b, 1.0, best->first)
-                                                        : overlap(ps.ctx, b, 1.0));
+                                                        : overlap(ps.ctx, b, 1.0)) +
+                                            1e4 * kept_off(b);
                         if (best && over >= best->first) continue;
                         // A letter reads as its own joint's where no other joint
                         // is as near it: a place nearer another joint costs less
@@ -1016,7 +1040,7 @@ void joint_letters(Pass& ps, bool early) {
             }
         }
         ps.ctx.placed.push_back(b);
-        placed_letters.push_back(b);
+        placed_letters.emplace_back(b, n.key);
         took_text(ps.ctx, b, n.key);
         ps.d.rectangle(letter_backing(ps, b), WHITE);
         ps.d.text(P, "mm", n.key, font, color);

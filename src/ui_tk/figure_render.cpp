@@ -26,7 +26,9 @@
 #include <mutex>
 #include <numbers>
 #include <set>
+#include <string_view>
 #include <tuple>
+#include <unordered_map>
 
 namespace ui_tk::figure_render {
 
@@ -165,6 +167,8 @@ int run_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const 
     ctx.letters_shrunk = 0;
     ctx.letters_missed.clear();
     ctx.letters_on_bands.clear();
+    ctx.ends_far_tied.clear();
+    ctx.letters_for_ends.clear();
     ctx.forces_left_out = 0;
     ctx.values_left_out = 0;
     ctx.legend.clear();
@@ -562,7 +566,8 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
                                                   RenderOptions options, std::optional<std::pair<int, int>> asked = {},
                                                   bool letters_on_leaders = false,
                                                   const std::set<std::string>& letters_first = {},
-                                                  const std::shared_ptr<const FoundMarks>& found = nullptr) {
+                                                  const std::shared_ptr<const FoundMarks>& found = nullptr,
+                                                  const std::vector<Box>& letters_keep_off = {}) {
     const int W = trunc_int(width * s), H = trunc_int(height * s);
     const auto [rows_w, rows_h] = asked.value_or(std::pair{W, H});
     // (What a drawing of this size found before its passes, where given,
@@ -590,6 +595,7 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
     ctx.notes_below = options.notes_below;
     ctx.letters_on_leaders = letters_on_leaders;
     ctx.letters_first = letters_first;
+    ctx.letters_keep_off = letters_keep_off;
     ctx.view_scene = &scene;
     ctx.short_all = loads_by_name(scene);
     auto canvas = make(W, H);
@@ -669,6 +675,7 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
         again.notes_below = ctx.notes_below;
         again.letters_on_leaders = ctx.letters_on_leaders;
         again.letters_first = ctx.letters_first;
+        again.letters_keep_off = ctx.letters_keep_off;
         again.short_all = loads_by_name(scene);
         again.reaction_stop_size = stop_size;
         auto on = make(W, H);
@@ -752,6 +759,15 @@ struct BandsAsked {
     std::set<std::string> letters_first;
     std::vector<std::string> letters_on_bands;
     std::int64_t left_out = 0;
+    // Its end values tied to their members' other ends, and the letters
+    // whose room kept them from their own (RenderContext::ends_far_tied,
+    // letters_for_ends).
+    std::set<std::string> ends_far_tied;
+    std::set<std::string> letters_for_ends;
+    // Where its diagram's values stand (with letters_for_ends alone), and
+    // the boxes of those not to be moved.
+    std::vector<DiagramLabelRecord> values;
+    std::vector<Box> value_boxes;
     // What its render found before its passes (RenderContext::found_marks).
     std::shared_ptr<const FoundMarks> found;
 };
@@ -765,6 +781,37 @@ constexpr std::size_t FEW_ON_BANDS = 24;
 
 std::atomic<std::int64_t> rounds_begun{0};
 
+// The boxes of a drawing's value texts but those of its end values tied to
+// their members' other ends (RenderContext::ends_far_tied), which are to
+// move.
+std::vector<Box> values_staying(const RenderContext& ctx) {
+    std::vector<Box> out;
+    for (const Box& b : ctx.values.items()) {
+        const Pt c{(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
+        const bool moving = std::any_of(ctx.diagram_layout.begin(), ctx.diagram_layout.end(), [&](const DiagramLabelRecord& r) {
+            return ctx.ends_far_tied.count(r.key) != 0 && std::hypot(r.x - c.x, r.y - c.y) <= 3.0;
+        });
+        if (!moving) out.push_back(b);
+    }
+    return out;
+}
+
+// Whether every value of `kept` but those of `moved` stands in `again` and
+// no farther from its ordinate's end than there (a pixel, times s, for the
+// rounding of its place).
+bool no_value_farther(const std::vector<DiagramLabelRecord>& kept, const std::vector<DiagramLabelRecord>& again,
+                      const std::set<std::string>& moved, double s) {
+    std::unordered_map<std::string_view, const DiagramLabelRecord*> now;
+    for (const DiagramLabelRecord& r : again) now[r.key] = &r;
+    return std::all_of(kept.begin(), kept.end(), [&](const DiagramLabelRecord& r) {
+        if (r.left_out || moved.count(r.key) != 0) return true;
+        const auto it = now.find(r.key);
+        if (it == now.end() || it->second->left_out) return false;
+        const DiagramLabelRecord& q = *it->second;
+        return std::hypot(q.x - q.source_x, q.y - q.source_y) <= std::hypot(r.x - r.source_x, r.y - r.source_y) + 1.0 * s;
+    });
+}
+
 // A document figure's diagram whose letter took a place over a band (its
 // place off the bands by its joint taken by a value, placed before it),
 // drawn again as kept (`kept`) with those letters placed before the
@@ -773,22 +820,50 @@ std::atomic<std::int64_t> rounds_begun{0};
 // moved so takes another letter's place, with that letter placed first
 // too, once more.  (Only for a few such letters, in a figure that leaves
 // few labels out: a large frame's would not all find room by their
-// joints, and its figure is not drawn again.)  None where neither drawing
+// joints, and its figure is not drawn again.)  So too a diagram whose end
+// value stands on a leader from nearer its member's other end, where only
+// the room of a joint's letter kept it from a place by its own: drawn
+// again with that letter placed first, beside its joint, and kept where
+// that leaves no more out, puts no more letters over the bands and ties
+// fewer values to their members' other ends.  None where neither drawing
 // is better.
 std::optional<std::pair<RenderContext, std::pair<std::unique_ptr<Canvas>, int>>> letters_off_bands(
     const core::Value& scene_value, const std::vector<std::string>& highlights, const CanvasFactory& make,
     const BandsAsked& kept) {
     std::set<std::string> first = kept.letters_first;
     first.insert(kept.letters_on_bands.begin(), kept.letters_on_bands.end());
+    first.insert(kept.letters_for_ends.begin(), kept.letters_for_ends.end());
     for (int round = 0; round < 2; ++round) {
-        stop_point();
         RenderContext again;
-        auto drawn_again = render_at(scene_value, kept.w, kept.h, kept.s, highlights, make, &again, kept.options,
-                                     kept.rows_at, kept.letters_on_leaders, first, kept.found);
-        if (labels_left_out(again) <= kept.left_out && again.letters_on_bands.size() < kept.letters_on_bands.size())
-            return std::pair{std::move(again), std::move(drawn_again)};
+        // (Where the letters placed first take a place the drawing kept
+        // gave a value, tying it to its member's other end, or where that
+        // is what they are placed first for, they are placed once more
+        // keeping off where its values stood.)
+        bool keep_off = false;
+        for (int way = 0; way < 2; ++way) {
+            stop_point();
+            again = RenderContext{};
+            auto drawn_again = render_at(scene_value, kept.w, kept.h, kept.s, highlights, make, &again, kept.options,
+                                         kept.rows_at, kept.letters_on_leaders, first, kept.found,
+                                         keep_off ? kept.value_boxes : std::vector<Box>{});
+            const bool no_more_out = labels_left_out(again) <= kept.left_out;
+            const bool fewer_on_bands = again.letters_on_bands.size() < kept.letters_on_bands.size();
+            const bool no_new_ties = std::includes(kept.ends_far_tied.begin(), kept.ends_far_tied.end(),
+                                                   again.ends_far_tied.begin(), again.ends_far_tied.end());
+            if (no_more_out && fewer_on_bands && no_new_ties) return std::pair{std::move(again), std::move(drawn_again)};
+            if (no_more_out && !kept.letters_for_ends.empty() &&
+                again.letters_on_bands.size() <= kept.letters_on_bands.size() &&
+                again.ends_far_tied.size() < kept.ends_far_tied.size() &&
+                no_value_farther(kept.values, again.diagram_layout, kept.ends_far_tied, kept.s))
+                return std::pair{std::move(again), std::move(drawn_again)};
+            if (keep_off || kept.value_boxes.empty() ||
+                !((no_more_out && fewer_on_bands && !no_new_ties) || !kept.letters_for_ends.empty()))
+                break;
+            keep_off = true;
+        }
         const std::size_t had = first.size();
         first.insert(again.letters_on_bands.begin(), again.letters_on_bands.end());
+        first.insert(again.letters_for_ends.begin(), again.letters_for_ends.end());
         if (first.size() == had || first.size() > FEW_ON_BANDS) break;
     }
     return std::nullopt;
@@ -1198,10 +1273,22 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
     // nothing out, that changes neither its size nor what it leaves out,
     // only where its labels stand: a caller that asks for it gets those
     // rounds to run later.
-    if (options.document && !ctx.letters_on_bands.empty() && ctx.letters_on_bands.size() <= FEW_ON_BANDS &&
-        missing(ctx) <= FEW_LEFT_OUT) {
-        BandsAsked asked{kept_w, kept_h, s, kept_options, kept_asked, ctx.letters_on_leaders, ctx.letters_first,
-                         ctx.letters_on_bands, missing(ctx), ctx.found_marks};
+    if (options.document && (!ctx.letters_on_bands.empty() || !ctx.letters_for_ends.empty()) &&
+        ctx.letters_on_bands.size() + ctx.letters_for_ends.size() <= FEW_ON_BANDS && missing(ctx) <= FEW_LEFT_OUT) {
+        BandsAsked asked{kept_w,
+                         kept_h,
+                         s,
+                         kept_options,
+                         kept_asked,
+                         ctx.letters_on_leaders,
+                         ctx.letters_first,
+                         ctx.letters_on_bands,
+                         missing(ctx),
+                         ctx.ends_far_tied,
+                         ctx.letters_for_ends,
+                         ctx.letters_for_ends.empty() ? std::vector<DiagramLabelRecord>{} : ctx.diagram_layout,
+                         values_staying(ctx),
+                         ctx.found_marks};
         if (later != nullptr && later->scene && missing(ctx) == 0) {
             // (Nothing after these rounds runs for a drawing that leaves
             // nothing out.)

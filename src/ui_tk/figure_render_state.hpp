@@ -295,12 +295,25 @@ struct RenderContext : draw::placement::Stores {
     // them.
     bool letters_on_leaders = false;
     std::set<std::string> letters_first;
+    // Where the letters of `letters_first` keep off, as off a label: the
+    // values of the drawing they are drawn again from (but those to be
+    // moved), so that a letter placed first takes another place beside
+    // its joint rather than a value's.
+    std::vector<Box> letters_keep_off;
     // The joints whose letters this pass left out, in the scene's order.
     std::vector<std::string> letters_missed;
     // The joints whose letters a document figure's pass put over a force
     // diagram's band where a place by the joint off the bands was taken
     // only by a label placed before the letter, in the scene's order.
     std::vector<std::string> letters_on_bands;
+    // A document figure's end values whose leaders start nearer their
+    // members' other ends' ordinates than their own, and the joints whose
+    // letters' room alone kept such a value from a place by its own end
+    // (the letter, placed after the values, would be pushed from its
+    // joint): render_on draws the figure again with those letters placed
+    // before the values.
+    std::set<std::string> ends_far_tied;  // by their keys
+    std::set<std::string> letters_for_ends;
     // The size (base px) the figure was drawn at: the size asked, or more
     // where a document figure grew to leave nothing out (render_on).
     int drawn_width = 0;

@@ -187,8 +187,8 @@ Case by_method(std::string name, ms::StructuralModel model, bool us, const std::
 // over the other members' fills (leader_over_fill_faults): everywhere,
 // but while a LeadersOverFillsUnchecked stands (there too with
 // QV_CORPUS_LEADER_FILLS=1, which lists what is left).  (It stands for the
-// few figures whose values find no place on a leader over none: three
-// braced frames' tiny end values and axial force, whose ordinates' ends
+// few figures whose values find no place on a leader over none: two
+// braced frames' tiny end value and axial force, whose ordinates' ends
 // lie in or under a neighbour's band at a joint, where every free place a
 // leader reaches crosses a band.)
 bool leaders_over_fills_checked();
@@ -251,6 +251,8 @@ std::string parted_figure_faults(const sch::Figure& f, double s);
 // The same of the figures of one kind alone (whose captions go on from
 // their numbers with `kind`), and a line where it has none of them.
 std::string document_faults_of(const Case& c, const std::string& kind);
+// The same, each of those figures drawn in the parts the pages draw it in.
+std::string document_parts_faults_of(const Case& c, const std::string& kind);
 
 // The values of vertical reactions that sit nearer another support's
 // arrow than their own (a reader would take them for that support's), one
@@ -264,6 +266,20 @@ std::string reaction_misreads(const Scene& scene, const View& view, const std::v
 // each drawn and labelled; a beam cut's N, V and M, each drawn and named.
 std::string arms_cuts_and_forces_faults(const sch::SolutionDocument& doc, const sch::Figure& f,
                                         const std::vector<Op>& ops, int width, int height, double s);
+// Whether those checks look at each lever arm's line being whole between
+// its start and its tick (broken round no joint's letter or load's name):
+// while an ArmLinesWholeChecked stands, and everywhere with
+// QV_CORPUS_WHOLE_ARM_LINES=1, which lists what is left (sloping trusses
+// whose every row of an arm across the panels meets a joint's letter).
+bool arm_lines_whole_checked();
+// Turns that check on while it lives.
+struct ArmLinesWholeChecked {
+    ArmLinesWholeChecked();
+    ~ArmLinesWholeChecked();
+    ArmLinesWholeChecked(const ArmLinesWholeChecked&) = delete;
+    ArmLinesWholeChecked& operator=(const ArmLinesWholeChecked&) = delete;
+    bool was;
+};
 // The member forces of a figure that stand about as near another bar as
 // their own (between the two), by 3 px (times s) or less.
 std::string member_forces_between_bars_faults(const sch::Figure& f, const std::vector<Op>& ops, int width, int height,

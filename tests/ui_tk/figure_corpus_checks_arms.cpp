@@ -7,6 +7,10 @@
 //     figure's scale), in one stroke or in pieces along one line, and
 //     beside it a label that starts with the arm as printed (an arm whose
 //     foot falls off the figure is the equation's alone);
+//     its line is broken round no text but the arms' own labels and the
+//     point's letter by its start (broken round a joint's letter or a
+//     load's name it reads as two lines, two arms), where
+//     arm_lines_whole_checked();
 //     no stroke of the arms runs along a reaction's arrow;
 //   - every distance a step's moment equations use is on its figure, as a
 //     label (an arm, a length of the chain) or a tick of the chain that far
@@ -23,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 #include <regex>
 #include <set>
@@ -53,12 +58,48 @@ std::set<std::string> printed_arms(const sch::Step& step) {
     return out;
 }
 
+// The text, not an arm's own label, that a line drawn in pieces of
+// `lines` along p-q is broken round between p and q: the gaps between
+// its pieces there, past a pixel or two, each over such a text (the
+// moment point's letter, `point`, by the line's start, is how it begins).
+std::string broken_round(const std::vector<Op>& ops, const std::vector<const Op*>& lines, Pt p, Pt q,
+                         const std::string& point, const Palette& pal, double s) {
+    const double L = std::hypot(q.x - p.x, q.y - p.y);
+    if (L < 1.0) return "";
+    const Pt u{(q.x - p.x) / L, (q.y - p.y) / L};
+    std::vector<std::pair<double, double>> pieces;
+    for (const Op* l : lines) {
+        const auto across = [&](Pt e) { return std::fabs((e.x - p.x) * u.y - (e.y - p.y) * u.x); };
+        if (across(l->pts[0]) > 1.0 || across(l->pts[1]) > 1.0) continue;
+        const double a = (l->pts[0].x - p.x) * u.x + (l->pts[0].y - p.y) * u.y;
+        const double b = (l->pts[1].x - p.x) * u.x + (l->pts[1].y - p.y) * u.y;
+        if (std::max(a, b) > 0.0 && std::min(a, b) < L) pieces.push_back({std::max(0.0, std::min(a, b)), std::min(L, std::max(a, b))});
+    }
+    std::sort(pieces.begin(), pieces.end());
+    double reached = 0.0;
+    for (const auto& [a, b] : pieces) {
+        if (a - reached > 2.0) {
+            // (The gap's middle by the text: a letter's room is its box
+            // and a margin.)
+            const Pt mid{p.x + (reached + a) / 2.0 * u.x, p.y + (reached + a) / 2.0 * u.y};
+            for (const Op& t : ops)
+                if (t.kind == "text" && t.color != dt::darker(pal.hil) && t.text != point &&
+                    distance(t.box, mid) <= 4.0 * s)
+                    return t.text;
+        }
+        reached = std::max(reached, b);
+    }
+    return "";
+}
+
 std::string arm_faults(const sch::Step& step, const Scene& scene, const View& view, const std::vector<Op>& ops,
                        double s) {
     std::ostringstream out;
     std::optional<Pt> P;
+    std::string point;
     for (const std::string& h : scene.highlights)
-        if (h.rfind("point:", 0) == 0 && view.node.count(h.substr(6)) != 0) P = view.p(view.at_node(h.substr(6)));
+        if (h.rfind("point:", 0) == 0 && view.node.count(h.substr(6)) != 0)
+            P = view.p(view.at_node(h.substr(6))), point = h.substr(6);
     if (!P) return "  the moment point is not marked\n";
     const Palette pal;
     std::vector<const Op*> lines;
@@ -77,6 +118,7 @@ std::string arm_faults(const sch::Step& step, const Scene& scene, const View& vi
         if (off_figure(arm)) continue;
         const double value = core::num::parse_real(arm).value_or(0.0);
         bool found = false;
+        Pt reached_end{};  // where the line reaches the arm's length
         for (const Op& t : ops) {
             if (found) break;
             if (t.kind != "text" || t.text.rfind(arm, 0) != 0 || (t.text.size() > arm.size() && t.text[arm.size()] != ' '))
@@ -105,7 +147,7 @@ std::string arm_faults(const sch::Step& step, const Scene& scene, const View& vi
                     if (!on_line(m->pts[0]) || !on_line(m->pts[1])) continue;
                     for (const Pt& e : {m->pts[0], m->pts[1]}) {
                         if (found || std::fabs(sign * along(e) - px) > 2.0 + 0.01 * px) continue;
-                        if (box_to_segment(t.box, start, e) <= 14.0 * s) found = true;
+                        if (box_to_segment(t.box, start, e) <= 14.0 * s) found = true, reached_end = e;
                     }
                 }
                 // (Or the label stands on the line at the arm's end, the
@@ -113,8 +155,32 @@ std::string arm_faults(const sch::Step& step, const Scene& scene, const View& vi
                 const double to_end = sign * px - along(start);
                 const Pt end{start.x + to_end * u.x, start.y + to_end * u.y};
                 const Box g{t.box.x0 - 3.0 * s, t.box.y0 - 3.0 * s, t.box.x1 + 3.0 * s, t.box.y1 + 3.0 * s};
-                if (!found && end.x >= g.x0 && end.x <= g.x1 && end.y >= g.y0 && end.y <= g.y1) found = true;
-                if (found) break;
+                if (!found && end.x >= g.x0 && end.x <= g.x1 && end.y >= g.y0 && end.y <= g.y1)
+                    found = true, reached_end = end;
+                if (found) {
+                    // Its line whole from its first stroke to its tick, or
+                    // broken only round the arms' own labels: broken round
+                    // a joint's letter or a load's name it reads as two
+                    // lines, two arms.
+                    // (Along the arm as the scene gives it: a short first
+                    // stroke, by the point's letter, says its direction to
+                    // a pixel only.)
+                    Pt dir = u;
+                    for (const SceneArm& sa : scene.arms)
+                        if (sa.text.rfind(arm + " ", 0) == 0) {
+                            const Pt f = view.p(sa.from), g = view.p(sa.to);
+                            const double d = std::hypot(g.x - f.x, g.y - f.y);
+                            if (d > 1.0) dir = {(g.x - f.x) / d, (g.y - f.y) / d};
+                        }
+                    // (From the point's level to where the line reaches
+                    // the arm's length, along the arm.)
+                    const Pt from{reached_end.x - px * dir.x, reached_end.y - px * dir.y};
+                    if (const std::string round =
+                            arm_lines_whole_checked() ? broken_round(ops, lines, from, reached_end, point, pal, s) : "";
+                        !round.empty())
+                        out << "  the lever arm " << arm << "'s line is broken round \"" << round << "\"\n";
+                    break;
+                }
             }
         }
         if (!found) out << "  the lever arm " << arm << " is not drawn and labelled\n";
@@ -319,7 +385,18 @@ std::string between_bars_faults(const Scene& scene, const View& view, const std:
     return out.str();
 }
 
+bool arm_lines_whole = false;
+
 }  // namespace
+
+bool arm_lines_whole_checked() {
+    const char* all = std::getenv("QV_CORPUS_WHOLE_ARM_LINES");
+    return arm_lines_whole || (all != nullptr && *all == '1');
+}
+
+ArmLinesWholeChecked::ArmLinesWholeChecked() : was(arm_lines_whole) { arm_lines_whole = true; }
+
+ArmLinesWholeChecked::~ArmLinesWholeChecked() { arm_lines_whole = was; }
 
 std::string arms_cuts_and_forces_faults(const sch::SolutionDocument& doc, const sch::Figure& f,
                                         const std::vector<Op>& ops, int width, int height, double s) {

@@ -7,11 +7,13 @@
 #include "core/numtext.hpp"
 #include "support/document_figures.hpp"
 #include "ui_tk/document_drawing.hpp"
+#include "ui_tk/paged_layout_parts.hpp"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iterator>
 #include <cmath>
 #include <map>
@@ -228,7 +230,12 @@ std::string document_faults(const Case& c) {
     return out.str();
 }
 
-std::string document_faults_of(const Case& c, const std::string& kind) {
+namespace {
+
+// The faults `each` finds in the figures of `kind` of the case's document
+// (each given its figure's number), or that it has none of that kind.
+std::string faults_of_kind(const Case& c, const std::string& kind,
+                           const std::function<void(int, const sch::Figure&, std::ostringstream&)>& each) {
     const auto [doc, why] = solved(c.model, c.method, c.us, c.deflection);
     if (!doc) return "  not solved: " + why + "\n";
     std::ostringstream out;
@@ -237,11 +244,30 @@ std::string document_faults_of(const Case& c, const std::string& kind) {
         ++index;
         if (f->caption.find(". " + kind) == std::string::npos) continue;
         ++of_kind;
-        if (const std::string found = document_figure_faults(*f); !found.empty())
-            out << " figure " << index << " \"" << f->caption << "\" as the PDF draws it:\n" << found;
+        each(index, *f, out);
     }
     if (of_kind == 0) out << "  no figure of the kind \"" << kind << "\"\n";
     return out.str();
+}
+
+}  // namespace
+
+std::string document_faults_of(const Case& c, const std::string& kind) {
+    return faults_of_kind(c, kind, [](int index, const sch::Figure& f, std::ostringstream& out) {
+        if (const std::string found = document_figure_faults(f); !found.empty())
+            out << " figure " << index << " \"" << f.caption << "\" as the PDF draws it:\n" << found;
+    });
+}
+
+std::string document_parts_faults_of(const Case& c, const std::string& kind) {
+    return faults_of_kind(c, kind, [](int index, const sch::Figure& f, std::ostringstream& out) {
+        const auto parts = pl::figure_parts(std::make_shared<const sch::Figure>(f));
+        for (std::size_t k = 0; k < parts.size(); ++k)
+            if (const std::string found = document_figure_faults(*parts[k]); !found.empty())
+                out << " figure " << index << " part " << k + 1 << " of " << parts.size() << " \"" << parts[k]->caption
+                    << "\" as the PDF draws it:\n"
+                    << found;
+    });
 }
 
 }  // namespace figure_corpus

@@ -315,6 +315,21 @@ std::string short_end_name(const ::testing::TestParamInfo<ShortEnd>& info) {
 
 INSTANTIATE_TEST_SUITE_P(KneeCorpus, ShortKneeEnds, ::testing::ValuesIn(SHORT_ENDS), short_end_name);
 
+// A ten-storey, ten-bay frame's bending moments, drawn in parts as the PDF
+// draws them: a top-storey column's small end moment at the roof, whose
+// place by its own end a joint letter placed off the bands took, once
+// stood on a leader from its column's lower half, reading as the moment
+// at the floor below.  Each end value is led to from nearer its own end
+// (the letter placed first, off the values' places), and no part leaves
+// a value out.
+TEST(KneeCorpusFrames, ATallFramesEndMomentsByLettersStandByTheirOwnEnds) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "drawn at the PDF's scale by the release build";
+#endif
+    const Case c{"10 x 10 storey frame", ts::storey_frame(10, 10, 3.5, 6.0, 8.0, 15.0), "direct_stiffness"};
+    EXPECT_EQ(document_parts_faults_of(c, "Bending-moment diagram drawn on the members"), "") << c.name;
+}
+
 }  // namespace
 
 }  // namespace figure_corpus

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -343,6 +344,7 @@ struct OtherSeed {
     const char* deflection;
     std::size_t figures;
     bool document = false;  // its figures as the PDF draws them too
+    bool whole_arm_lines = false;  // its lever arms' lines checked whole
 };
 
 void PrintTo(const OtherSeed& o, std::ostream* os) { *os << o.name << "by " << o.method; }
@@ -359,6 +361,8 @@ TEST_P(GeneratedCorpusOtherSeed, TheLabelsSitBesideTheirMarks) {
         if (st.name.rfind(o.name, 0) != 0) continue;
         found = true;
         const Case c{st.name, std::move(st.model), o.method, o.figures, true, st.us, o.deflection};
+        const std::optional<ArmLinesWholeChecked> whole =
+            o.whole_arm_lines ? std::optional<ArmLinesWholeChecked>(std::in_place) : std::nullopt;
         const auto [doc, why] = solved(c.model, c.method, c.us, c.deflection);
         ASSERT_TRUE(doc) << why;
         for (double s : GENERATED_SCALES) EXPECT_EQ(figure_faults(c, s, true), "") << c.name << " at scale " << s;
@@ -453,6 +457,15 @@ const OtherSeed OTHER_SEEDS[] = {
     // far from it; it stands by the row's start, beside the pinned end.
     {1, "generated truss 3 of seed 1 ", "method_of_joints", "unit_load", 3},
     {5, "generated truss 11 of seed 5 ", "tension_coefficients", "castigliano_deflection", 3},
+    // And one whose roller's arm, on the only rows inside the truss clear
+    // of its chords, met a joint's letter by a pixel: its line broken round
+    // the letter read as two arms; it runs whole on a row beside it (its
+    // lines checked whole).
+    {31, "generated truss 11 of seed 31 ", "equilibrium_matrix", "from_displacement_method", 3, false, true},
+    // And one whose roller's arm found no row clear of the loads' names
+    // over the truss: on the row broken round them, its length stood past
+    // its tick and off the row, 30 px from its line; it stands by its tick.
+    {10, "generated truss 3 of seed 10 ", "tension_coefficients", "unit_load", 3},
     // A lenticular truss, its chords' joints at seven levels about its
     // bearings: its column of heights stands in a stack of seven labels,
     // each led to its own stretch, in the order of the stretches; one left
@@ -503,6 +516,15 @@ const OtherSeed OTHER_SEEDS[] = {
     // letters along its rafters.
     {11, "generated truss 14 of seed 11 ", "equilibrium_matrix", "unit_load", 5, true},
     {11, "generated truss 15 of seed 11 ", "method_of_joints", "castigliano_deflection", 16, true},
+    // Trusses cut through a panel whose forces named at the cut stood on
+    // the line of another joint's letter beside them, a saw-tooth roof's at
+    // the viewer's largest size, a Howe truss's on a slope, a Pratt roof's
+    // and a scissor truss's at its smallest: each name stands clear of the
+    // letters' rows.
+    {23, "generated truss 11 of seed 23 ", "method_of_sections", "castigliano_deflection", 5},
+    {29, "generated truss 19 of seed 29 ", "method_of_sections", "castigliano_deflection", 5},
+    {33, "generated truss 14 of seed 33 ", "method_of_sections", "castigliano_deflection", 5},
+    {37, "generated truss 18 of seed 37 ", "method_of_sections", "unit_load", 5},
 };
 
 std::string other_seed_name(const ::testing::TestParamInfo<OtherSeed>& info) {
