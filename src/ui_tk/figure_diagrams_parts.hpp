@@ -109,8 +109,9 @@ double ordinate_scale(const View& view, const SceneDiagram& diag, double s);
 // The side of a member's band at a knee: points p with keep·(b × (p − J))
 // not negative, J the joint and b the way the line the two bands there
 // part along runs (pixels: the corner's bisector, or where both bands
-// stand in the corner, the way to the point where their far edges cross,
-// each at its band's ordinate at the joint and parallel to its member); or,
+// stand in the corner and one is of one value there, the way to the point
+// where their far edges cross, each its band's outline from its ordinate
+// at the joint); or,
 // with `line`, the way a member runs from the joint whose line the end
 // ordinate of a band alone in its corner reaches (lead_sides), which cuts
 // nothing.
