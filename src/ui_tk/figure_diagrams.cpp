@@ -1,6 +1,7 @@
 // Force diagrams: their colours and bands, each cut at the joints where its
-// member meets another at an angle (at the bisector of a corner another
-// band reaches into too: no two overlap), and their value labels as drawn
+// member meets another at an angle (where a corner another band reaches
+// into too, at its bisector or where the two bands' far edges cross: no
+// two overlap), and their value labels as drawn
 // (placed by diagram_label_layout, figure_diagrams_layout.cpp).
 #include "ui_tk/figure_diagrams_parts.hpp"
 
@@ -403,8 +404,10 @@ bool pieces_meet(const std::vector<Convex>& a, const std::vector<Convex>& b, dou
 }
 
 // Each member's sides at the joints where it meets others: its own side of
-// the bisector of each corner it makes with a neighbour round the joint,
-// where the two meet at an angle and their bands share the corner
+// the line each corner it makes with a neighbour round the joint parts the
+// two bands along (the bisector, or where both stand in it the line
+// through their far edges' crossing, `parting` below), where the two meet
+// at an angle and their bands share the corner
 // (shared_corner; `straight`: the length of the sum of the two unit
 // directions below which they meet straight on; across from such a
 // member, the line through the joint square to it).  A member meeting
@@ -493,6 +496,7 @@ KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double str
             Pt u;
             double angle;
             double length = 0.0, depth = 0.0;  // pixels: the member's, and its band's largest ordinate
+            double end = 0.0;                  // pixels: its band's ordinate at the joint
             // The side of its member its band stands on at the joint: +1
             // turning from u the way the angles grow, -1 the other way, 0
             // for no ordinate there.
@@ -512,9 +516,11 @@ KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double str
             for (const auto& [x, v] : m->points) depth = std::max(depth, std::fabs(v) * amp);
             int side = 0;
             bool turns = false, turns_far = false;
+            double end = 0.0;
             if (!m->points.empty()) {
                 // (Its ordinate at the joint as band_line draws it.)
                 const double v = m->i == joint ? m->points.front().second : m->points.back().second;
+                end = std::fabs(v) * amp;
                 const Pt A = view.at_node(m->i), B = view.at_node(m->j);
                 const double l = std::hypot(B.x - A.x, B.y - A.y);
                 if (std::fabs(v) > 1e-9 * peak && l > 0.0) {
@@ -541,7 +547,7 @@ KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double str
             // force, a brace no moment, has nothing to cut: the bands
             // round it meet as if it were not there.)
             if (depth <= 1e-9 * peak * amp) continue;
-            arms.push_back({m, u, std::atan2(u.y, u.x), L, depth, side, turns, turns_far});
+            arms.push_back({m, u, std::atan2(u.y, u.x), L, depth, end, side, turns, turns_far});
         }
         if (arms.size() < 2) continue;
         std::sort(arms.begin(), arms.end(), [](const Arm& a, const Arm& b) { return a.angle < b.angle; });
@@ -566,7 +572,10 @@ KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double str
         // its far joint, a gable's apex, into a band beyond).  With
         // `past_own`, the bands of members meeting a's at its far joint
         // are passed over: the cuts there part a's band from theirs.
-        const auto reaches_past = [&](std::size_t a, std::size_t b, int side, double margin, double least, bool past_own) {
+        // (With `within`, only the part of that on its side of `within`
+        // counts.)
+        const auto reaches_past = [&](std::size_t a, std::size_t b, int side, double margin, double least, bool past_own,
+                                      const KneeSide* within = nullptr) {
             const std::string& far = arms[a].m->i == joint ? arms[a].m->j : arms[a].m->i;
             const auto other = [&](std::size_t k) {
                 const DiagramMember& m = *members[k];
@@ -599,7 +608,13 @@ KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double str
             Box reach{1e300, 1e300, -1e300, -1e300};
             for (const Convex& q : pieces_of(a, side)) {
                 Convex c;
-                if (cut(q, off, c) && c.area() > 1e-6) taken.push_back(c), reach = hull(reach, c.extent());
+                if (!cut(q, off, c) || !(c.area() > 1e-6)) continue;
+                if (within != nullptr) {
+                    Convex d;
+                    if (!cut(c, *within, d) || !(d.area() > 1e-6)) continue;
+                    c = std::move(d);
+                }
+                taken.push_back(c), reach = hull(reach, c.extent());
             }
             if (taken.empty()) return false;
             const KneeSide beside{J, v, -static_cast<double>(side)};
@@ -650,6 +665,99 @@ KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double str
                 return true;
             return reaches_past(a, b, way, -1.0, OVERLAP, true) || reaches_past(b, a, -way, -1.0, OVERLAP, true);
         };
+        // The line arm a's band and arm b's part along in the corner after
+        // a (`way` +1) or before it (-1), from the joint: where both stand
+        // in that corner, of 135 degrees or less, neither turns to its
+        // other side near the joint and one at least is of one value
+        // there, the line through the point where their far edges cross,
+        // each edge its band's outline from its ordinate at the joint
+        // (parallel to its member for a band of one value: two strips of
+        // unequal widths joined, each losing only what lies within the
+        // other's depth, so that a band of one value keeps its depth up to
+        // the other band); in an obtuse corner, no farther round than
+        // either's end ordinate, past which the other band stands behind
+        // its own joint.  The bisector `w` (unit) elsewhere: nearly
+        // straight on, at an arch's joint, for two bands both deepening or
+        // thinning from the joint (whose far edges may cross far along
+        // either, or in no corner), and where a band thinning from the
+        // joint is less than half as deep at the crossing as at the joint
+        // (it lies mostly within the other's depth there, and the line
+        // would leave it all but nothing by the joint).
+        // (How fast an arm's band deepens, pixels per pixel along its
+        // member from the joint, over its outline's first piece as
+        // band_line draws it, to the first station a pixel or more along:
+        // 0 for a band of one value there.)
+        const auto slope_of = [&](const Arm& arm) {
+            const DiagramMember& m = *arm.m;
+            const BandLine drawn = band_line(view, m, amp);
+            const std::size_t count = drawn.base.size();
+            if (count < 2) return 0.0;
+            const bool from_i = m.i == joint;
+            const double v = drawn.vals[from_i ? 0 : count - 1];
+            const Pt at = drawn.base[from_i ? 0 : count - 1];
+            for (std::size_t step = 1; step < count; ++step) {
+                const std::size_t k = from_i ? step : count - 1 - step;
+                const double along = std::hypot(drawn.base[k].x - at.x, drawn.base[k].y - at.y);
+                if (along < 1.0) continue;
+                const double deep = std::hypot(drawn.ord[k].x - drawn.base[k].x, drawn.ord[k].y - drawn.base[k].y) *
+                                    ((drawn.vals[k] > 0.0) == (v > 0.0) ? 1.0 : -1.0);
+                return (deep - arm.end) / along;
+            }
+            return 0.0;
+        };
+        const auto parting = [&](std::size_t ia, std::size_t ib, int way, Pt w) {
+            const Arm& a = arms[ia];
+            const Arm& b = arms[ib];
+            if (a.turns || b.turns || a.side != way || b.side != -way || !(a.end > 0.0) || !(b.end > 0.0) ||
+                corner_opening(way, a.angle, b.angle) > 0.75 * std::numbers::pi)
+                return w;
+            constexpr double FLAT = 1e-6;  // pixels per pixel: of one value
+            const double ga = slope_of(a), gb = slope_of(b);
+            if (std::fabs(ga) > FLAT && std::fabs(gb) > FLAT) return w;
+            // (Each band's ordinates' way, into the corner, and its far
+            // edge: from its end ordinate's tip, along its member as its
+            // depth changes.)
+            const Pt na{-way * a.u.y, way * a.u.x}, nb{way * b.u.y, -way * b.u.x};
+            const Pt da{a.u.x + ga * na.x, a.u.y + ga * na.y}, db{b.u.x + gb * nb.x, b.u.y + gb * nb.y};
+            const auto cross = [](Pt p, Pt q) { return p.x * q.y - p.y * q.x; };
+            const double det = cross(da, db);
+            if (std::fabs(det) < 1e-9) return w;
+            const Pt gap{b.end * nb.x - a.end * na.x, b.end * nb.y - a.end * na.y};
+            const double t = cross(gap, db) / det, r = cross(gap, da) / det;
+            Pt c{a.end * na.x + t * da.x, a.end * na.y + t * da.y};
+            if (!(c.x * na.x + c.y * na.y > 0.0) || !(c.x * nb.x + c.y * nb.y > 0.0)) return w;
+            if (a.end + ga * t < 0.5 * a.end || b.end + gb * r < 0.5 * b.end) return w;
+            if (c.x * a.u.x + c.y * a.u.y < 0.0) c = na;
+            else if (c.x * b.u.x + c.y * b.u.y < 0.0) c = nb;
+            const double cl = std::hypot(c.x, c.y);
+            if (!(cl > 1e-9 * (a.end + b.end))) return w;
+            c = {c.x / cl, c.y / cl};
+            // Where what either band keeps beyond the bisector would
+            // overlap the band of a member meeting neither here (a deep
+            // column's band reaching along a short beam past its hinge,
+            // under the next beam's band), the line turns back toward the
+            // bisector, as far as it must.
+            constexpr double OVERLAP = 1.0;  // square pixels
+            const auto overlaps = [&](Pt d) {
+                KneeSide kept_a{J, d, 1.0}, kept_b{J, d, 1.0};
+                kept_a.keep = kept_a.of({J.x + a.u.x, J.y + a.u.y}) >= 0.0 ? 1.0 : -1.0;
+                kept_b.keep = -kept_a.keep;
+                return reaches_past(ia, ib, way, -1.0, OVERLAP, true, &kept_a) ||
+                       reaches_past(ib, ia, -way, -1.0, OVERLAP, true, &kept_b);
+            };
+            if (!overlaps(c)) return c;
+            const auto toward = [&](double f) {
+                const Pt d{(1.0 - f) * c.x + f * w.x, (1.0 - f) * c.y + f * w.y};
+                const double dl = std::hypot(d.x, d.y);
+                return Pt{d.x / dl, d.y / dl};
+            };
+            double lo = 0.0, hi = 1.0;
+            for (int it = 0; it < 12; ++it) {
+                const double mid = 0.5 * (lo + hi);
+                (overlaps(toward(mid)) ? lo : hi) = mid;
+            }
+            return hi >= 1.0 ? w : toward(hi);
+        };
         for (std::size_t k = 0; k < n; ++k) {
             const Arm& own = arms[k];
             bool straight_only = true;
@@ -677,7 +785,7 @@ KneeSides sides_at_joints(const View& view, const SceneDiagram& diag, double str
                         else continue;
                         side.line = true;
                     } else {
-                        side.b = {(own.u.x + v.x) / bl, (own.u.y + v.y) / bl};
+                        side.b = parting(k, nb, way, {(own.u.x + v.x) / bl, (own.u.y + v.y) / bl});
                     }
                     straight_only = false;
                 }

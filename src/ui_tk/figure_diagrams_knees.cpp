@@ -186,6 +186,8 @@ void add_outline_places(Pending& q, const View& view, double amp, double s) {
     const Pt along{q.out_dir.y, -q.out_dir.x};
     const double half_along = 0.5 * (std::fabs(along.x) * w + std::fabs(along.y) * h);
     const double reach = KNEE_REACH * s + 0.5 * std::max(w, h);
+    const double ox = std::fabs(q.out_dir.x), oy = std::fabs(q.out_dir.y);
+    const double ray = std::min(ox > 1e-9 ? 0.5 * w / ox : 1e300, oy > 1e-9 ? 0.5 * h / oy : 1e300);
     std::optional<std::pair<Pt, Pt>> last;  // (station on the member, its ordinate's end)
     double last_x = 0.0, last_v = 0.0;
     // (None whose box comes within 3 px, times s, of its own member's
@@ -215,14 +217,22 @@ void add_outline_places(Pending& q, const View& view, double amp, double s) {
         // (Beyond the reach, the samples stop at it.)
         const double off = std::hypot(base.x - foot.x, base.y - foot.y);
         // (Centred on the station or with a corner at it, a few pixels
-        // out: beside a sloping outline one corner comes nearest it.)
+        // out: beside a sloping outline one corner comes nearest it.  Off
+        // a sloping member, whose ordinates run aslant, a box centred half
+        // its extent out stands farther off its station than that: also a
+        // few pixels out from where the ordinate's line leaves the box.)
         const auto beside = [&](Pt e) {
-            for (const double g : {5.0, 7.0, 9.0})
+            for (const double g : {5.0, 7.0, 9.0}) {
                 for (const double a : {0.0, -half_along, half_along}) {
                     const Pt c{e.x + q.out_dir.x * (half + g * s) + along.x * a,
                                e.y + q.out_dir.y * (half + g * s) + along.y * a};
                     if (clear_of_line(c)) q.places.push_back({std::hypot(c.x - q.source.x, c.y - q.source.y), c});
                 }
+                if (ray < half - 0.5 * s) {
+                    const Pt c{e.x + q.out_dir.x * (ray + g * s), e.y + q.out_dir.y * (ray + g * s)};
+                    if (clear_of_line(c)) q.places.push_back({std::hypot(c.x - q.source.x, c.y - q.source.y), c});
+                }
+            }
         };
         if (!last) {
             beside(end);

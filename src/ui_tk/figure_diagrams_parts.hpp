@@ -107,7 +107,11 @@ std::vector<FacingLimit> facing_limits(const std::vector<FacingMember>& members,
 double ordinate_scale(const View& view, const SceneDiagram& diag, double s);
 
 // The side of a member's band at a knee: points p with keep·(b × (p − J))
-// not negative, J the joint and b the bisector of the corner (pixels); or,
+// not negative, J the joint and b the way the line the two bands there
+// part along runs (pixels: the corner's bisector, or where both bands
+// stand in the corner and one is of one value there, the way to the point
+// where their far edges cross, each its band's outline from its ordinate
+// at the joint); or,
 // with `line`, the way a member runs from the joint whose line the end
 // ordinate of a band alone in its corner reaches (lead_sides), which cuts
 // nothing.
@@ -153,9 +157,9 @@ struct BandLine {
 BandLine band_line(const View& view, const DiagramMember& m, double amp);
 
 // The sides each member's band is cut at: at every joint where it meets
-// another member of the diagram at an angle, however shallow, the
-// bisector of each corner it makes there whose other band reaches into it
-// too (`amp` pixels per unit of the diagram's quantity), but for two whose
+// another member of the diagram at an angle, however shallow, the line
+// (KneeSide) each corner it makes there parts the two bands along, where
+// the other band reaches into it too (`amp` pixels per unit of the diagram's quantity), but for two whose
 // bands are each deeper than their own members are long (a crowded
 // frame's), which overlap along them.
 using CutSides = std::unordered_map<std::string, std::vector<KneeSide>>;

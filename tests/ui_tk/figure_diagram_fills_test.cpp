@@ -7,6 +7,7 @@
 // under the curve and the third stood on its own fill.  Each method's
 // diagrams are checked at the viewer's two sizes and at the page's.
 #include "support/structures.hpp"
+#include "ui_tk/figure_diagrams_parts.hpp"
 #include "ui_tk/figure_render_detail.hpp"
 
 #include "app/commands.hpp"
@@ -100,8 +101,8 @@ ms::StructuralModel strut_bracket() {
 }
 
 // Each member's axial band stays on its own member: where members meet at
-// an angle, no part of one's wash crosses the bisector of the corner into
-// the other's band's side (the strut's end ordinate at B lay over the
+// an angle, no part of one's wash crosses the line the two part along
+// into the other's band's side (the strut's end ordinate at B lay over the
 // column's band under it, where the two read as one); beside the arm
 // beyond D, which carries no axial force, the strut's band is whole.
 TEST(DiagramFills, AnAxialBandStaysOnItsOwnMemberAtAKnee) {
@@ -122,6 +123,7 @@ TEST(DiagramFills, AnAxialBandStaysOnItsOwnMemberAtAKnee) {
                 figure_test::write_figure_png(dump, "axial " + std::to_string(w) + " x" + std::to_string(static_cast<int>(sc)), *f,
                                               w, h, sc);
             const View view(scene, static_cast<int>(std::trunc(w * sc)), static_cast<int>(std::trunc(h * sc)), sc);
+            const double amp = diagram_parts::ordinate_scale(view, *scene.diagram, sc);
             struct Axis {
                 std::string i, j;
                 Pt a, b;
@@ -157,7 +159,34 @@ TEST(DiagramFills, AnAxialBandStaysOnItsOwnMemberAtAKnee) {
                         const double lo = std::hypot(far.x - J.x, far.y - J.y), lt = std::hypot(to.x - J.x, to.y - J.y);
                         const Pt u{(far.x - J.x) / lo, (far.y - J.y) / lo}, v{(to.x - J.x) / lt, (to.y - J.y) / lt};
                         if (u.x * v.x + u.y * v.y < -0.97) continue;  // straight on
+                        // (The line the two part along: the bisector, or
+                        // where both end ordinates stand in the corner, the
+                        // line through the crossing of the two bands' far
+                        // edges, which runs the way e·u + d·v for end
+                        // ordinates d (own) and e.)
+                        const auto end_ordinate = [&](const std::string& a, const std::string& b, Pt to_far) {
+                            for (const DiagramMember& m : scene.diagram->members) {
+                                if (!((m.i == a && m.j == b) || (m.i == b && m.j == a)) || m.points.empty()) continue;
+                                const double val = m.i == a ? m.points.front().second : m.points.back().second;
+                                // (A positive ordinate stands square to its
+                                // member, turned from i to j the way of
+                                // a pixel's -90 degrees.)
+                                const Pt t = m.i == a ? to_far : Pt{-to_far.x, -to_far.y};
+                                return Pt{t.y * val * amp, -t.x * val * amp};
+                            }
+                            return Pt{0.0, 0.0};
+                        };
+                        const Pt d = end_ordinate(key, own->i == key ? own->j : own->i, u);
+                        const Pt e = end_ordinate(key, other.i == key ? other.j : other.i, v);
+                        const auto cross = [](Pt p, Pt q) { return p.x * q.y - p.y * q.x; };
                         Pt bis{u.x + v.x, u.y + v.y};
+                        if (cross(u, d) * cross(u, v) > 0.0 && cross(v, e) * cross(v, u) > 0.0 &&
+                            u.x * v.x + u.y * v.y >= -std::sqrt(0.5)) {
+                            bis = {std::hypot(e.x, e.y) * u.x + std::hypot(d.x, d.y) * v.x,
+                                   std::hypot(e.x, e.y) * u.y + std::hypot(d.x, d.y) * v.y};
+                            if (bis.x * u.x + bis.y * u.y < 0.0) bis = d;
+                            else if (bis.x * v.x + bis.y * v.y < 0.0) bis = e;
+                        }
                         const double bl = std::hypot(bis.x, bis.y);
                         bis = {bis.x / bl, bis.y / bl};
                         const auto side = [&](Pt q) { return bis.x * (q.y - J.y) - bis.y * (q.x - J.x); };

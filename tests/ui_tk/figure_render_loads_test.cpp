@@ -545,6 +545,145 @@ TEST(FigureDiagram, BandsOutlineAndSharedScale) {
     EXPECT_EQ(dt::darker({22, 163, 74}), (Rgb{17, 127, 57}));
 }
 
+// Two compressed members meeting at a knee B, each band in the corner
+// between them, each of one value along its member (a column's axial
+// force under a beam's or a rafter's): the two part along the line from B
+// through the point where their far edges cross, so that each band keeps
+// its whole depth up to the other's and every point of the two is washed
+// once.  A column 46 px deep under a beam 18.4 px deep: the crossing
+// stands 46 px along the beam and 18.4 px down the column from B, where a
+// cut at the corner's bisector tapered the column over 46 px.  Under a
+// rafter rising 1 in 2 (a corner of 116.57 degrees), 32.2 px deep: the
+// crossing 46 px right of B and (32.2 - 46 sin 26.57°) / cos 26.57° =
+// 13.0 px below it.  Under the same rafter 18.4 px deep the two far edges
+// cross above B, behind the column's joint: the column keeps its whole
+// band up to B and the rafter loses what lies below B's level, inside
+// the column's band.
+TEST(FigureDiagram, BandsOfUnequalDepthsPartWhereTheirFarEdgesCross) {
+    struct Knee {
+        const char* name;
+        double cx, cy;  // the beam's or rafter's far end (m), from B at (0, 4)
+        double column, beam;  // their axial forces (kN)
+        bool crossing;  // whether the far edges cross inside the corner
+    };
+    const Knee KNEES[] = {
+        {"beam square to the column", 6.0, 4.0, -10.0, -4.0, true},
+        {"rafter rising 1 in 2", 6.0, 7.0, -10.0, -7.0, true},
+        {"shallow rafter rising 1 in 2", 6.0, 7.0, -10.0, -4.0, false},
+    };
+    for (const Knee& k : KNEES) {
+        const std::string text = "{\"nodes\": [{\"key\": \"A\", \"x\": 0, \"y\": 0}, {\"key\": \"B\", \"x\": 0, \"y\": 4},"
+                                 " {\"key\": \"C\", \"x\": " + std::to_string(k.cx) + ", \"y\": " + std::to_string(k.cy) +
+                                 "}], \"diagram\": {\"quantity\": \"N\", \"unit\": \"kN\", \"members\": ["
+                                 "{\"member\": \"AB\", \"i\": \"A\", \"j\": \"B\", \"points\": [[0, " + std::to_string(k.column) +
+                                 "], [4, " + std::to_string(k.column) + "]], \"labels\": []},"
+                                 "{\"member\": \"BC\", \"i\": \"B\", \"j\": \"C\", \"points\": [[0, " + std::to_string(k.beam) +
+                                 "], [" + std::to_string(std::hypot(k.cx, k.cy - 4.0)) + ", " + std::to_string(k.beam) +
+                                 "]], \"labels\": []}]}}";
+        const auto d = draw(json(text.c_str()));
+        const auto polys = d->canvas.of("polygon");
+        const Pt B = d->view.p(0, 4);
+        // (Pixels from B: x to the right, y down; the column runs down
+        // from B, its band to its right, 46 px deep; the other member runs
+        // the way v, its band below it, db deep.)
+        const double dc = 46.0, db = 46.0 * k.beam / k.column;
+        const double l = std::hypot(k.cx, k.cy - 4.0);
+        const Pt v{k.cx / l, -(k.cy - 4.0) / l}, n{-v.y, v.x};
+        const auto in_column = [&](Pt p) { return p.x > 0.0 && p.x < dc && p.y > 0.0; };
+        const auto in_beam = [&](Pt p) {
+            const double along = p.x * v.x + p.y * v.y, off = p.x * n.x + p.y * n.y;
+            return along > 0.0 && off > 0.0 && off < db;
+        };
+        const auto washed = [&](Pt p) {
+            const Pt at{B.x + p.x, B.y + p.y};
+            return std::count_if(polys.begin(), polys.end(), [&](const Op& op) { return figure_test::inside(at, op.pts); });
+        };
+        for (double y = -59.63; y < 60.0; y += 1.0)
+            for (double x = 0.37; x < 60.0; x += 1.0) {
+                const Pt p{x, y};
+                EXPECT_EQ(washed(p), in_column(p) || in_beam(p) ? 1 : 0) << k.name << " at " << x << ", " << y;
+            }
+        // The far edges' crossing: x = dc and n·p = db.
+        if (k.crossing) {
+            const Pt X{dc, (db - dc * n.x) / n.y};
+            if (k.cy == 4.0) expect_pt(X, {46.0, 18.4}, 1e-9);
+            else EXPECT_NEAR(X.y, (32.2 - 46.0 * std::sin(std::atan(0.5))) / std::cos(std::atan(0.5)), 1e-9) << k.name;
+            bool corner = false;
+            for (const Op& op : polys)
+                for (const Pt& q : op.pts) corner = corner || std::hypot(q.x - B.x - X.x, q.y - B.y - X.y) < 1e-6;
+            EXPECT_TRUE(corner) << k.name << ": no band's corner at the far edges' crossing";
+        }
+    }
+}
+
+// A column's compressed band at a square knee B (46 px deep at B) beside
+// a beam's band that thins from B: where one of the two is of one value
+// near the joint, the far edges are the column's, 46 px off it, and the
+// beam's outline, so the two part along the line from B through the
+// point 46 px along the beam where that outline stands, 36.8 - 27.6 ·
+// 46 / l px deep for a beam -8 kN at B and -2 kN at its far end, l px
+// long.  A beam band thinning to nothing so soon that it is less than
+// half as deep there as at B (from -2 kN to none over 1 m) would keep all
+// but nothing by the joint: the two part at the corner's bisector, where
+// its outline meets it, 9.2 / (1 + 9.2 / l) px along and down.  So too
+// where both bands change along their members (the column -10 kN at B,
+// -4 kN at its foot): 36.8 / (1 + 27.6 / l).  Every point of the two
+// bands on its own side of the line they part along is washed once, and
+// no other.
+TEST(FigureDiagram, BandsChangingAlongTheirMembersPartAtAKnee) {
+    struct Knee {
+        const char* name;
+        double foot, top;     // the column's axial force at A and at B (kN)
+        double near, far;     // the beam's at B and at C (kN)
+        double cx;            // C's distance from B (m)
+        int parting;          // 0: at the far edges' crossing; 1 and 2: at the bisector, by the formulas above
+    };
+    const Knee KNEES[] = {
+        {"beam thinning from the knee", -10.0, -10.0, -8.0, -2.0, 6.0, 0},
+        {"beam band thinning to nothing within the column's depth", -10.0, -10.0, -2.0, 0.0, 1.0, 1},
+        {"both bands changing along their members", -4.0, -10.0, -8.0, -2.0, 6.0, 2},
+    };
+    for (const Knee& k : KNEES) {
+        const std::string text = "{\"nodes\": [{\"key\": \"A\", \"x\": 0, \"y\": 0}, {\"key\": \"B\", \"x\": 0, \"y\": 4},"
+                                 " {\"key\": \"C\", \"x\": " + std::to_string(k.cx) + ", \"y\": 4}], \"diagram\": "
+                                 "{\"quantity\": \"N\", \"unit\": \"kN\", \"members\": ["
+                                 "{\"member\": \"AB\", \"i\": \"A\", \"j\": \"B\", \"points\": [[0, " + std::to_string(k.foot) +
+                                 "], [4, " + std::to_string(k.top) + "]], \"labels\": []},"
+                                 "{\"member\": \"BC\", \"i\": \"B\", \"j\": \"C\", \"points\": [[0, " + std::to_string(k.near) +
+                                 "], [" + std::to_string(k.cx) + ", " + std::to_string(k.far) + "]], \"labels\": []}]}}";
+        const auto d = draw(json(text.c_str()));
+        const auto polys = d->canvas.of("polygon");
+        const Pt B = d->view.p(0, 4), A = d->view.p(0, 0), C = d->view.p(k.cx, 4);
+        // (Pixels from B: x to the right, y down; the column's band to its
+        // right, the beam's below it, 46 px for 10 kN.)
+        const double h = std::hypot(A.x - B.x, A.y - B.y), l = std::hypot(C.x - B.x, C.y - B.y);
+        const auto column_depth = [&](double y) { return 4.6 * (-k.top + (k.top - k.foot) * y / h); };
+        const auto beam_depth = [&](double x) { return 4.6 * (-k.near + (k.near - k.far) * x / l); };
+        const auto in_column = [&](Pt p) { return p.y > 0.0 && p.y < h && p.x > 0.0 && p.x < column_depth(p.y); };
+        const auto in_beam = [&](Pt p) { return p.x > 0.0 && p.x < l && p.y > 0.0 && p.y < beam_depth(p.x); };
+        const auto washed = [&](Pt p) {
+            const Pt at{B.x + p.x, B.y + p.y};
+            return std::count_if(polys.begin(), polys.end(), [&](const Op& op) { return figure_test::inside(at, op.pts); });
+        };
+        // (At the bisector, y = x, each band keeps its own side of it.)
+        const bool bisector = k.parting != 0;
+        for (double y = 0.37; y < 60.0; y += 1.0)
+            for (double x = 0.41; x < 60.0; x += 1.0) {
+                const Pt p{x, y};
+                if (bisector && std::fabs(y - x) < 0.25) continue;
+                const bool column = in_column(p) && (!bisector || y > x), beam = in_beam(p) && (!bisector || y < x);
+                EXPECT_EQ(washed(p), column || beam ? 1 : 0) << k.name << " at " << x << ", " << y;
+            }
+        const Pt X = k.parting == 0   ? Pt{46.0, 36.8 - 27.6 * 46.0 / l}
+                     : k.parting == 1 ? Pt{9.2 / (1.0 + 9.2 / l), 9.2 / (1.0 + 9.2 / l)}
+                                      : Pt{36.8 / (1.0 + 27.6 / l), 36.8 / (1.0 + 27.6 / l)};
+        bool corner = false;
+        for (const Op& op : polys)
+            for (const Pt& q : op.pts) corner = corner || std::hypot(q.x - B.x - X.x, q.y - B.y - X.y) < 1e-6;
+        EXPECT_TRUE(corner) << k.name << ": no band's corner at " << X.x << ", " << X.y << " from B";
+    }
+}
+
 TEST(FigureDiagram, APieceThatChangesSignIsFilledInTheColourOfEachSide) {
     // A shear of +26 kN at A falling to -49 kN at B (one straight piece, as
     // a span under a uniform load is sampled): it crosses zero at

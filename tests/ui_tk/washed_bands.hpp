@@ -1,7 +1,9 @@
 // A force diagram's bands as the figure washes them: each member's band
 // cut, at every joint where its member meets another at an angle, at the
-// bisector of each corner it makes with its neighbours round the joint
-// (its own side of it), so that no two share a pixel there; but not at a
+// line each corner it makes with its neighbours round the joint parts the
+// two bands along (its own side of it), so that no two share a pixel
+// there: the bisector, or where both stand in the corner, the line through
+// the crossing of their far edges (a strip's join); but not at a
 // corner no other band reaches into (the neighbour's band stands on its
 // member's far side), and two whose bands are each deeper than their own
 // members are long (a crowded frame's) are not cut at a sharp corner:
@@ -157,6 +159,7 @@ inline std::vector<JointBand> cut_at_joints(std::vector<JointBand> bands, double
         std::size_t band;
         Pt u, ord;  // its way out from the joint, and its ordinate there
         bool turns = false;
+        double slope = 0.0;  // how fast its band deepens along its member from the joint (pixels per pixel)
     };
     std::map<std::pair<double, double>, std::vector<Arm>> arms;  // by joint
     double deepest = 0.0;
@@ -167,15 +170,17 @@ inline std::vector<JointBand> cut_at_joints(std::vector<JointBand> bands, double
     // at a knee of two members and at a joint of more alike.
     // It turns at an ordinate of that half, or between two, where the
     // ordinate at the member's middle tells.  Its polygon runs along the
-    // axis and back out along the ordinates' ends.)
-    const auto near_end = [](const JointBand& b, Pt end, Pt ord) {
+    // axis and back out along the ordinates' ends.  An ordinate of no
+    // length but for the rounding of the pixels, a zero at the member's
+    // middle, turns nowhere.)
+    const auto near_end = [&deepest](const JointBand& b, Pt end, Pt ord) {
         const std::size_t n = b.poly.size() / 2;
         const double l = std::hypot(b.b.x - b.a.x, b.b.y - b.a.y);
         const auto away = [&](Pt base) { return std::hypot(base.x - end.x, base.y - end.y); };
         const auto ordinate = [&](std::size_t k) {
             return Pt{b.poly[2 * n - 1 - k].x - b.poly[k].x, b.poly[2 * n - 1 - k].y - b.poly[k].y};
         };
-        const auto turned = [&](Pt o) { return o.x * ord.x + o.y * ord.y < 0.0; };
+        const auto turned = [&](Pt o) { return o.x * ord.x + o.y * ord.y < 0.0 && std::hypot(o.x, o.y) > 1e-9 * deepest; };
         for (std::size_t k = 0; k < n && b.poly.size() == 2 * n; ++k) {
             if (away(b.poly[k]) <= 0.5 * l && turned(ordinate(k))) return true;
             if (k + 1 < n) {
@@ -189,15 +194,36 @@ inline std::vector<JointBand> cut_at_joints(std::vector<JointBand> bands, double
         }
         return false;
     };
+    // (Over its outline's first piece from the end, to the first station
+    // a pixel or more along: its ordinates' lengths, those turned to the
+    // other side counted less than none.)
+    const auto slope_at = [](const JointBand& b, Pt end, Pt ord) {
+        const std::size_t n = b.poly.size() / 2;
+        const double e = std::hypot(ord.x, ord.y);
+        if (n < 2 || b.poly.size() != 2 * n || e <= 0.0) return 0.0;
+        const bool from_a = std::hypot(b.poly[0].x - end.x, b.poly[0].y - end.y) < 1e-9;
+        const Pt at = b.poly[from_a ? 0 : n - 1];
+        for (std::size_t step = 1; step < n; ++step) {
+            const std::size_t k = from_a ? step : n - 1 - step;
+            const double along = std::hypot(b.poly[k].x - at.x, b.poly[k].y - at.y);
+            if (along < 1.0) continue;
+            const Pt o{b.poly[2 * n - 1 - k].x - b.poly[k].x, b.poly[2 * n - 1 - k].y - b.poly[k].y};
+            const double deep = std::hypot(o.x, o.y) * (o.x * ord.x + o.y * ord.y >= 0.0 ? 1.0 : -1.0);
+            return (deep - e) / along;
+        }
+        return 0.0;
+    };
     for (std::size_t k = 0; k < bands.size(); ++k) {
         if (std::hypot(bands[k].b.x - bands[k].a.x, bands[k].b.y - bands[k].a.y) <= 0.0) continue;
         // (A member with no band at all has nothing to cut: the bands
         // round it meet as if it were not there.)
         if (bands[k].depth <= 1e-9 * deepest) continue;
-        arms[{bands[k].a.x, bands[k].a.y}].push_back(
-            {k, unit(bands[k].a, bands[k].b), bands[k].ord_a, near_end(bands[k], bands[k].a, bands[k].ord_a)});
-        arms[{bands[k].b.x, bands[k].b.y}].push_back(
-            {k, unit(bands[k].b, bands[k].a), bands[k].ord_b, near_end(bands[k], bands[k].b, bands[k].ord_b)});
+        arms[{bands[k].a.x, bands[k].a.y}].push_back({k, unit(bands[k].a, bands[k].b), bands[k].ord_a,
+                                                     near_end(bands[k], bands[k].a, bands[k].ord_a),
+                                                     slope_at(bands[k], bands[k].a, bands[k].ord_a)});
+        arms[{bands[k].b.x, bands[k].b.y}].push_back({k, unit(bands[k].b, bands[k].a), bands[k].ord_b,
+                                                     near_end(bands[k], bands[k].b, bands[k].ord_b),
+                                                     slope_at(bands[k], bands[k].b, bands[k].ord_b)});
     }
     // (The bands uncut at any joint, for those turning near one.)
     const std::vector<JointBand> uncut = bands;
@@ -260,6 +286,37 @@ inline std::vector<JointBand> cut_at_joints(std::vector<JointBand> bands, double
         }
         return false;
     };
+    // (The line two arms' bands part along at their joint: where each one's
+    // ordinate there points to the other's side of its member, in a corner
+    // of 135 degrees or less, neither turning near the joint and one at
+    // least of one value there, the line through the point where the
+    // bands' far edges cross, each its outline from its ordinate's tip
+    // there: p + t·(u + g·p/|p|) = r + w·(v + h·r/|r|) for ordinates p and
+    // r there deepening g and h pixels per pixel along u and v; but no
+    // farther round than either ordinate, square to its member.  The
+    // bisector elsewhere, where the crossing lies in no corner, and where
+    // a band is less than half as deep at the crossing as at the joint.)
+    const auto parting_line = [](const Arm& p, const Arm& q) {
+        const auto cross = [](Pt a, Pt b) { return a.x * b.y - a.y * b.x; };
+        const Pt u = p.u, v = q.u, sum{u.x + v.x, u.y + v.y};
+        if (p.turns || q.turns || !(cross(u, p.ord) * cross(u, v) > 0.0) || !(cross(v, q.ord) * cross(v, u) > 0.0) ||
+            u.x * v.x + u.y * v.y < -std::sqrt(0.5) - 1e-12)
+            return sum;
+        if (std::fabs(p.slope) > 1e-6 && std::fabs(q.slope) > 1e-6) return sum;
+        const double dp = std::hypot(p.ord.x, p.ord.y), dq = std::hypot(q.ord.x, q.ord.y);
+        const Pt np{p.ord.x / dp, p.ord.y / dp}, nq{q.ord.x / dq, q.ord.y / dq};
+        const Pt ep{u.x + p.slope * np.x, u.y + p.slope * np.y}, eq{v.x + q.slope * nq.x, v.y + q.slope * nq.y};
+        const double det = cross(ep, eq);
+        if (std::fabs(det) < 1e-9) return sum;
+        const Pt gap{q.ord.x - p.ord.x, q.ord.y - p.ord.y};
+        const double t = cross(gap, eq) / det, w = cross(gap, ep) / det;
+        const Pt line{p.ord.x + t * ep.x, p.ord.y + t * ep.y};
+        if (!(line.x * np.x + line.y * np.y > 0.0) || !(line.x * nq.x + line.y * nq.y > 0.0)) return sum;
+        if (dp + p.slope * t < 0.5 * dp || dq + q.slope * w < 0.5 * dq) return sum;
+        if (line.x * u.x + line.y * u.y < 0.0) return p.ord;
+        if (line.x * v.x + line.y * v.y < 0.0) return q.ord;
+        return line;
+    };
     for (auto& [at, list] : arms) {
         if (list.size() < 2) continue;
         const Pt J{at.first, at.second};
@@ -277,8 +334,8 @@ inline std::vector<JointBand> cut_at_joints(std::vector<JointBand> bands, double
                        (list[k].turns && reaches_past(J, list[k].band, u, v, way)) ||
                        (list[nb].turns && reaches_past(J, list[nb].band, v, u, -way)))))
                     continue;
-                const Pt sum{u.x + v.x, u.y + v.y};
-                if (std::hypot(sum.x, sum.y) < 1e-6) continue;  // straight on
+                if (std::hypot(u.x + v.x, u.y + v.y) < 1e-6) continue;  // straight on
+                const Pt sum = parting_line(list[k], list[nb]);
                 const auto side = [&](Pt p) { return sum.x * (p.y - J.y) - sum.y * (p.x - J.x); };
                 const double keep = side({J.x + u.x, J.y + u.y}) >= 0.0 ? 1.0 : -1.0;
                 std::vector<Pt>& poly = bands[list[k].band].poly;
