@@ -525,6 +525,11 @@ const OtherSeed OTHER_SEEDS[] = {
     {29, "generated truss 19 of seed 29 ", "method_of_sections", "castigliano_deflection", 5},
     {33, "generated truss 14 of seed 33 ", "method_of_sections", "castigliano_deflection", 5},
     {37, "generated truss 18 of seed 37 ", "method_of_sections", "unit_load", 5},
+    // A gable row on five fixed feet whose second foot stands a short bay
+    // from the third: its level reaction found no room at its joint and
+    // ran under the next foot's base, unlabelled, as that foot's; it runs
+    // from under its own base.
+    {71, "generated frame 11 of seed 71 ", "moment_distribution", "castigliano_deflection", 3},
 };
 
 std::string other_seed_name(const ::testing::TestParamInfo<OtherSeed>& info) {
