@@ -40,7 +40,11 @@ ArrowStrokes arrow_strokes(Pt tail, Pt tip, double head);
 // it, clear of the support's symbol.  Where neither side is open (members
 // leave the joint both ways, a pin inside a beam), it runs under the
 // support's base: on a free body its near end on the joint's vertical,
-// beside a drawn support 18 px below the joint's level, 16 px aside.
+// beside a drawn support 18 px below the joint's level, 16 px aside, or,
+// where that would take it past another joint (the next foot a short bay
+// off), its near end on the joint's vertical just under the symbol, on a
+// side where it reaches under no other joint (shorter, down to 28 px,
+// where it must).
 // A force along an inclined support is drawn along its own direction, on
 // the support's side of the joint, 28 to 70 px out.  A moment is an arc of
 // 18 px round the joint, open below on one side as moment_arc draws it, or

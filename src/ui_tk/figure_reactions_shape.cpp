@@ -507,6 +507,54 @@ ReactionShape reaction_shape(const SceneReaction& r, Pt J, double s, const std::
             shaft = aside->shaft;
             return lay(aside->side, aside->drop, aside->gap);
         }
+        // Where no place by the joint is clear it runs under the support's
+        // base (below), 16 px aside; but where that would take it past
+        // another joint (the next foot's column a short bay off, the arrows
+        // and arcs of the supports beside it taking the room at the level
+        // on both sides), where it would read as that support's, its near
+        // end stands on the joint's vertical just under the symbol instead,
+        // so that it still acts at its joint, on a side where it reaches
+        // under no other joint and runs into no other reaction's arrow,
+        // shorter down to 28 px where it must.  (The joints it keeps clear
+        // of: those about its joint's level or below it, where the next
+        // supports stand, not those its column rises to.)
+        const auto past_joint = [&](Pt tail, Pt tip, double margin, double below) {
+            const double x0 = std::min(tail.x, tip.x) - margin, x1 = std::max(tail.x, tip.x) + margin;
+            for (std::size_t n = 0; n < all_members.size() && n < member_lines; ++n)
+                for (const Pt& e : {all_members[n].first, all_members[n].second})
+                    if (std::hypot(e.x - J.x, e.y - J.y) >= 0.5 && e.x > x0 && e.x < x1 && e.y > J.y - 12.0 * s &&
+                        e.y < J.y + below)
+                        return true;
+            return false;
+        };
+        shaft = L;
+        const auto [aside_tail, aside_tip] = ends(side_at(18.0 * s, need), 18.0 * s, 16.0 * s);
+        // (Just under the symbol's lowest stroke: a fixed foot's hatching
+        // reaches 6 px down, a pin's ground line further.)
+        double under = 18.0 * s;
+        if (!glyph.empty()) {
+            double low = J.y;
+            for (const Stroke& g : glyph) low = std::max(low, std::max(g.a.y, g.b.y) + g.half);
+            under = std::max(low - J.y + shaft_half + clearance + 2.0 * s, 6.0 * s);
+        }
+        const auto under_clear = [&](Pt tail, Pt tip) {
+            if (past_joint(tail, tip, 12.0 * s, under + 40.0 * s)) return false;
+            const ArrowStrokes strokes = arrow_strokes(tail, tip, 9.0 * s);
+            for (const auto& [a, b] : all_members) {
+                const bool leaves = std::hypot(a.x - J.x, a.y - J.y) < 0.5 || std::hypot(b.x - J.x, b.y - J.y) < 0.5;
+                if (leaves) continue;
+                for (const auto& [u, v] : strokes)
+                    if (gap_below(u, v, a, b, 3.0 * s)) return false;
+            }
+            return off_rings(tail, tip);
+        };
+        if (past_joint(aside_tail, aside_tip, -2.0 * s, 40.0 * s)) {
+            for (shaft = L; shaft >= 28.0 * s - 1e-9; shaft -= 2.0 * s)
+                for (const double side : {first, -first}) {
+                    const auto [tail, tip] = ends(side, under, 0.0);
+                    if (under_clear(tail, tip)) return lay(side, under, 0.0);
+                }
+        }
     }
     shaft = L;
     const double drop = 18.0 * s;

@@ -220,8 +220,10 @@ std::string reaction_faults(const Scene& scene, const View& view, const std::vec
     // (a pin inside a beam), the support's symbol stands (a roller turned
     // to the level) or another member stands within 50 px (the
     // neighbouring columns of a crowded frame), where it runs under the
-    // support's base.  (A free body's supports are replaced by their
-    // reactions: its own checks are in figure_support_reactions_test.)
+    // support's base.  One under the base with its near end on the joint's
+    // vertical, within 26 px below it, acts at its joint too.
+    // (A free body's supports are replaced by their reactions: its own
+    // checks are in figure_support_reactions_test.)
     if (!scene.free_body)
         for (const Symbol& own : symbols) {
             if (own.mark.size() != 1 || *own.r->type == "moment") continue;
@@ -252,7 +254,27 @@ std::string reaction_faults(const Scene& scene, const View& view, const std::vec
                 }
                 return false;
             };
-            if (no_room(-1.0) && no_room(1.0)) continue;
+            const bool crowded = no_room(-1.0) && no_room(1.0);
+            // Nor, where it has room on a side, does it reach past another
+            // support's joint, over it or under its base: it would read as
+            // that support's.  (Where the next columns stand close on both
+            // sides, a storey frame's row of feet, no arrow keeps short of
+            // them.)
+            if (!crowded) {
+                std::set<std::string> passed;
+                for (const Symbol& o : symbols) {
+                    if (o.r->node == own.r->node || passed.count(o.r->node) != 0) continue;
+                    if (o.J.x > std::min(p.x, q.x) + 2.0 * s && o.J.x < std::max(p.x, q.x) - 2.0 * s &&
+                        std::fabs(o.J.y - p.y) <= 40.0 * s) {
+                        passed.insert(o.r->node);
+                        out << "  the level arrow of \"" << *own.r->label << "\" reaches past the support at "
+                            << o.r->node << "\n";
+                    }
+                }
+            }
+            const Pt& near_end = std::hypot(p.x - J.x, p.y - J.y) < std::hypot(q.x - J.x, q.y - J.y) ? p : q;
+            if (std::fabs(near_end.x - J.x) <= 1.0 && near_end.y > J.y && near_end.y - J.y <= 26.0 * s) continue;
+            if (crowded) continue;
             bool arc = false;
             for (const Symbol& o : symbols)
                 arc = arc || (o.r->node == own.r->node && *o.r->type == "moment" && !o.mark.empty());

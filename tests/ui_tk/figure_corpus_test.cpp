@@ -547,6 +547,11 @@ const OtherSeed OTHER_SEEDS[] = {
     // give (71.715 for a resultant drawn as 71.71): the step names the
     // resultants as the figure draws them.
     {59, "generated arch 9 of seed 59 ", "classical_equilibrium", "unit_load", 3},
+    // A gable row on five fixed feet whose second foot stands a short bay
+    // from the third: its level reaction found no room at its joint and
+    // ran under the next foot's base, unlabelled, as that foot's; it runs
+    // from under its own base.
+    {71, "generated frame 11 of seed 71 ", "moment_distribution", "castigliano_deflection", 3},
 };
 
 std::string other_seed_name(const ::testing::TestParamInfo<OtherSeed>& info) {
