@@ -131,7 +131,8 @@ BENCHMARK(BM_FrameWorkedSolution)
 // program's figure renderer).  The other pages are painted when they are
 // needed, so this grows with the page-break pass, not with the figures of
 // the whole document; `rest_s` is what painting every other page would
-// add (measured once, for 5 × 5 and 10 × 10 only).
+// add (measured once, for 10 × 10 and smaller only).  (The 3 × 3 frame's
+// member figures each draw the whole frame, its other members faded.)
 void BM_FrameViewerFirstPage(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const Analysed a(n);
@@ -154,7 +155,7 @@ void BM_FrameViewerFirstPage(benchmark::State& state) {
         state.counters["rest_s"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
 }
-BENCHMARK(BM_FrameViewerFirstPage)->Arg(5)->Arg(10)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameViewerFirstPage)->Arg(3)->Arg(5)->Arg(10)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The figures of the worked solution at the size the page gives them
 // (viewer scale 1.5): the problem figure (the loaded structure) and the

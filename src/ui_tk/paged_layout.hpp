@@ -500,9 +500,13 @@ struct PagePlan {
 std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancelled, std::vector<Unit> units,
                                const std::function<void(const PagePlan&)>& settled = {}, double page_h = PAGE_H);
 // The same with the units asked for one at a time, as the layout reaches
-// them (under RENDER_LOCK).
+// them (under RENDER_LOCK).  `first_page_first`: the first content page is
+// handed out as soon as it is settled, and the pagination does no other
+// work until then (else it reads ahead from the start while it waits for
+// a figure: the first page waits for the last one's break all the same).
 std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancelled, const UnitStream& units,
-                               const std::function<void(const PagePlan&)>& settled = {}, double page_h = PAGE_H);
+                               const std::function<void(const PagePlan&)>& settled = {}, double page_h = PAGE_H,
+                               bool first_page_first = true);
 
 // The block as a plain text block, else null (a note is not split: a
 // piece of it would lose its bar).

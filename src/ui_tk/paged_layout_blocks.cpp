@@ -941,6 +941,29 @@ detail::SettledFigure detail::settle_figure(const solution::schema::Figure& figu
     }
 }
 
+namespace {
+
+// A figure settled at its twin's size (detail::twin_size): its own drawing
+// at the size it was asked, laid out once, on the first thread to ask
+// (another asking meanwhile waits for it; one stopped, LayoutCancelled,
+// leaves it to the next).
+struct TwinDrawing {
+    TwinDrawing(std::shared_ptr<const solution::schema::Figure> f, int w, int h, double s)
+        : figure(std::move(f)), w(w), h(h), s(s) {}
+    const detail::SettledFigure& laid() {
+        const std::lock_guard hold(mutex);
+        if (!drawn) drawn = detail::settle_figure(*figure, w, h, s, false);
+        return *drawn;
+    }
+    const std::shared_ptr<const solution::schema::Figure> figure;
+    const int w, h;
+    const double s;
+    std::mutex mutex;
+    std::optional<detail::SettledFigure> drawn;
+};
+
+}  // namespace
+
 void FigureBlock::settle(double s) const {
     const std::lock_guard hold(mutex_);
     measure();
@@ -950,6 +973,24 @@ void FigureBlock::settle(double s) const {
     // is kept (packed) for the page's painting, which pastes it rather
     // than draw it again.
     std::optional<detail::SettledFigure> settled = detail::settled_ahead(*figure, *w_, *h_, s);
+    const int asked_w = *w_, asked_h = *h_;
+    // (A figure laid out as one settled before it takes that one's size;
+    // its own drawing, at the size it was asked, is made for its page.)
+    // (Laid out by an idle helper of the layout, else by its painting.)
+    if (!settled && !trims_)
+        if (const auto size = detail::twin_size(*figure, asked_w, asked_h, s)) {
+            grown_ = true;
+            std::tie(w_, h_) = *size;
+            auto drawing = std::make_shared<TwinDrawing>(figure, asked_w, asked_h, s);
+            detail::finish_ahead([drawing] { drawing->laid(); });
+            kept_ = std::make_unique<Kept>(Kept{s, std::nullopt, [drawing, size] {
+                const detail::SettledFigure& laid = drawing->laid();
+                if (laid.paint) return laid.paint();
+                const solution::schema::Figure& f = *drawing->figure;
+                return figure_renderer()(f.scene.value(), size->first, size->second, drawing->s, f.highlights);
+            }});
+            return;
+        }
     // (A block that leaves its drawing's blank rows out needs its pixels
     // now; another's are painted with the page that shows it.)
     if (!settled) {
@@ -966,6 +1007,7 @@ void FigureBlock::settle(double s) const {
     grown_ = true;
     w_ = settled->w;
     h_ = settled->h;
+    if (!trims_) detail::settled_as(*figure, asked_w, asked_h, s, *w_, *h_);
     if (trims_ && settled->image && settled->blank_top < static_cast<int>(std::trunc(*h_ * s))) {
         // (Whole base px of white only, so that the rows left out at the
         // page's scale are white ones.)

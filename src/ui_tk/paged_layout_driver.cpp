@@ -242,7 +242,8 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
 }
 
 std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancelled, const UnitStream& units,
-                               const std::function<void(const PagePlan&)>& settled, double page_h) {
+                               const std::function<void(const PagePlan&)>& settled, double page_h,
+                               bool first_page_first) {
     const double s = scale;
     const double limit = content_height(page_h) * s;
     const auto check = [&cancelled] {
@@ -292,8 +293,9 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
     // whose trial is not made stops the reading ahead until the pagination
     // comes to it, and so does the end of the units; an error reading or
     // measuring is met there and then.  (Only once the first content page
-    // is settled: until then the pagination gives that page, the one a
-    // reader waits for, all its time.)
+    // is settled where that page is handed out then: until then the
+    // pagination gives that page, the one a reader waits for, all its
+    // time.)
     std::deque<Unit> ahead;
     bool read_all = false;
     const auto read = [&]() -> std::optional<Unit> {
@@ -306,7 +308,7 @@ std::vector<PagePlan> paginate(double scale, const std::function<bool()>& cancel
         return units();
     };
     const WaitWork read_ahead([&] {
-        if (read_all || ahead.size() >= MOST_READ_AHEAD || plans.size() < 2 || !pagination_reads_ahead())
+        if (read_all || ahead.size() >= MOST_READ_AHEAD || (first_page_first && plans.size() < 2) || !pagination_reads_ahead())
             return false;
         std::optional<Unit> u;
         try {
@@ -603,7 +605,9 @@ std::vector<Page> layout_pages(const sch::SolutionDocument& doc, double scale, c
             }
             if (progress) progress(settled_pages);
         };
-    const std::vector<PagePlan> plans = paginate(s, cancelled, source, settled, page_h);
+    // (A first page handed out early is settled first; one that waits
+    // for the page count waits for the whole pagination.)
+    const std::vector<PagePlan> plans = paginate(s, cancelled, source, settled, page_h, static_cast<bool>(early_page));
     if (progress) progress(static_cast<int>(plans.size()));
     std::vector<Page> result;
     result.reserve(plans.size() + 1);

@@ -63,7 +63,10 @@ int figure_width(const solution::schema::Figure& figure, int w, int h);
 // FIGURE_MAX_W × figure_room); `w()` × `h()` is the size drawn from then
 // on, and the drawing is kept for the first painting at that scale: as
 // drawn, painted then (figure_render::layout_grown), or, for a part that
-// leaves its blank rows out, painted at once and packed.  A stand-in renderer's figure keeps its size.  The layout may
+// leaves its blank rows out, painted at once and packed; a figure laid
+// out as one whose block settled before it (detail::twin_size) takes that
+// one's size, its own drawing laid out by an idle helper of the layout or
+// by its painting.  A stand-in renderer's figure keeps its size.  The layout may
 // lower the height (`set_h`), which then stays.  A part of a figure drawn
 // in parts (`trim_blank_rows`, figure_parts) takes on its page only the
 // rows its drawing fills, FIGURE_PAD above and below: the rows of white
@@ -164,6 +167,15 @@ void set_figure_drawing_hook(std::function<void(const solution::schema::Figure&,
 // document's figures ahead on helper threads); none where the block is to
 // settle itself.
 std::optional<SettledFigure> settled_ahead(const solution::schema::Figure& figure, int w, int h, double s);
+// The size a block of `figure` asked at w × h and scale s settles to
+// where the layout running on this thread has it already: a figure laid
+// out as one before it, which differs from it only in the members it
+// draws faded, settles at the size that one's block settled to when
+// asked alike (settled_as).  None where the block is to settle itself.
+std::optional<std::pair<int, int>> twin_size(const solution::schema::Figure& figure, int w, int h, double s);
+// Tells the layout running on this thread that a block of `figure` asked
+// at w × h and scale s settled to settled_w × settled_h.
+void settled_as(const solution::schema::Figure& figure, int w, int h, double s, int settled_w, int settled_h);
 // Hands a settled figure's rounds left for later (SettledFigure::finish)
 // to the helpers of the layout running on this thread, which run them
 // when they have no figure to settle; the painting runs those still left.
@@ -209,6 +221,11 @@ bool first_pages_painted_ahead();
 // it off.
 void set_tries_drawn_ahead(bool on);
 bool tries_drawn_ahead();
+// Whether a layout settles a figure laid out as one before it at that
+// one's size (twin_size) rather than draw it to find its own: on unless a
+// test turns it off.
+void set_twins_settled_alike(bool on);
+bool twins_settled_alike();
 
 }  // namespace detail
 

@@ -4,6 +4,7 @@
 
 #include "core/errors.hpp"
 #include "core/numtext.hpp"
+#include "solution/scene_keys.hpp"
 #include "ui_tk/figure_render.hpp"
 
 #include <algorithm>
@@ -18,7 +19,9 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace ui_tk::paged_layout {
@@ -147,6 +150,7 @@ public:
         std::vector<char> tried(figures.size(), 0);
         count_parts(figures, counts, tried);
         for (std::size_t k = 0; k < figures.size(); ++k) add_figure(*figures[k], counts[k], tried[k]);
+        find_twins(figures, counts, tried);
         groups_ = std::make_unique<Group[]>(group_list_.size());
         for (std::size_t g = 0; g < group_list_.size(); ++g) {
             groups_[g].whole = group_list_[g].first;
@@ -273,6 +277,26 @@ public:
         // Settled here when the helper's drawing was not the one asked for.
         finish_work(work_[k]);
         return got;
+    }
+
+    // The size a block of `figure` asked at w × h and scale s settles to,
+    // where it is the twin of a figure before it (find_twins) whose block
+    // settled when asked so; none otherwise.
+    std::optional<std::pair<int, int>> twin_size(const sch::Figure& figure, int w, int h, double s) {
+        if (s != s_) return std::nullopt;
+        const auto twin = twin_of_.find(&figure);
+        if (twin == twin_of_.end()) return std::nullopt;
+        const std::lock_guard hold(mutex_);
+        const auto size = twin_sizes_.find({twin->second, w, h});
+        if (size == twin_sizes_.end()) return std::nullopt;
+        return size->second;
+    }
+    // A block of `figure` asked at w × h and scale s settled to sw × sh:
+    // kept for its twins.
+    void settled_as(const sch::Figure& figure, int w, int h, double s, int sw, int sh) {
+        if (s != s_ || !has_twins_.contains(&figure)) return;
+        const std::lock_guard hold(mutex_);
+        twin_sizes_.try_emplace({&figure, w, h}, sw, sh);
     }
 
     // Rounds of a settled figure's making left for later (its painting
@@ -560,6 +584,66 @@ private:
             for (std::size_t k = tried ? first + 1 : first; k < end && late_.size() < window_; ++k)
                 late_.push_back(k);
             if (tried && late_.size() < window_) late_.push_back(first);
+        }
+    }
+
+    // What of a figure drawn whole its drawing's layout reads, for the
+    // figures laid out alike (find_twins): its scene's entries but the
+    // members' styles, each as the shared record it is, its highlights
+    // and its kind.  None for a figure whose members' styles may move a
+    // label: only the faded members of a member's figure, drawn in
+    // another colour at the same width, do not (a highlighted member is
+    // drawn wider; a section's faded members count for its cut).
+    struct LayoutReads {
+        std::vector<std::pair<std::string, const void*>> entries;
+        std::vector<std::string> highlights;
+        std::string kind;
+        auto operator<=>(const LayoutReads&) const = default;
+    };
+    static std::optional<LayoutReads> layout_reads(const sch::Figure& figure) {
+        namespace k = solution::scene_keys;
+        if (figure.scene.contains(k::TRUSS_CUT)) return std::nullopt;
+        LayoutReads reads{{}, figure.highlights, figure.kind};
+        for (const std::string& key : figure.scene.keys()) {
+            if (key != k::STYLES) {
+                reads.entries.emplace_back(key, figure.scene.entry(key).get());
+                continue;
+            }
+            const core::Value& styles = figure.scene.get(key);
+            if (!styles.is_map()) return std::nullopt;
+            const auto alike = [](const core::Value& style) {
+                return style.is_text() && (style.as_text() == k::STYLE_NORMAL || style.as_text() == k::STYLE_FADED);
+            };
+            for (const auto& [what, style] : styles.as_map()) {
+                if (what == k::OTHERS && alike(style)) continue;
+                if (what != k::MEMBERS || !style.is_map()) return std::nullopt;
+                for (const auto& [member, own] : style.as_map())
+                    if (!alike(own)) return std::nullopt;
+            }
+        }
+        return reads;
+    }
+
+    // The figures drawn whole whose drawings lay out alike, those of a
+    // small frame's members each with its own member drawn in full and
+    // the rest faded: each but the first is the first's twin, which its
+    // block settles at the size the first's settled to when asked alike
+    // (its own drawing made for its page).  Their slots are not drawn
+    // ahead.
+    void find_twins(const std::vector<const sch::Figure*>& figures, const std::vector<int>& counts,
+                    const std::vector<char>& tried) {
+        if (!twins_settled_alike()) return;
+        std::map<LayoutReads, const sch::Figure*> first;
+        for (std::size_t k = 0; k < figures.size(); ++k) {
+            const sch::Figure* figure = figures[k];
+            if (counts[k] > 1 || tried[k] != 0 || twin_of_.contains(figure) || has_twins_.contains(figure)) continue;
+            std::optional<LayoutReads> reads = layout_reads(*figure);
+            if (!reads) continue;
+            const auto [at, added] = first.try_emplace(std::move(*reads), figure);
+            if (added) continue;
+            twin_of_.emplace(figure, at->second);
+            has_twins_.insert(at->second);
+            slots_[index_.at(figure)].state = Slot::taken;
         }
     }
 
@@ -891,6 +975,11 @@ private:
     std::vector<std::thread> triers_;
     std::unique_ptr<Group[]> groups_;
     std::unordered_map<const sch::Figure*, std::size_t> part_index_;  // parts made: their slots (under mutex_)
+    // Each twin's first figure (find_twins), the first figures, and the
+    // sizes their blocks settled to as asked (under mutex_).
+    std::unordered_map<const sch::Figure*, const sch::Figure*> twin_of_;
+    std::unordered_set<const sch::Figure*> has_twins_;
+    std::map<std::tuple<const sch::Figure*, int, int>, std::pair<int, int>> twin_sizes_;
     std::size_t window_ = 0;
     std::size_t next_ = 0;     // the first slot a helper may not have taken
     std::size_t reached_ = 0;  // past the last slot the pagination asked for
@@ -1008,6 +1097,14 @@ void set_tries_drawn_ahead(bool on) { tries_ahead.store(on); }
 
 bool tries_drawn_ahead() { return tries_ahead.load(); }
 
+namespace {
+std::atomic<bool> twins_alike{true};
+}  // namespace
+
+void set_twins_settled_alike(bool on) { twins_alike.store(on); }
+
+bool twins_settled_alike() { return twins_alike.load(); }
+
 bool WaitWork::running() {
     const WaitWork* work = this_threads_wait_work;
     return work != nullptr && work->running_;
@@ -1022,6 +1119,15 @@ std::vector<std::shared_ptr<const sch::Figure>> page_parts(std::shared_ptr<const
 std::optional<SettledFigure> settled_ahead(const sch::Figure& figure, int w, int h, double s) {
     if (this_threads_settler == nullptr) return std::nullopt;
     return this_threads_settler->take(figure, w, h, s);
+}
+
+std::optional<std::pair<int, int>> twin_size(const sch::Figure& figure, int w, int h, double s) {
+    if (this_threads_settler == nullptr) return std::nullopt;
+    return this_threads_settler->twin_size(figure, w, h, s);
+}
+
+void settled_as(const sch::Figure& figure, int w, int h, double s, int settled_w, int settled_h) {
+    if (this_threads_settler != nullptr) this_threads_settler->settled_as(figure, w, h, s, settled_w, settled_h);
 }
 
 void finish_ahead(std::function<void()> finish) {

@@ -44,6 +44,7 @@ struct Switched {
 using ReadsAhead = Switched<pl::detail::set_pagination_reads_ahead>;
 using PaintsAhead = Switched<pl::detail::set_first_pages_painted_ahead>;
 using TriesAhead = Switched<pl::detail::set_tries_drawn_ahead>;
+using TwinsAlike = Switched<pl::detail::set_twins_settled_alike>;
 
 // Each layout lays out a worked solution made anew for it: the trials of
 // its figures' wholes are made by that layout, and are under way while it
@@ -153,4 +154,78 @@ TEST(PaginationReadsAhead, WhileAFigureIsDrawnThePaginationReadsToTheEnd) {
     EXPECT_GT(pages.size(), 2u);
     EXPECT_GT(held.load(), 0);
     EXPECT_FALSE(timed_out.load());
+}
+
+// A small frame's member figures draw the whole frame with the rest of its
+// members faded, each its own member in full: their blocks take the size
+// of the first one's, and each page still shows each figure's own member.
+// (A gable frame's figures of a few members, a portal's of three, and a
+// 3 × 3 frame's, whose faded members run under the labels of the whole.)
+TEST(TwinsSettledAlike, ThePagesAreThoseOfALayoutThatDrawsEachFigureForItsSize) {
+    const std::vector<Case> cases = {
+        {"a portal frame", [] { return test_support::storey_frame(1, 1, 3.5, 6.0, 10.0, 10.0); }},
+        {"a 3 x 3 frame", [] { return test_support::storey_frame(3, 3, 3.5, 6.0, 10.0, 10.0); }},
+        {"a gable frame", [] { return test_support::gable_frame(); }},
+    };
+    for (const Case& c : cases)
+        for (const double s : {1.5, 2.0}) {
+            SCOPED_TRACE(c.name + " at " + std::to_string(s));
+            const auto model = c.model();
+            const sch::DocumentPtr doc = document_of(model);
+            std::size_t members = 0;
+            for (const sch::Figure* f : test_support::figures_of(*doc, doc->mode))
+                if (f->caption.ends_with(" highlighted.")) ++members;
+            ASSERT_GE(members, 3u);
+            std::vector<pl::Page> each;
+            {
+                const TwinsAlike off(false);
+                each = pl::layout(document_of(model), s);
+            }
+            const std::vector<pl::Page> alike = pl::layout(doc, s);
+            test_support::expect_same_pages(alike, each);
+        }
+}
+
+// A layout whose pages wait for the page count (no page handed out early)
+// reads ahead from the start: every figure a helper draws is held until
+// the pagination has read the last unit (or a deadline has passed), the
+// first page's among them.
+TEST(PaginationReadsAhead, WhileTheFirstPageWaitsForAFigureThePaginationReadsToTheEnd) {
+    for (const Case& c : figure_cases()) {
+        SCOPED_TRACE(c.name);
+        const sch::DocumentPtr doc = document_of(c.model());
+        ASSERT_TRUE(doc);
+        std::mutex mutex;
+        std::condition_variable ended_cv;
+        bool ended = false;
+        std::atomic<int> held{0};
+        std::atomic<bool> timed_out{false};
+        const std::thread::id layout_thread = std::this_thread::get_id();
+        pl::detail::set_figure_drawing_hook([&](const sch::Figure&, bool done) {
+            if (done || std::this_thread::get_id() == layout_thread) return;
+            std::unique_lock hold(mutex);
+            if (ended) return;
+            ++held;
+            if (!ended_cv.wait_for(hold, std::chrono::seconds(5), [&] { return ended; })) timed_out = true;
+        });
+        struct Unhook {
+            ~Unhook() { pl::detail::set_figure_drawing_hook({}); }
+        } unhook;
+        auto source = std::make_shared<pl::DocumentUnits>(doc, doc->mode);
+        const std::vector<pl::Page> pages =
+            pl::detail::layout_streamed(doc, 1.5, {}, [&]() -> std::optional<pl::Unit> {
+                std::optional<pl::Unit> u = source->next();
+                if (!u) {
+                    {
+                        const std::lock_guard hold(mutex);
+                        ended = true;
+                    }
+                    ended_cv.notify_all();
+                }
+                return u;
+            });
+        EXPECT_GT(pages.size(), 2u);
+        EXPECT_GT(held.load(), 0);
+        EXPECT_FALSE(timed_out.load());
+    }
 }
