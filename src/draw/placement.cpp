@@ -410,6 +410,18 @@ double overlap(const Stores& st, const Box& box, double pad) {
     return overlap_below(st, box, pad, std::numeric_limits<double>::infinity());
 }
 
+bool overlaps_any(const Stores& st, const Box& box, double pad) {
+    // (The boxes overlap_below looks at, each overlap as it works it out:
+    // a sum of areas is more than 0 where one of them is.)
+    const double reach = std::max(pad, 0.0) + 1.0;
+    return st.placed.visit(grow(box, reach, reach), [&](std::uint32_t k) {
+        const Box& p = st.placed[k];
+        const double w = std::min(box.x1, p.x1) - std::max(box.x0, p.x0) + pad;
+        const double h = std::min(box.y1, p.y1) - std::max(box.y0, p.y0) + pad;
+        return w > 0.0 && h > 0.0 && w * h > 0.0;
+    });
+}
+
 bool seg_hits_box(Pt a, Pt b, const Box& box) {
     if (std::max(a.x, b.x) < box.x0 || std::min(a.x, b.x) > box.x1 || std::max(a.y, b.y) < box.y0 ||
         std::min(a.y, b.y) > box.y1)
@@ -617,7 +629,7 @@ Found fit_one(const Stores& st, double W, double H, Pt candidate, const std::fun
     // A box of some area is free where each of those costs is nothing,
     // each none below: the marks asked first (of a place tried among a
     // figure's lines, the likeliest to be met).
-    at.free = !(!avoid_lines && keep_off_marks && on_mark(st, box)) && overlap(st, box, pad) == 0.0 &&
+    at.free = !(!avoid_lines && keep_off_marks && on_mark(st, box)) && !overlaps_any(st, box, pad) &&
               !runs_into(st, box, value) && !(avoid_lines && line_cover_below(st, box, INF) != 0.0);
     return at;
 }

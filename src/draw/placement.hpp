@@ -373,6 +373,9 @@ double overlap(const Stores& st, const Box& box, double pad);
 // overlap where 1e4 times it may be below `bound`; else infinity (the
 // search stops once the sum certainly reaches it).
 double overlap_below(const Stores& st, const Box& box, double pad, double bound);
+// Whether overlap(st, box, pad) is more than 0: the first placed box that
+// overlaps it answers, none summed.
+bool overlaps_any(const Stores& st, const Box& box, double pad);
 // Whether segment a–b meets `box`.  Deliberately approximate: 17 samples
 // along the segment, then the point nearest the box centre.  A segment
 // that clips only a corner between two samples and whose nearest point

@@ -458,11 +458,17 @@ void CoverGrid::cover_segment(Pt a, Pt b) {
     // (Clipped to the canvas: a mark beyond it covers no cell.)
     const double L = std::hypot(b.x - a.x, b.y - a.y);
     const int steps = std::max(1, static_cast<int>(std::ceil(std::min(L, 4.0 * (W_ + H_)) / (0.5 * cell_))));
+    // (Steps of half a cell mostly come to the cell of the step before,
+    // covered by it: that one is not asked again.)
+    std::int64_t last_x = -1, last_y = -1;
     for (int k = 0; k <= steps; ++k) {
         const double u = static_cast<double>(k) / steps;
         const double x = a.x + (b.x - a.x) * u, y = a.y + (b.y - a.y) * u;
         if (x < 0.0 || y < 0.0 || x >= W_ || y >= H_) continue;
-        cover_cell(static_cast<std::int64_t>(x / cell_), static_cast<std::int64_t>(y / cell_));
+        const auto cx = static_cast<std::int64_t>(x / cell_), cy = static_cast<std::int64_t>(y / cell_);
+        if (cx == last_x && cy == last_y) continue;
+        last_x = cx, last_y = cy;
+        cover_cell(cx, cy);
     }
 }
 

@@ -413,7 +413,7 @@ std::optional<LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, P
             told = leader_clear(to, better_than(resort_is[0]));
             if (*told == BLOCKED) continue;
         }
-        if (draw::placement::overlap(ctx, b0, 3.0 * s) > 0.0) continue;
+        if (draw::placement::overlaps_any(ctx, b0, 3.0 * s)) continue;
         // (fit_box's test of the one place, inside the edges and off the
         // placed labels: where it is free, it stays at c, with that box;
         // and off the marks by 2 px (times s) more, in the same look.)

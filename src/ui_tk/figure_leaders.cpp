@@ -10,6 +10,7 @@
 #include "ui_tk/figure_pass.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -341,11 +342,27 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
     // Each piece of a leader (below) asks what lies by it of the whole
     // leader: a line or a label met by several pieces is asked once.
     const auto first_time = [](Met& seen, std::uint32_t m) { return seen.first(m); };
-    // The member line, mark and line (see leader_clear) that last stopped
-    // a leader of this search, if any.
-    struct {
-        std::int64_t member = -1, mark = -1, line = -1;
-    } stopped_by;
+    // The member lines, marks, lines and rooms (see leader_clear) that
+    // last stopped the leaders of this search, the latest first: the
+    // places are tried round by round, and a leader mostly meets one of
+    // those that stopped the few before it, which are asked before its
+    // pieces are walked (each crosses it where it stops it, so that its
+    // pieces would meet it too: the answer is the same).
+    enum class Stopper : std::uint8_t { member, mark, line, room };
+    struct Stopped {
+        Stopper kind;
+        std::uint32_t at;
+    };
+    constexpr std::size_t STOPPERS_KEPT = 8;
+    std::array<Stopped, STOPPERS_KEPT> stopped_by{};
+    std::size_t stoppers = 0;
+    const auto stopped = [&](Stopper kind, std::uint32_t at) {
+        std::size_t k = 0;
+        while (k < stoppers && !(stopped_by[k].kind == kind && stopped_by[k].at == at)) ++k;
+        if (k == stoppers && stoppers < STOPPERS_KEPT) ++stoppers;
+        for (k = std::min(k, stoppers - 1); k > 0; --k) stopped_by[k] = stopped_by[k - 1];
+        stopped_by[0] = {kind, at};
+    };
     const auto leader_clear = [&](Pt from_pt, Pt b) {
         leader_from = from_pt, leader_to = b;
         // (Across members, the count of the lines it crosses is asked
@@ -371,45 +388,56 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
             const auto& [p, q] = ctx.segments.items()[m];
             return draw::placement::segments_cross(a, b, p, q);
         };
-        // (The member, mark and line that stopped the last leader first:
-        // the places are tried round by round, and the next leader mostly
-        // meets what the last one did.  Each crosses this leader where it
-        // stops it, so that its pieces would meet it too.)
-        if ((stopped_by.member >= 0 && member_stops(static_cast<std::uint32_t>(stopped_by.member))) ||
-            (stopped_by.mark >= 0 && mark_stops(static_cast<std::uint32_t>(stopped_by.mark))) ||
-            (!across_members && stopped_by.line >= 0 && line_stops(static_cast<std::uint32_t>(stopped_by.line))))
-            return false;
+        // A room (a placed label's box, grown by 1 px, times s) stops it
+        // where it passes through it; from a point of a mark, a room round
+        // that point only holds it (see through_room).
+        const auto room_hit = [&](const Box& r) {
+            return draw::placement::seg_hits_box(a, b, grow(r, 1.0 * s, 1.0 * s));
+        };
+        const auto holds_start = [&](const Box& r) {
+            return from_mark && r.x0 <= from_pt.x && from_pt.x <= r.x1 && r.y0 <= from_pt.y && from_pt.y <= r.y1;
+        };
+        // (Those that stopped the last leaders first.)
+        for (std::size_t k = 0; k < stoppers; ++k) {
+            const auto [kind, m] = stopped_by[k];
+            const bool stops = kind == Stopper::member ? member_stops(m)
+                               : kind == Stopper::mark ? mark_stops(m)
+                               : kind == Stopper::line ? !across_members && line_stops(m)
+                                                       : !holds_start(ctx.placed.items()[m]) && room_hit(ctx.placed.items()[m]);
+            if (stops) {
+                stopped(kind, m);
+                return false;
+            }
+        }
         seen_members.begin(ctx.segments.size()), seen_lines.begin(ctx.segments.size());
         seen_marks.begin(ctx.marks.size()), seen_rooms.begin(ctx.placed.size());
         return !by_pieces(from_pt, b, L, [&](const Box& span) {
             const auto crosses = [&](const draw::placement::Indexed<draw::placement::Seg>& segs, Met& seen,
-                                     const auto& stops, std::int64_t& last) {
+                                     const auto& stops, Stopper kind) {
                 return segs.visit(span, [&](std::uint32_t m) {
                     if (!first_time(seen, m) || !stops(m)) return false;
-                    last = m;
+                    stopped(kind, m);
                     return true;
                 });
             };
-            if (crosses(ctx.segments, seen_members, member_stops, stopped_by.member)) return true;
-            if (crosses(ctx.marks, seen_marks, mark_stops, stopped_by.mark) ||
-                (!across_members && crosses(ctx.segments, seen_lines, line_stops, stopped_by.line)))
+            if (crosses(ctx.segments, seen_members, member_stops, Stopper::member)) return true;
+            if (crosses(ctx.marks, seen_marks, mark_stops, Stopper::mark) ||
+                (!across_members && crosses(ctx.segments, seen_lines, line_stops, Stopper::line)))
                 return true;
             // (From a point of a mark, the rooms kept round the marks it
             // stands on, which hold it, aside: a distributed load's end
             // under a force's arrow leads out of both.  Whether it does.)
-            if (ctx.placed.visit(span, [&](std::uint32_t m) {
-                    if (!first_time(seen_rooms, m)) return false;
-                    const Box& r = ctx.placed.items()[m];
-                    const bool hits = draw::placement::seg_hits_box(a, b, grow(r, 1.0 * s, 1.0 * s));
-                    if (hits && from_mark && r.x0 <= from_pt.x && from_pt.x <= r.x1 && r.y0 <= from_pt.y &&
-                        from_pt.y <= r.y1) {
-                        through_room = true;
-                        return false;
-                    }
-                    return hits;
-                }))
+            return ctx.placed.visit(span, [&](std::uint32_t m) {
+                if (!first_time(seen_rooms, m)) return false;
+                const Box& r = ctx.placed.items()[m];
+                if (!room_hit(r)) return false;
+                if (holds_start(r)) {
+                    through_room = true;
+                    return false;
+                }
+                stopped(Stopper::room, m);
                 return true;
-            return false;
+            });
         }) && !over_two();
     };
     // The leader to a place that opens (see open), where the place and
@@ -420,12 +448,14 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
         const Box b = place_text(m, c, "mm").box;
         // (Off the placed labels first: the cheapest test, and the one
         // most places of a crowded figure fail.)
-        if (draw::placement::overlap(ctx, b, 3.0 * s) > 0.0) return std::nullopt;
+        if (draw::placement::overlaps_any(ctx, b, 3.0 * s)) return std::nullopt;
         // (Across members, the leader next: most places there are free
         // but for it.  The place is taken only where it stays where it
-        // is, so its leader is this one.)
+        // is, so its leader is this one: found clear here, it is not asked
+        // again below.)
         if (across_members) {
             const Box bg = grow(b, 3.0, 2.0);
+            through_room = false;
             if (!leader_clear(from, {std::clamp(from.x, bg.x0, bg.x1), std::clamp(from.y, bg.y0, bg.y1)}))
                 return std::nullopt;
         }
@@ -439,8 +469,11 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
         if (refuse && refuse(f.box)) return std::nullopt;
         const Box bg = grow(f.box, 3.0, 2.0);
         const Pt to{std::clamp(from.x, bg.x0, bg.x1), std::clamp(from.y, bg.y0, bg.y1)};
-        through_room = false;
-        if (!leader_clear(from, to) || (refuse_leader && refuse_leader(from, to))) return std::nullopt;
+        if (!across_members) {
+            through_room = false;
+            if (!leader_clear(from, to)) return std::nullopt;
+        }
+        if (refuse_leader && refuse_leader(from, to)) return std::nullopt;
         if (through_room && along_held(to)) return std::nullopt;
         return LeaderFit{f, from, to, ring ? dist : std::numeric_limits<double>::infinity()};
     };

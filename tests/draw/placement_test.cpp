@@ -53,8 +53,10 @@ double scan_line_cover(const Stores& st, const Box& box) {
 }
 
 void expect_same_as_scan(const Stores& st, const Box& q, const std::string& what) {
-    for (double pad : {0.0, 1.0, 2.0, 3.0, -1.0})
+    for (double pad : {0.0, 1.0, 2.0, 3.0, -1.0}) {
         EXPECT_EQ(overlap(st, q, pad), scan_overlap(st.placed.items(), q, pad)) << what << " pad " << pad;
+        EXPECT_EQ(overlaps_any(st, q, pad), scan_overlap(st.placed.items(), q, pad) > 0.0) << what << " pad " << pad;
+    }
     const double cover = scan_line_cover(st, q);
     EXPECT_EQ(line_cover(st, q), cover) << what;
     // The bounded searches: exact below the bound, at least the bound
