@@ -476,15 +476,21 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         // (And those of the values the layout placed, as drawn: from the
         // start of each to the nearest point of its label's background,
         // where that is more than 14 px.)
-        std::vector<std::pair<Pt, Pt>> given;
+        // (Each with its text's box, as drawn.)
+        struct Led {
+            Pt from, to;
+            Box text;
+        };
+        std::vector<Led> given;
         for (const DiagramLabelRecord& r : layout) {
             if (r.left_out || r.beside_own_band) continue;
             const FontSpec f{std::trunc(FIGURE_LABEL_SIZE * s * r.size), "sans", "bold"};
-            const Box bg = grow(place_text(d.measurer().metrics(f, r.text), {r.x, r.y}, "mm").box, 3.0, 2.0);
+            const Box text = place_text(d.measurer().metrics(f, r.text), {r.x, r.y}, "mm").box;
+            const Box bg = grow(text, 3.0, 2.0);
             const Pt near{std::clamp(r.lead_x, bg.x0, bg.x1), std::clamp(r.lead_y, bg.y0, bg.y1)};
-            if (std::hypot(near.x - r.lead_x, near.y - r.lead_y) > 14.0 * s) given.push_back({{r.lead_x, r.lead_y}, near});
+            if (std::hypot(near.x - r.lead_x, near.y - r.lead_y) > 14.0 * s) given.push_back({{r.lead_x, r.lead_y}, near, text});
         }
-        std::vector<std::pair<Pt, Pt>> led;
+        std::vector<Led> led;
         // (The value being placed looks among finer places round its
         // ordinate's end: see below.)
         int fine = 1;
@@ -499,8 +505,32 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             });
         };
         const auto crosses_led = [&](Pt a, Pt b) {
-            return std::any_of(led.begin(), led.end(), [&](const std::pair<Pt, Pt>& l) {
-                return draw::placement::segments_cross(a, b, l.first, l.second);
+            return std::any_of(led.begin(), led.end(), [&](const Led& l) {
+                return draw::placement::segments_cross(a, b, l.from, l.to);
+            });
+        };
+        // Nor, along a beam (its members' lines all on one line), does a
+        // value led to from `from` with its text at box b cross over a
+        // leader given before: each text nearer the other's start than its
+        // own, where a reader pairs each value with the other's ordinate,
+        // however far apart the two leaders run.
+        const bool one_line = [&] {
+            if (member_lines.empty()) return false;
+            const auto [P, Q] = member_lines.front();
+            const double L = std::hypot(Q.x - P.x, Q.y - P.y);
+            return L > 0.0 && std::all_of(member_lines.begin(), member_lines.end(), [&](const std::pair<Pt, Pt>& m) {
+                       for (const Pt& e : {m.first, m.second})
+                           if (std::fabs((Q.x - P.x) * (e.y - P.y) - (Q.y - P.y) * (e.x - P.x)) / L > 0.5) return false;
+                       return true;
+                   });
+        }();
+        const auto crosses_over_led = [&](Pt from, const Box& b) {
+            if (!one_line) return false;
+            const auto off = [](const Box& t, Pt p) {
+                return std::hypot(std::max({t.x0 - p.x, 0.0, p.x - t.x1}), std::max({t.y0 - p.y, 0.0, p.y - t.y1}));
+            };
+            return std::any_of(led.begin(), led.end(), [&](const Led& l) {
+                return off(b, l.from) < off(b, from) && off(l.text, from) < off(l.text, l.from);
             });
         };
         // (How near `at` the places the last search tried lay, where its
@@ -844,7 +874,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 const Box bg = grow(b, 3.0, 2.0);
                 const double dx = std::max({bg.x0 - at.x, 0.0, at.x - bg.x1}), dy = std::max({bg.y0 - at.y, 0.0, at.y - bg.y1});
                 return dx * dx + dy * dy > reach * reach || off_side(b) || crossing_nearer(b) || box_on_fill(b) ||
-                       nearer_other(b) || gave_up(r, b);
+                       nearer_other(b) || gave_up(r, b) || crosses_over_led(at, b);
             };
             const std::function<bool(Pt, Pt)> refuse_leader = [&](Pt a, Pt b) {
                 return std::hypot(b.x - a.x, b.y - a.y) > reach || leader_through_fill(a, b, member, r.member) ||
@@ -905,7 +935,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 std::optional<LeaderFit> f =
                     through_own_band(c, d, at, r.text, tm, places, band, own_boxes, off_side_or_misread, line, misread,
                                      quiet);
-                if (f && (crossing_nearer(f->fit.box) || crosses_led(f->from, f->to) ||
+                if (f && (crossing_nearer(f->fit.box) || crosses_led(f->from, f->to) || crosses_over_led(f->from, f->fit.box) ||
                           (strict && over_fills(n_at, *f) > touch)))
                     f.reset();
                 return f;
@@ -970,7 +1000,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         for (const Box& b : ctx.discs.items()) stores.push_back({3.0, b.x0, b.y0, b.x1, b.y1});
         for (const Box& b : ctx.values.items()) stores.push_back({4.0, b.x0, b.y0, b.x1, b.y1});
         for (const Box& b : ctx.words.items()) stores.push_back({5.0, b.x0, b.y0, b.x1, b.y1});
-        for (const auto& [p, q] : given) stores.push_back({6.0, p.x, p.y, q.x, q.y});
+        for (const Led& l : given) stores.push_back({6.0, l.from.x, l.from.y, l.to.x, l.to.y});
         std::sort(stores.begin(), stores.end());
         std::size_t base = answers->bases.size();
         for (std::size_t k = 0; k < answers->bases.size() && base == answers->bases.size(); ++k)
@@ -1087,7 +1117,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 const double L = std::hypot(to.x - p.x, to.y - p.y);
                 if (L <= 14.0 * s || L > reach) continue;
                 const LeaderFit g{f.fit, p, to};
-                if (over_fills(n, g) > touch || crosses_led(p, to)) continue;
+                if (over_fills(n, g) > touch || crosses_led(p, to) || crosses_over_led(p, f.fit.box)) continue;
                 // (Past its first 4 px, times s, from its start on its band.)
                 const Pt a{p.x + (to.x - p.x) * 4.0 * s / L, p.y + (to.y - p.y) * 4.0 * s / L};
                 const Box span = grow(box_grid::span(a, to), 1.0, 1.0);
@@ -1190,7 +1220,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 const std::size_t placed_before = a.c.placed.size();
                 label_box(a.c, *a.drawn, {a.fits[n]->fit.point}, r.text, FIGURE_LABEL_SIZE * s, r.color);
                 draw_leader(a.c, *a.drawn, *a.fits[n], r.color);
-                led.emplace_back(a.fits[n]->from, a.fits[n]->to);
+                led.push_back({a.fits[n]->from, a.fits[n]->to, a.fits[n]->fit.box});
                 Took t{n, *a.fits[n], std::nullopt, grow(a.fits[n]->fit.box, 3.0, 2.0)};
                 const auto add = [&](const Box& b) {
                     t.around = {std::min(t.around.x0, b.x0), std::min(t.around.y0, b.y0), std::max(t.around.x1, b.x1),

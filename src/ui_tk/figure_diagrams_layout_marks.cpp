@@ -430,6 +430,39 @@ std::pair<Pt, Pt> LabelLayout::leader_of(const Pending& q, const Box& b) {
     return std::pair{q.source, Pt{std::clamp(q.source.x, ink.x0, ink.x1), std::clamp(q.source.y, ink.y0, ink.y1)}};
 }
 
+// A value at a support whose ordinate ends inside the support's glyph
+// stands by its ordinate just past the glyph, straight across from its
+// ordinate's end, as near it past the glyph's last stroke as any value
+// stands by its ordinate (the figure draws no leader through a glyph):
+// where its text at c stands so, in a document figure, the point where its
+// way out crosses the glyph's last stroke.  (Not along a member: a beam's
+// end ordinate at a supported knee runs down the column.)
+std::optional<Pt> LabelLayout::past_glyph(const Pending& q, Pt c, std::size_t size) {
+    if (!document) return std::nullopt;
+    const Box ink = place_text(q.drawn[size], c, "mm").box;
+    const Pt near_pt{std::clamp(q.source.x, ink.x0, ink.x1), std::clamp(q.source.y, ink.y0, ink.y1)};
+    if (leader_on_member(q.source, near_pt)) return std::nullopt;
+    const double dx = near_pt.x - q.source.x, dy = near_pt.y - q.source.y, len = std::hypot(dx, dy);
+    const double by = 12.0 * s;
+    if (len <= 28.0 * s || std::fabs(dx * q.out_dir.y - dy * q.out_dir.x) >= 0.5 ||
+        !joint_grid.visit({q.source.x - by, q.source.y - by, q.source.x + by, q.source.y + by},
+                          [&](std::uint32_t k) { return nearer_than(q.source, joints[k], by); }))
+        return std::nullopt;
+    // Where the way out crosses the glyph's last stroke.
+    double last = -1.0;
+    glyph_grid.visit(box_grid::span(q.source, near_pt), [&](std::uint32_t k) {
+        const Pt p = glyphs[k].first, d = glyphs[k].second;
+        const double ex = d.x - p.x, ey = d.y - p.y, den = dx * ey - dy * ex;
+        if (den == 0.0) return false;
+        const double u = ((p.x - q.source.x) * ey - (p.y - q.source.y) * ex) / den;
+        const double v = ((p.x - q.source.x) * dy - (p.y - q.source.y) * dx) / den;
+        if (u >= 0.0 && u <= 1.0 && v >= 0.0 && v <= 1.0) last = std::max(last, u);
+        return false;
+    });
+    if (last < 0.0 || (1.0 - last) * len > 28.0 * s) return std::nullopt;
+    return Pt{q.source.x + last * dx, q.source.y + last * dy};
+}
+
 // Whether the place needs a leader, and whether one can reach it: no
 // longer than 74 px, along or across no member line and over no other
 // label (a joint letter keeps off the leader instead).
@@ -447,34 +480,9 @@ bool LabelLayout::leader_at(const Pending& q, Pt c, std::size_t size, bool& reac
     const Box ink = place_text(q.drawn[size], c, "mm").box;
     reaches = true;
     const Pt near_pt{std::clamp(q.source.x, ink.x0, ink.x1), std::clamp(q.source.y, ink.y0, ink.y1)};
-    // A value at a support whose ordinate ends inside the support's glyph
-    // stands by its ordinate just past the glyph, straight across from its
-    // ordinate's end, as near it past the glyph's last stroke as any
-    // value stands by its ordinate (the figure draws no leader through a
-    // glyph).  (Not along a member: a beam's end ordinate at a supported
-    // knee runs down the column.)
-    if (document && !leader_on_member(q.source, near_pt)) {
-        const double dx = near_pt.x - q.source.x, dy = near_pt.y - q.source.y, len = std::hypot(dx, dy);
-        const double by = 12.0 * s;
-        if (len > 28.0 * s && std::fabs(dx * q.out_dir.y - dy * q.out_dir.x) < 0.5 &&
-            joint_grid.visit({q.source.x - by, q.source.y - by, q.source.x + by, q.source.y + by},
-                             [&](std::uint32_t k) { return nearer_than(q.source, joints[k], by); })) {
-            // Where the way out crosses the glyph's last stroke.
-            double last = -1.0;
-            glyph_grid.visit(box_grid::span(q.source, near_pt), [&](std::uint32_t k) {
-                const Pt c = glyphs[k].first, d = glyphs[k].second;
-                const double ex = d.x - c.x, ey = d.y - c.y, den = dx * ey - dy * ex;
-                if (den == 0.0) return false;
-                const double u = ((c.x - q.source.x) * ey - (c.y - q.source.y) * ex) / den;
-                const double v = ((c.x - q.source.x) * dy - (c.y - q.source.y) * dx) / den;
-                if (u >= 0.0 && u <= 1.0 && v >= 0.0 && v <= 1.0) last = std::max(last, u);
-                return false;
-            });
-            if (last >= 0.0 && (1.0 - last) * len <= 28.0 * s) {
-                reaches = true;
-                return false;
-            }
-        }
+    if (past_glyph(q, c, size)) {
+        reaches = true;
+        return false;
     }
     if (box_within(ink, q.source, 28.0 * s)) {
         // By its ordinate, but the short leader the figure draws where

@@ -131,6 +131,34 @@ bool LabelLayout::in_line(std::size_t n, const std::string& member) {
                                           [&](const auto& other) { return other.first == member; });
 }
 
+// Whether value n, given once for its member and one in line with it at
+// a joint, stands at c nearer that joint than the far end of the member in
+// line it stands over, where that member's value there differs (an
+// overhang's free end, its moment nought): past the joint so far it reads
+// as the value at the far end.
+bool LabelLayout::beside_joint(std::size_t n, Pt c) {
+    const Pending& q = pending[n];
+    const double ordinate = std::fabs(q.label->value) * amp;
+    const Pt foot{q.end.x - q.out_dir.x * ordinate, q.end.y - q.out_dir.y * ordinate};
+    const Pt I = view.p(view.at_node(q.member->i)), J = view.p(view.at_node(q.member->j));
+    const std::string& joint = std::hypot(I.x - foot.x, I.y - foot.y) < 0.5   ? q.member->i
+                               : std::hypot(J.x - foot.x, J.y - foot.y) < 0.5 ? q.member->j
+                                                                              : std::string();
+    const auto there = members_at.find(joint);
+    if (joint.empty() || there == members_at.end()) return true;
+    for (const auto& [member, dir] : in_line_with[n])
+        for (const DiagramMember* m : there->second) {
+            if (m->member != member || m->points.empty()) continue;
+            const bool from_i = m->i == joint;
+            const double far_value = from_i ? m->points.back().second : m->points.front().second;
+            if (std::fabs(far_value - q.label->value) <= 1e-9 * peak) continue;
+            const Pt F = view.p(view.at_node(from_i ? m->j : m->i));
+            const double l = std::hypot(F.x - foot.x, F.y - foot.y);
+            if (l > 0.0 && ((c.x - foot.x) * (F.x - foot.x) + (c.y - foot.y) * (F.y - foot.y)) / l >= 0.5 * l) return false;
+        }
+    return true;
+}
+
 bool LabelLayout::owned(const Pending& q, Pt c) {
     const Owner& who = owner[static_cast<std::size_t>(&q - pending.data())];
     if (!who.band) return true;
@@ -146,6 +174,7 @@ bool LabelLayout::owned(const Pending& q, Pt c) {
     if (!shared && ((std::fabs(ts) <= 2.0 * s && tc < -1.0 * s && who.at_i >= 2) ||
                     (std::fabs(ts - L) <= 2.0 * s && tc > L + 1.0 * s && who.at_j >= 2)))
         return false;
+    if (shared && !beside_joint(n, c)) return false;
     // A document figure's end value stands nearer its own end than its
     // member's middle (within a quarter of the length of that end),
     // where a reader cannot zoom to see which ordinate it is by: it
@@ -382,7 +411,8 @@ bool LabelLayout::misread_end_value(std::size_t n, std::size_t i, std::size_t si
     // Nor, by its ordinate, nearer its member's other end's ordinate than
     // its own, where the two ends' values differ (both as measured and as
     // drawn): a value over the middle of a short member, or slid along it
-    // toward its other end, reads as that end's.
+    // toward its other end, reads as that end's.  (Its own reaches through
+    // its support's glyph to a text straight across past it.)
     const auto nearer_other_end = [&](const Box& b) {
         const auto to = [&](Pt a, Pt e) {
             if (detail::seg_hits_box(a, e, b)) return 0.0;
@@ -394,7 +424,10 @@ bool LabelLayout::misread_end_value(std::size_t n, std::size_t i, std::size_t si
                 d = std::min(d, detail::seg_distance(k, a, e));
             return d;
         };
-        const double mine = to(foot, q.end) + margin;
+        // (Past its support's glyph, straight across from its ordinate's
+        // end, the glyph carries its ordinate on to the text.)
+        const std::optional<Pt> exit = past_glyph(q, q.places[i].second, size);
+        const double mine = to(foot, exit ? *exit : q.end) + margin;
         const DiagramLabel* far = nullptr;
         for (const DiagramLabel& l : q.member->labels)
             if (std::fabs(at_i ? l.x - length : l.x) <= 1e-6 * length) far = &l;

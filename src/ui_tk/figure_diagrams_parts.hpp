@@ -787,6 +787,7 @@ private:
     bool leader_crosses(std::size_t n, Pt c, std::size_t size, std::optional<std::size_t> also = std::nullopt);
     std::pair<Pt, Pt> leader_of(const Pending& q, const Box& b);
     bool leader_at(const Pending& q, Pt c, std::size_t size, bool& reaches);
+    std::optional<Pt> past_glyph(const Pending& q, Pt c, std::size_t size);
     bool free_at(std::size_t n, std::size_t i, std::size_t size = 0);
     bool across_outline(const Pending& q, Pt c, std::size_t size);
     Box tight_box(const Pending& q, Pt c, std::size_t size);
@@ -842,6 +843,7 @@ private:
     bool knee_end_owned(Pt c, Pt J, double to_own_end, Pt u, const BandShape& other);
     void find_in_line(std::size_t n);
     bool in_line(std::size_t n, const std::string& member);
+    bool beside_joint(std::size_t n, Pt c);
     bool owned(const Pending& q, Pt c);
     bool across_jump(std::size_t n, const Box& b);
     const std::string* side_of(std::size_t n, Pt c, double half);

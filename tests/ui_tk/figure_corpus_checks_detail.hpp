@@ -168,7 +168,7 @@ std::string end_value_owner_faults(const Scene& scene, const View& view, const s
 // overlap, nor is a patch washed in a colour of neither sign's, and each
 // end value stands (its text, or its leader's start) nearer its own
 // member's ordinate there than any other's; with `leaders`, no two of the
-// figure's leaders cross.
+// figure's leaders cross, knees or none.
 std::string joint_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s,
                          const std::vector<DiagramLabelRecord>& layout, bool leaders);
 // Two members that meet at no joint and cross nowhere (a short storey's

@@ -1034,13 +1034,43 @@ std::string end_value_owner_faults(const Scene& scene, const View& view, const s
 
 namespace figure_corpus {
 
+namespace {
+
+// Each two of a figure's leaders that cross, a line each; and, with
+// `over` (a beam's figure, whose leaders all run to one line), that cross
+// over, each value's text plainly nearer the other's ordinate end than
+// its own leader's start (by more than a seventh of that): a reader pairs
+// each value with the other's ordinate (two long leaders from either side
+// of a beam that would cross if drawn on, one value above the beam led to
+// the farther support, the other below it to the nearer).
+std::string crossing_leaders(const std::vector<Leader>& drawn, double s, bool over) {
+    std::ostringstream out;
+    for (std::size_t a = 0; a < drawn.size(); ++a)
+        for (std::size_t b = a + 1; b < drawn.size(); ++b) {
+            const Leader &p = drawn[a], &q = drawn[b];
+            const Box pb = inner(p.label->box), qb = inner(q.label->box);
+            if (lines_cross(p.from, p.to, q.from, q.to))
+                out << "  the leaders of " << show(*p.label) << " and " << show(*q.label) << " cross\n";
+            else if (over && distance(pb, q.from) < 0.85 * distance(pb, p.from) &&
+                     distance(qb, p.from) < 0.85 * distance(qb, q.from))
+                out << "  the leaders of " << show(*p.label) << " and " << show(*q.label)
+                    << " cross over: each value stands nearer the other's ordinate than its own (" << distance(pb, q.from) / s
+                    << " and " << distance(qb, p.from) / s << " px over s, against " << distance(pb, p.from) / s << " and "
+                    << distance(qb, q.from) / s << ")\n";
+        }
+    return out.str();
+}
+
+}  // namespace
+
 // Where members of a diagram meet at a joint at an angle, each reads as
 // its own: no two bands' washes overlap there (nor is a patch of them
 // washed in a colour of neither band's, which reads as neither's sign),
 // and each end value drawn there stands nearer its own member's band at
 // the joint, as washed, than any other member's there: its text by its
 // ordinate, or its leader's start (its ordinate's end) where it has one.  And
-// with `leaders`, no two of the figure's leaders cross.
+// with `leaders`, no two of the figure's leaders cross, a beam's with no
+// knee as well.
 std::string joint_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s,
                          const std::vector<DiagramLabelRecord>& layout, bool leaders) {
     if (!scene.diagram) return "";
@@ -1079,7 +1109,9 @@ std::string joint_faults(const Scene& scene, const View& view, const std::vector
                          ends[a].u.x * ends[b].u.x + ends[a].u.y * ends[b].u.y > 0.0;
         if (angled) knees.push_back({joint, view.p(view.at_node(joint))});
     }
-    if (knees.empty()) return "";
+    // (With no knee, a beam's, only its leaders are checked, crossed over
+    // too.)
+    if (knees.empty()) return leaders ? crossing_leaders(leaders_of(ops, s), s, true) : "";
     // (A crowded frame's joints, where two bands are each deeper than
     // their own members are long, overlap along the members: not counted.)
     const auto crowded_at = [&](const std::string& joint) {
@@ -1236,12 +1268,7 @@ std::string joint_faults(const Scene& scene, const View& view, const std::vector
             }
         }
     }
-    if (leaders)
-        for (std::size_t a = 0; a < drawn_leaders.size(); ++a)
-            for (std::size_t b = a + 1; b < drawn_leaders.size(); ++b)
-                if (lines_cross(drawn_leaders[a].from, drawn_leaders[a].to, drawn_leaders[b].from, drawn_leaders[b].to))
-                    out << "  the leaders of " << show(*drawn_leaders[a].label) << " and "
-                        << show(*drawn_leaders[b].label) << " cross\n";
+    if (leaders) out << crossing_leaders(drawn_leaders, s, false);
     return out.str();
 }
 
@@ -1286,6 +1313,37 @@ std::string end_value_end_faults(const Scene& scene, const View& view, const std
     const std::vector<Leader> leaders = leaders_of(ops, s);
     // (The distance from a text's box to a band: 0 over it.)
     const auto gap = box_to_polygon;
+    std::vector<std::pair<Pt, Pt>> member_lines;
+    for (const SceneMember& m : scene.members)
+        member_lines.push_back({view.p(view.at_node(m.i)), view.p(view.at_node(m.j))});
+    // The ordinate foot-tip at supported joint `joint` carried on through
+    // the support's glyph to its far side, where box stands straight across
+    // the glyph from it (its extent along the member holding the foot) and
+    // no more than 28 px (times s) past the glyph; else as it is.
+    const auto through_glyph = [&](const std::string& joint, Pt foot, Pt tip, const Box& box) {
+        const double l = std::hypot(tip.x - foot.x, tip.y - foot.y);
+        if (l <= 0.0 || std::none_of(scene.supports.begin(), scene.supports.end(),
+                                     [&](const SceneSupport& sup) { return sup.node == joint; }))
+            return tip;
+        const Pt d{(tip.x - foot.x) / l, (tip.y - foot.y) / l}, along{-d.y, d.x};
+        const Pt corners[] = {{box.x0, box.y0}, {box.x1, box.y0}, {box.x0, box.y1}, {box.x1, box.y1}};
+        double lo = 1e300, hi = -1e300, near = 1e300;
+        for (const Pt& c : corners) {
+            const double a = (c.x - foot.x) * along.x + (c.y - foot.y) * along.y;
+            lo = std::min(lo, a), hi = std::max(hi, a);
+            near = std::min(near, (c.x - foot.x) * d.x + (c.y - foot.y) * d.y);
+        }
+        if (lo > 0.0 || hi < 0.0) return tip;
+        double far = -1e300;
+        for (const std::size_t k : support_strokes(view.p(view.at_node(joint)), member_lines, ops, s)) {
+            const Op& op = ops[k];
+            const std::vector<Pt> pts =
+                op.kind == "ellipse" ? std::vector<Pt>{{op.box.x0, op.box.y0}, {op.box.x1, op.box.y1}} : op.pts;
+            for (const Pt& p : pts) far = std::max(far, (p.x - foot.x) * d.x + (p.y - foot.y) * d.y);
+        }
+        if (far <= l || near < far || near > far + 28.0 * s) return tip;
+        return Pt{foot.x + d.x * far, foot.y + d.y * far};
+    };
     for (const DiagramLabelRecord& r : layout) {
         if (r.left_out) continue;
         const auto own = std::find_if(bands.begin(), bands.end(), [&](const Band& b) { return b.member == r.member; });
@@ -1361,6 +1419,10 @@ std::string end_value_end_faults(const Scene& scene, const View& view, const std
                         1.0 * s)
                     run_foot = foot, run_tip = src;
             }
+            // (A text straight across its support's glyph from its
+            // ordinate's end, within 28 px (over s) past the glyph, reads by
+            // that ordinate: the glyph carries it on to the text.)
+            if (!leader) run_tip = through_glyph(end, run_foot, run_tip, box);
             const auto [far_foot, far_tip] = ordinate(*other);
             const double near_own = leader ? to_segment(leader->from, run_foot, run_tip) : box_to_segment(box, run_foot, run_tip);
             const double near_far = leader ? to_segment(leader->from, far_foot, far_tip) : box_to_segment(box, far_foot, far_tip);

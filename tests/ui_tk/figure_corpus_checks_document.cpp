@@ -106,7 +106,8 @@ std::string document_figure_faults(const sch::Figure& f) {
     std::map<std::string, int> at_joint;
     for (const DiagramMember* m : dt::unique_members(*as_seen.diagram)) ++at_joint[m->i], ++at_joint[m->j];
     const FontMeasurer value_fonts;
-    const auto given_on_too = [&](const DiagramMember& m, const std::string& joint, const std::string& text) {
+    const auto given_on_too = [&](const DiagramMember& m, const std::string& joint,
+                                  const std::string& text) -> const DiagramMember* {
         const Pt J = view.at_node(joint), far = view.at_node(m.i == joint ? m.j : m.i);
         const double lm = std::hypot(far.x - J.x, far.y - J.y);
         for (const DiagramMember* o : dt::unique_members(*as_seen.diagram)) {
@@ -119,9 +120,9 @@ std::string document_figure_faults(const sch::Figure& f) {
             if (std::any_of(o->labels.begin(), o->labels.end(), [&](const DiagramLabel& l) {
                     return l.text == text && std::fabs(o->i == joint ? l.x : l.x - lo) <= 1e-6 * lo;
                 }))
-                return true;
+                return o;
         }
-        return false;
+        return nullptr;
     };
     for (const DiagramLabelRecord& r : last.diagram_layout) {
         if (r.left_out || r.leader) continue;
@@ -141,18 +142,34 @@ std::string document_figure_faults(const sch::Figure& f) {
         if (at_i == at_j) continue;
         const double by = 3.0 * s;
         bool past = at_i ? (t < -by && at_joint[m->i] >= 2) : (t > L + by && at_joint[m->j] >= 2);
-        if (past && given_on_too(*m, at_i ? m->i : m->j, r.text)) {
+        const std::string joint = at_i ? m->i : m->j;
+        if (const DiagramMember* on = past ? given_on_too(*m, joint, r.text) : nullptr) {
             const Box tb = place_text(value_fonts.metrics({std::trunc(10.5 * s), "sans", "bold"}, r.text), {r.x, r.y}, "mm").box;
             // (How far its text reaches back along the member from its middle.)
             const double half = (std::fabs(b.x - a.x) * (tb.x1 - tb.x0) + std::fabs(b.y - a.y) * (tb.y1 - tb.y0)) / (2.0 * L);
             past = at_i ? t + half < 0.0 : t - half > L;
+            // (Nor nearer the far end of the member it stands over, where
+            // that member's value there differs, an overhang's free end:
+            // it reads as the value there.)
+            const bool on_from_i = on->i == joint;
+            const double far_value = on_from_i ? on->points.back().second : on->points.front().second;
+            const double here = on_from_i ? on->points.front().second : on->points.back().second;
+            const Pt J = view.p(view.at_node(joint)), F = view.p(view.at_node(on_from_i ? on->j : on->i));
+            const double lo = std::hypot(F.x - J.x, F.y - J.y);
+            const double from_joint = ((r.x - J.x) * (F.x - J.x) + (r.y - J.y) * (F.y - J.y)) / lo;
+            if (!on->points.empty() && lo > 0.0 &&
+                std::fabs(far_value - here) > 1e-6 * std::max(std::fabs(here), std::fabs(far_value)) &&
+                from_joint >= 0.5 * lo)
+                out << "  the end value " << r.text << " of member " << member << " at " << joint
+                    << " stands nearer the far end " << (on_from_i ? on->j : on->i) << " of member " << on->member
+                    << " (at " << from_joint / lo << " of its length) than its joint\n";
         }
         // Nearer its own end than the member's middle: within a quarter of
         // the length of that end.  (A member shorter than a few labels, an
         // overhang's, has its values over most of it.)
         const bool middle = L > 80.0 * s && (at_i ? t > 0.25 * L : t < 0.75 * L);
         if (past || middle)
-            out << "  the end value " << r.text << " of member " << member << " at " << (at_i ? m->i : m->j)
+            out << "  the end value " << r.text << " of member " << member << " at " << joint
                 << " stands " << (past ? "past its joint" : "nearer its member's middle than its end") << " (at "
                 << t / L << " of its length)\n";
     }

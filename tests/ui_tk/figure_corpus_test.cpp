@@ -552,6 +552,17 @@ const OtherSeed OTHER_SEEDS[] = {
     // ran under the next foot's base, unlabelled, as that foot's; it runs
     // from under its own base.
     {71, "generated frame 11 of seed 71 ", "moment_distribution", "castigliano_deflection", 3},
+    // Continuous beams whose support moment at the roller next to an
+    // overhang, given once for the span and the overhang, stood pushed
+    // along the overhang, nearer its free end (whose moment is nought) than
+    // its support, or under the free end itself; and, on the six-span beam,
+    // two values led from either side of the beam to the farther and the
+    // nearer support, each text nearer the other's ordinate. Each support
+    // moment stands under its own support's glyph, and each value nearer
+    // its own ordinate, as the PDF draws them.
+    {69, "generated beam 9 of seed 69 ", "kani", "moment_area", 1, true},
+    {59, "generated beam 1 of seed 59 ", "castigliano", "unit_load", 1, true},
+    {61, "generated beam 1 of seed 61 ", "castigliano", "double_integration", 1, true},
 };
 
 std::string other_seed_name(const ::testing::TestParamInfo<OtherSeed>& info) {
