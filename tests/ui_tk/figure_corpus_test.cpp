@@ -505,6 +505,21 @@ const OtherSeed OTHER_SEEDS[] = {
     // middle of the column, nearer the floor below: it is led to from its
     // own end.
     {29, "generated frame 3 of seed 29 ", "direct_stiffness", "unit_load", 34, true},
+    // Frames whose moment diagram, as the PDF draws it, gave a value at a
+    // joint on a leader that read as another's: a beam's value in a knee's
+    // corner of a 2 x 3 frame, its every start fenced in by the column's
+    // value placed before it, led across the column's fill (seed 57); a
+    // gable's rafter's tiny end moment at a column's head (seed 71) and a
+    // column's under a floor (seed 37), whose places by their own ends the
+    // joint's letter held, led to from their bands' far ends, under the
+    // ridge and by the floor below; and a column's tiny end moment at a
+    // floor, its band there under the beam's fill, whose one place over
+    // the joint the next joint's value took (seed 13).  Each stands by its
+    // own end, or on a leader from there over no other fill.
+    {57, "generated frame 0 of seed 57 ", "kani", "unit_load", 1, true},
+    {71, "generated frame 11 of seed 71 ", "moment_distribution", "castigliano_deflection", 1, true},
+    {37, "generated frame 10 of seed 37 ", "slope_deflection", "unit_load", 1, true},
+    {13, "generated frame 8 of seed 13 ", "slope_deflection", "from_displacement_method", 1, true},
     // A fixed arch of twelve straight members, its right springing higher,
     // under joint loads, by Kani's iteration: its restraining moments are
     // nought and every moment comes through the sway equations, where the
