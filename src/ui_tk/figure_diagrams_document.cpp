@@ -782,7 +782,15 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                     const Pt own_foot{A.x + (B.x - A.x) * ts / std::max(L, 1e-12), A.y + (B.y - A.y) * ts / std::max(L, 1e-12)};
                     if (to_segment(other_end->first, other_end->second) <= to_segment(own_foot, tip) + margin) return true;
                 }
-                if (!given_once && !end_joint && !r.off_other_bands) return false;
+                // (So too an end value given for the flat run from a knee,
+                // its ordinate's end in the next member's band, which has
+                // no joint of its own to stand by: it reads as its member's
+                // where its text stands nearer that member's band than any
+                // other's, asked without the margin, as the band of a
+                // column under its beam, across the beam's line from it,
+                // lies all but as near as its own all along the beam.)
+                const bool flat_run = !given_once && !end_joint && !r.off_other_bands && other_end && tip_in_other();
+                if (!given_once && !end_joint && !r.off_other_bands && !flat_run) return false;
                 // (Its own band lies no farther than its ordinate's end, on
                 // that band, within 14 px (times s) of its background: only
                 // the other bands that near are asked, and its own band's
@@ -808,7 +816,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 for (const std::string* name : {&member, r.member == member ? nullptr : &r.member})
                     if (const auto it = name ? fills_of.find(*name) : fills_of.end(); it != fills_of.end())
                         for (const std::size_t k : it->second) mine = std::min(mine, box_to_fill(t, k, bound));
-                return std::any_of(theirs.begin(), theirs.end(), [&](double d) { return d <= mine + margin; });
+                return std::any_of(theirs.begin(), theirs.end(), [&](double d) { return flat_run ? d < mine : d <= mine + margin; });
             };
             // (Each place's answer made once in the drawing, but for a
             // crowded figure's, whose tries are few.)

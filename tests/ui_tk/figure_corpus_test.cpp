@@ -207,12 +207,14 @@ TEST_P(GeneratedCorpusGroup, TheLabelsSitBesideTheirMarks) {
 // The same structures' figures as the PDF draws them leave nothing out
 // for room.  (The release build's to check, as the layouts at the PDF's
 // scale are: see GENERATED_SCALES.)  Every figure kind, each reaction's
-// value among what it gives; those drawn in parts at the PDF's scale and
+// value among what it gives, each value drawn with no leader nearer its
+// own band than any other's; those drawn in parts at the PDF's scale and
 // the viewer's.
 TEST_P(GeneratedCorpusGroup, TheDocumentFiguresLeaveNothingOut) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "drawn at the PDF's scale by the release build";
 #endif
+    const CheckEndValueBands end_value_bands;
     const auto [g, first, count] = GetParam();
     const std::vector<Case>& cases = generated_cases(g);
     for (std::size_t k = first; k < std::min(first + count, cases.size()); ++k) {
@@ -368,6 +370,7 @@ TEST_P(GeneratedCorpusOtherSeed, TheLabelsSitBesideTheirMarks) {
         for (double s : GENERATED_SCALES) EXPECT_EQ(figure_faults(c, s, true), "") << c.name << " at scale " << s;
 #if !defined(__SANITIZE_ADDRESS__)
         if (o.document) {
+            const CheckEndValueBands end_value_bands;
             EXPECT_EQ(document_faults(by_method(st.name, c.model, c.us, o.method, o.deflection)), "") << c.name;
         }
 #endif
