@@ -812,7 +812,15 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                     const Pt own_foot{A.x + (B.x - A.x) * ts / std::max(L, 1e-12), A.y + (B.y - A.y) * ts / std::max(L, 1e-12)};
                     if (to_segment(other_end->first, other_end->second) <= to_segment(own_foot, tip) + margin) return true;
                 }
-                if (!given_once && !end_joint && !r.off_other_bands) return false;
+                // (So too an end value given for the flat run from a knee,
+                // its ordinate's end in the next member's band, which has
+                // no joint of its own to stand by: it reads as its member's
+                // where its text stands nearer that member's band than any
+                // other's, asked without the margin, as the band of a
+                // column under its beam, across the beam's line from it,
+                // lies all but as near as its own all along the beam.)
+                const bool flat_run = !given_once && !end_joint && !r.off_other_bands && other_end && tip_in_other();
+                if (!given_once && !end_joint && !r.off_other_bands && !flat_run) return false;
                 // (Its own band lies no farther than its ordinate's end, on
                 // that band, within 14 px (times s) of its background: only
                 // the other bands that near are asked, and its own band's
@@ -838,7 +846,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 for (const std::string* name : {&member, r.member == member ? nullptr : &r.member})
                     if (const auto it = name ? fills_of.find(*name) : fills_of.end(); it != fills_of.end())
                         for (const std::size_t k : it->second) mine = std::min(mine, box_to_fill(t, k, bound));
-                return std::any_of(theirs.begin(), theirs.end(), [&](double d) { return d <= mine + margin; });
+                return std::any_of(theirs.begin(), theirs.end(), [&](double d) { return flat_run ? d < mine : d <= mine + margin; });
             };
             // (Each place's answer made once in the drawing, but for a
             // crowded figure's, whose tries are few.)
@@ -1440,6 +1448,34 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 }
             }
         }
+        // A value left on a leader over another member's fill, every start
+        // it has fenced in by the leaders and labels of neighbours taken
+        // before it (a beam's end value in a knee's corner, its band's
+        // outline boxed in by the column's value led up beside it), is
+        // taken first instead, the others after it: the drawing is kept
+        // where it leaves no more out and fewer leaders run over others'
+        // fills.
+        {
+            const auto over_count = [&](const Attempt& a, std::vector<std::size_t>* which) {
+                std::size_t count = 0;
+                for (std::size_t n = 0; n < layout.size(); ++n)
+                    if (a.fits[n] && over_fills(n, *a.fits[n]) > touch) {
+                        ++count;
+                        if (which != nullptr) which->push_back(n);
+                    }
+                return count;
+            };
+            std::vector<std::size_t> over;
+            const std::size_t before = over_count(best, &over);
+            if (before > 0 && before <= RETRIED_LEFT_OUT && !best.given_up) {
+                std::vector<std::size_t> again = over;
+                for (const std::size_t n : best.order)
+                    if (std::find(over.begin(), over.end(), n) == over.end()) again.push_back(n);
+                Attempt a = attempt(again, to_the_end);
+                if (!a.given_up && a.missed.size() <= best.missed.size() && over_count(a, nullptr) < before)
+                    best = std::move(a);
+            }
+        }
         // An end value led to from a point of its own band's outline that
         // stands nearer the ordinate at its member's other end than its
         // own (a short column's band, reaching past its middle, beside a
@@ -1461,7 +1497,6 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             for (const std::size_t n : best.order)
                 if (std::find(far_tied.begin(), far_tied.end(), n) == far_tied.end()) again.push_back(n);
             again.insert(again.end(), far_tied.begin(), far_tied.end());
-            Attempt a = attempt(again, to_the_end);
             // (Nor where one of them now stands in the room by a joint where
             // the joint's letter goes, 20 px (times s) round its dot, which
             // the letter, placed after the values, would leave for a place
@@ -1480,23 +1515,37 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 }
                 return by;
             };
-            bool own_ends = !a.given_up && a.missed.size() <= best.missed.size();
-            bool but_rooms = own_ends;  // (all but the letters' room)
-            for (const std::size_t n : far_tied) {
-                if (!a.fits[n] || nearer_far_end(layout[n], a.fits[n]->from) || over_fills(n, *a.fits[n]) > 2.0 * touch) {
-                    own_ends = but_rooms = false;
-                    break;
+            // Where taken last they find no such place (the one place by
+            // their own end's joint taken by a neighbour's value, led there
+            // from farther off: a column's tiny end moment at a floor,
+            // its band there under the beam's fill, the room over the joint
+            // taken by the next joint's value), they are taken first.
+            std::vector<std::size_t> ahead = far_tied;
+            for (const std::size_t n : again)
+                if (std::find(far_tied.begin(), far_tied.end(), n) == far_tied.end()) ahead.push_back(n);
+            for (const std::vector<std::size_t>* way : {&again, &ahead}) {
+                Attempt a = attempt(*way, to_the_end);
+                rooms_taken.clear();
+                bool own_ends = !a.given_up && a.missed.size() <= best.missed.size();
+                bool but_rooms = own_ends;  // (all but the letters' room)
+                bool placed = own_ends;
+                for (const std::size_t n : far_tied) {
+                    if (!a.fits[n] || nearer_far_end(layout[n], a.fits[n]->from) || over_fills(n, *a.fits[n]) > 2.0 * touch) {
+                        placed = own_ends = but_rooms = false;
+                        break;
+                    }
+                    if (by_a_joint(a.fits[n]->fit.box)) own_ends = false;
                 }
-                if (by_a_joint(a.fits[n]->fit.box)) own_ends = false;
-            }
-            if (own_ends) {
-                best = std::move(a);
-                far_tied.clear();
-            } else if (but_rooms) {
-                // (Those joints' letters, placed before the values, leave
-                // them their places by their own ends: render_on draws the
-                // figure again so.)
-                letters_for_ends.insert(rooms_taken.begin(), rooms_taken.end());
+                if (own_ends) {
+                    best = std::move(a);
+                    far_tied.clear();
+                } else if (but_rooms) {
+                    // (Those joints' letters, placed before the values, leave
+                    // them their places by their own ends: render_on draws the
+                    // figure again so.)
+                    letters_for_ends.insert(rooms_taken.begin(), rooms_taken.end());
+                }
+                if (placed) break;
             }
         }
         ctx = std::move(best.c);

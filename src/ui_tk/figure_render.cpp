@@ -4,6 +4,7 @@
 // layers are in the files of their families (figure_pass.hpp lists them);
 // label placement and legends are in figure_labels.cpp.
 #include "ui_tk/figure_render.hpp"
+#include "ui_tk/figure_diagrams_parts.hpp"
 #include "ui_tk/figure_pass.hpp"
 
 #include "core/errors.hpp"
@@ -798,9 +799,10 @@ std::vector<Box> values_staying(const RenderContext& ctx) {
 
 // Whether every value of `kept` but those of `moved` stands in `again` and
 // no farther from its ordinate's end than there (a pixel, times s, for the
-// rounding of its place).
+// rounding of its place), or, with `within`, no farther than that from it
+// (px, times s) where it stood on a leader there and stands on one again.
 bool no_value_farther(const std::vector<DiagramLabelRecord>& kept, const std::vector<DiagramLabelRecord>& again,
-                      const std::set<std::string>& moved, double s) {
+                      const std::set<std::string>& moved, double s, double within = 0.0) {
     std::unordered_map<std::string_view, const DiagramLabelRecord*> now;
     for (const DiagramLabelRecord& r : again) now[r.key] = &r;
     return std::all_of(kept.begin(), kept.end(), [&](const DiagramLabelRecord& r) {
@@ -808,7 +810,8 @@ bool no_value_farther(const std::vector<DiagramLabelRecord>& kept, const std::ve
         const auto it = now.find(r.key);
         if (it == now.end() || it->second->left_out) return false;
         const DiagramLabelRecord& q = *it->second;
-        return std::hypot(q.x - q.source_x, q.y - q.source_y) <= std::hypot(r.x - r.source_x, r.y - r.source_y) + 1.0 * s;
+        const double d = std::hypot(q.x - q.source_x, q.y - q.source_y);
+        return d <= std::hypot(r.x - r.source_x, r.y - r.source_y) + 1.0 * s || (r.leader && q.leader && d <= within * s);
     });
 }
 
@@ -825,8 +828,12 @@ bool no_value_farther(const std::vector<DiagramLabelRecord>& kept, const std::ve
 // the room of a joint's letter kept it from a place by its own: drawn
 // again with that letter placed first, beside its joint, and kept where
 // that leaves no more out, puts no more letters over the bands and ties
-// fewer values to their members' other ends.  None where neither drawing
-// is better.
+// fewer values to their members' other ends, each other value standing no
+// farther from its ordinate's end than it did, or, led to as it was, no
+// farther than a leader reaches (the neighbour's value whose place by the
+// joint the letter takes, led from a little farther off, reads as its
+// own still, where the tied one read as its other end's).  None where
+// neither drawing is better.
 std::optional<std::pair<RenderContext, std::pair<std::unique_ptr<Canvas>, int>>> letters_off_bands(
     const core::Value& scene_value, const std::vector<std::string>& highlights, const CanvasFactory& make,
     const BandsAsked& kept) {
@@ -854,7 +861,7 @@ std::optional<std::pair<RenderContext, std::pair<std::unique_ptr<Canvas>, int>>>
             if (no_more_out && !kept.letters_for_ends.empty() &&
                 again.letters_on_bands.size() <= kept.letters_on_bands.size() &&
                 again.ends_far_tied.size() < kept.ends_far_tied.size() &&
-                no_value_farther(kept.values, again.diagram_layout, kept.ends_far_tied, kept.s))
+                no_value_farther(kept.values, again.diagram_layout, kept.ends_far_tied, kept.s, diagram_parts::LEADER_REACH))
                 return std::pair{std::move(again), std::move(drawn_again)};
             if (keep_off || kept.value_boxes.empty() ||
                 !((no_more_out && fewer_on_bands && !no_new_ties) || !kept.letters_for_ends.empty()))

@@ -207,11 +207,7 @@ struct LeadersOverFillsUnchecked {
 // without a leader, nearer its own member's band than any other's: in
 // every figure as the viewer and the pages draw it, and in a document
 // figure as the PDF draws it while a CheckEndValueBands stands.
-// (Or everywhere with QV_CORPUS_END_VALUE_BANDS=1.  The generated corpus
-// still has a document figure that fails it: a frame's small end value
-// given for the flat run from a knee, whose ordinate there ends inside
-// the column's band, that stands a pixel nearer the column's band than
-// its beam's and finds no free place on a leader.)
+// (Or everywhere with QV_CORPUS_END_VALUE_BANDS=1.)
 bool end_value_bands_checked();
 struct CheckEndValueBands {
     CheckEndValueBands();

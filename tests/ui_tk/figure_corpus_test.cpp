@@ -207,12 +207,14 @@ TEST_P(GeneratedCorpusGroup, TheLabelsSitBesideTheirMarks) {
 // The same structures' figures as the PDF draws them leave nothing out
 // for room.  (The release build's to check, as the layouts at the PDF's
 // scale are: see GENERATED_SCALES.)  Every figure kind, each reaction's
-// value among what it gives; those drawn in parts at the PDF's scale and
+// value among what it gives, each value drawn with no leader nearer its
+// own band than any other's; those drawn in parts at the PDF's scale and
 // the viewer's.
 TEST_P(GeneratedCorpusGroup, TheDocumentFiguresLeaveNothingOut) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "drawn at the PDF's scale by the release build";
 #endif
+    const CheckEndValueBands end_value_bands;
     const auto [g, first, count] = GetParam();
     const std::vector<Case>& cases = generated_cases(g);
     for (std::size_t k = first; k < std::min(first + count, cases.size()); ++k) {
@@ -368,6 +370,7 @@ TEST_P(GeneratedCorpusOtherSeed, TheLabelsSitBesideTheirMarks) {
         for (double s : GENERATED_SCALES) EXPECT_EQ(figure_faults(c, s, true), "") << c.name << " at scale " << s;
 #if !defined(__SANITIZE_ADDRESS__)
         if (o.document) {
+            const CheckEndValueBands end_value_bands;
             EXPECT_EQ(document_faults(by_method(st.name, c.model, c.us, o.method, o.deflection)), "") << c.name;
         }
 #endif
@@ -505,6 +508,21 @@ const OtherSeed OTHER_SEEDS[] = {
     // middle of the column, nearer the floor below: it is led to from its
     // own end.
     {29, "generated frame 3 of seed 29 ", "direct_stiffness", "unit_load", 34, true},
+    // Frames whose moment diagram, as the PDF draws it, gave a value at a
+    // joint on a leader that read as another's: a beam's value in a knee's
+    // corner of a 2 x 3 frame, its every start fenced in by the column's
+    // value placed before it, led across the column's fill (seed 57); a
+    // gable's rafter's tiny end moment at a column's head (seed 71) and a
+    // column's under a floor (seed 37), whose places by their own ends the
+    // joint's letter held, led to from their bands' far ends, under the
+    // ridge and by the floor below; and a column's tiny end moment at a
+    // floor, its band there under the beam's fill, whose one place over
+    // the joint the next joint's value took (seed 13).  Each stands by its
+    // own end, or on a leader from there over no other fill.
+    {57, "generated frame 0 of seed 57 ", "kani", "unit_load", 1, true},
+    {71, "generated frame 11 of seed 71 ", "moment_distribution", "castigliano_deflection", 1, true},
+    {37, "generated frame 10 of seed 37 ", "slope_deflection", "unit_load", 1, true},
+    {13, "generated frame 8 of seed 13 ", "slope_deflection", "from_displacement_method", 1, true},
     // A fixed arch of twelve straight members, its right springing higher,
     // under joint loads, by Kani's iteration: its restraining moments are
     // nought and every moment comes through the sway equations, where the
