@@ -520,7 +520,7 @@ const OtherSeed OTHER_SEEDS[] = {
     // the joint the next joint's value took (seed 13).  Each stands by its
     // own end, or on a leader from there over no other fill.
     {57, "generated frame 0 of seed 57 ", "kani", "unit_load", 1, true},
-    {71, "generated frame 11 of seed 71 ", "moment_distribution", "castigliano_deflection", 1, true},
+    // (Seed 71 frame 11 is further down, with its reaction.)
     {37, "generated frame 10 of seed 37 ", "slope_deflection", "unit_load", 1, true},
     {13, "generated frame 8 of seed 13 ", "slope_deflection", "from_displacement_method", 1, true},
     // A fixed arch of twelve straight members, its right springing higher,
@@ -568,8 +568,9 @@ const OtherSeed OTHER_SEEDS[] = {
     // A gable row on five fixed feet whose second foot stands a short bay
     // from the third: its level reaction found no room at its joint and
     // ran under the next foot's base, unlabelled, as that foot's; it runs
-    // from under its own base.
-    {71, "generated frame 11 of seed 71 ", "moment_distribution", "castigliano_deflection", 3},
+    // from under its own base; and its rafter's end moment by the ridge,
+    // above, as the PDF draws it.
+    {71, "generated frame 11 of seed 71 ", "moment_distribution", "castigliano_deflection", 3, true},
     // Continuous beams whose support moment at the roller next to an
     // overhang, given once for the span and the overhang, stood pushed
     // along the overhang, nearer its free end (whose moment is nought) than
