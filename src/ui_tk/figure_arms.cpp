@@ -42,15 +42,21 @@ DrawnArm arm_marks(Pt P, Pt F, Pt n, double off, double s, bool open = false) {
     return out;
 }
 
-bool meets_labels(const Pass& ps, const std::vector<std::pair<Pt, Pt>>& segs, double gap) {
+// (But for the label `but`, where one is given.)
+bool meets_labels(const Pass& ps, const std::vector<std::pair<Pt, Pt>>& segs, double gap,
+                  const std::optional<Box>& but = std::nullopt) {
     std::vector<std::uint32_t> near;
+    const auto same = [](const Box& a, const Box& b) {
+        return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
+    };
     for (const auto& [p, q] : segs) {
         const Box reach{std::min(p.x, q.x) - gap, std::min(p.y, q.y) - gap, std::max(p.x, q.x) + gap,
                         std::max(p.y, q.y) + gap};
         near.clear();
         ps.ctx.placed.near(reach, near);
         for (const std::uint32_t k : near)
-            if (seg_hits_box(p, q, grow(ps.ctx.placed[k], gap, gap))) return true;
+            if ((!but || !same(*but, ps.ctx.placed[k])) && seg_hits_box(p, q, grow(ps.ctx.placed[k], gap, gap)))
+                return true;
     }
     return false;
 }
@@ -59,8 +65,12 @@ bool meets_labels(const Pass& ps, const std::vector<std::pair<Pt, Pt>>& segs, do
 // `gap` px of one less than 20 degrees off parallel, as a row of another
 // dimension or a member would), or leaves the figure.  Crossing a mark
 // square on (a reaction's arrow, a load's line) is how a dimension line
-// reads.
-bool runs_along_marks(const Pass& ps, Pt p, Pt q, double gap) {
+// reads.  With `crossing`, a mark the segment crosses in an X, at 5
+// degrees or more, the stretch where the two run within `gap` of each
+// other lying whole inside both, away from their ends, is crossed rather
+// than run along: a skew arm over a sloping truss crossing a level row
+// of the other arms, or a chord, between their ticks and joints.
+bool runs_along_marks(const Pass& ps, Pt p, Pt q, double gap, bool crossing = false) {
     for (const Pt& e : {p, q})
         if (e.x < 0.0 || e.y < 0.0 || e.x > ps.W || e.y > ps.H) return true;
     const double L = std::hypot(q.x - p.x, q.y - p.y);
@@ -75,8 +85,19 @@ bool runs_along_marks(const Pass& ps, Pt p, Pt q, double gap) {
         const double l = std::hypot(b.x - a.x, b.y - a.y);
         if (l < 1.0) continue;
         const Pt v{(b.x - a.x) / l, (b.y - a.y) / l};
-        if (std::fabs(u.x * v.y - u.y * v.x) > std::sin(20.0 * PI / 180.0)) continue;
-        if (seg_gap(p, q, a, b) < gap) return true;
+        const double sine = std::fabs(u.x * v.y - u.y * v.x);
+        if (sine > std::sin(20.0 * PI / 180.0)) continue;
+        if (seg_gap(p, q, a, b) >= gap) continue;
+        if (crossing && sine >= std::sin(5.0 * PI / 180.0) && draw::placement::segments_cross(p, q, a, b)) {
+            // Where they cross, and how far either way along each the two
+            // stay within `gap` of each other, with room for a tick beyond.
+            const double den = u.x * v.y - u.y * v.x;
+            const double t = ((a.x - p.x) * v.y - (a.y - p.y) * v.x) / den;
+            const double r = ((a.x - p.x) * u.y - (a.y - p.y) * u.x) / den;
+            const double reach = gap / sine + 8.0 * ps.s;
+            if (t >= reach && L - t >= reach && r >= reach && l - r >= reach) continue;
+        }
+        return true;
     }
     return false;
 }
@@ -550,9 +571,26 @@ void arms_layer(Pass& ps) {
         // roof truss whose loads' lines stand in narrow panels, where no row
         // across the panels nor below the rows of the other arms leaves room
         // by a tick, has room above its loads' names.)
+        // (Last, where every row is refused, those rows again that cross
+        // a near-parallel line in an X (runs_along_marks), where every
+        // label fits: a skew arm over a sloping truss, whose rows across
+        // or below it cross a chord or the level row of another arm a few
+        // degrees off and whose rows above it meet the letters and the
+        // loads' names, reads whole crossing the line rather than broken
+        // round a letter.)
         const double farthest = std::max(280.0, std::max(ps.W, ps.H) / s);
+        // (The moment point's letter: the letter nearest the point, by it.)
+        std::optional<Box> point_letter;
+        double nearest_letter = 18.0 * s;
+        for (const Box& b : ps.ctx.letter_boxes) {
+            const double d = std::hypot(std::max({b.x0 - first.P.x, 0.0, first.P.x - b.x1}),
+                                        std::max({b.y0 - first.P.y, 0.0, first.P.y - b.y1}));
+            if (d <= nearest_letter) nearest_letter = d, point_letter = b;
+        }
+        for (const bool crossing : {false, true})
         for (const bool fine : {false, true})
         for (const bool with_start : {false, true}) {
+            if (crossing && (row || clear_row || (!fine && with_start))) break;
             if (fine && (row || clear_row)) break;
             for (double off = fine ? 8.0 : 12.0; off <= (fine ? 280.0 : farthest) && !row; off += fine ? 1.0 : 4.0)
                 for (const Pt& n : {first.n1, -1.0 * first.n1}) {
@@ -572,14 +610,21 @@ void arms_layer(Pass& ps) {
                         inside = inside && room;
                     }
                     if (!inside) continue;
-                    // (Of the rows between, the line may break round the
-                    // point's letter by its start, as a line from a point
-                    // begins past its letter.)
-                    const Pt from = fine ? p + std::min(24.0 * s, first.length / 2.0) * first.u : p;
-                    int faults = (runs_along_marks(ps, p, q, 5.0 * s) ? 2 : 0) + (meets_labels(ps, {{from, q}}, 1.0 * s) ? 1 : 0);
+                    // (Of the rows between, and of those that cross a
+                    // line, the line may break round the point's letter by
+                    // its start, as a line from a point begins past its
+                    // letter, and round no other label: broken round a
+                    // joint's letter or a load's name it reads as two
+                    // lines.)
+                    const bool past_letter = fine || crossing;
+                    int faults = (runs_along_marks(ps, p, q, 5.0 * s, crossing) ? 2 : 0) +
+                                 (meets_labels(ps, {{p, q}}, (past_letter ? 2.0 : 1.0) * s,
+                                               past_letter ? point_letter : std::nullopt)
+                                      ? 1
+                                      : 0);
                     // (Nor its extension lines at the forces through
                     // another's label: a line traded for another broken.)
-                    if (fine && faults == 0)
+                    if ((fine || crossing) && faults == 0)
                         for (const Arm* a : group)
                             if (meets_labels(ps, {arm_marks(a->P, a->F, n, off * s, s, a->open).segs[2]}, 1.0 * s)) faults = 1;
                     // (Worst, a row whose line meets a label at an arm's end:
@@ -609,7 +654,7 @@ void arms_layer(Pass& ps) {
                             }
                             continue;
                         }
-                        if (fine) {
+                        if (fine || crossing) {
                             // (One of those only where every label fits.)
                             if (fitting == group.size()) {
                                 row = {off * s, n};
@@ -624,7 +669,7 @@ void arms_layer(Pass& ps) {
                         }
                         continue;
                     }
-                    if (with_start || fine) continue;
+                    if (with_start || fine || crossing) continue;
                     if (!least || std::pair{faults, off} < std::pair{std::get<0>(*least), std::get<1>(*least)})
                         least = std::tuple{faults, off, n};
                 }

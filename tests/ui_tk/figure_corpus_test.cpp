@@ -459,7 +459,11 @@ const OtherSeed OTHER_SEEDS[] = {
     // its length by its tick nor along its row, which stood on a leader
     // far from it; it stands by the row's start, beside the pinned end.
     {1, "generated truss 3 of seed 1 ", "method_of_joints", "unit_load", 3},
-    {5, "generated truss 11 of seed 5 ", "tension_coefficients", "castigliano_deflection", 3},
+    // (The second's roller's arm, on no row clear of the chords, the level
+    // rows of the other arms and the letters, was broken round a joint's
+    // letter; it runs whole inside the truss, crossing a level row in an X
+    // between its ends: its lines checked whole.)
+    {5, "generated truss 11 of seed 5 ", "tension_coefficients", "castigliano_deflection", 3, false, true},
     // And one whose roller's arm, on the only rows inside the truss clear
     // of its chords, met a joint's letter by a pixel: its line broken round
     // the letter read as two arms; it runs whole on a row beside it (its
@@ -467,8 +471,10 @@ const OtherSeed OTHER_SEEDS[] = {
     {31, "generated truss 11 of seed 31 ", "equilibrium_matrix", "from_displacement_method", 3, false, true},
     // And one whose roller's arm found no row clear of the loads' names
     // over the truss: on the row broken round them, its length stood past
-    // its tick and off the row, 30 px from its line; it stands by its tick.
-    {10, "generated truss 3 of seed 10 ", "tension_coefficients", "unit_load", 3},
+    // its tick and off the row, 30 px from its line; it stands by its tick,
+    // and its line runs whole over the truss, crossing the level row of a
+    // load's arm in an X, broken round no joint's letter (checked whole).
+    {10, "generated truss 3 of seed 10 ", "tension_coefficients", "unit_load", 3, false, true},
     // A lenticular truss, its chords' joints at seven levels about its
     // bearings: its column of heights stands in a stack of seven labels,
     // each led to its own stretch, in the order of the stretches; one left
@@ -539,7 +545,10 @@ const OtherSeed OTHER_SEEDS[] = {
     // the viewer's largest size, a Howe truss's on a slope, a Pratt roof's
     // and a scissor truss's at its smallest: each name stands clear of the
     // letters' rows.
-    {23, "generated truss 11 of seed 23 ", "method_of_sections", "castigliano_deflection", 5},
+    // (The Howe truss's roller's arm about its pinned end, on a row begun
+    // past a joint's letter by the point, read as two lines: it breaks
+    // round the point's own letter only, its lines checked whole.)
+    {23, "generated truss 11 of seed 23 ", "method_of_sections", "castigliano_deflection", 5, false, true},
     {29, "generated truss 19 of seed 29 ", "method_of_sections", "castigliano_deflection", 5},
     {33, "generated truss 14 of seed 33 ", "method_of_sections", "castigliano_deflection", 5},
     {37, "generated truss 18 of seed 37 ", "method_of_sections", "unit_load", 5},
