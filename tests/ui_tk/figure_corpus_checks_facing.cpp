@@ -1,9 +1,12 @@
 // Bands across a gap: two members that meet at no joint (the beams of a
 // short storey, one over the other, or a column under a neighbouring bay's
-// rafter) have bands that keep off each other.
+// rafter) have bands that keep off each other, as washed: each cut at its
+// joints as the figure cuts it, so that a column's band reaching along a
+// short beam counts only as far as it is drawn.
 #include "figure_corpus_checks_detail.hpp"
 
 #include "ui_tk/figure_diagrams_parts.hpp"
+#include "ui_tk/washed_bands.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -64,6 +67,17 @@ std::string facing_band_faults(const Scene& scene, const View& view, double s) {
             l.band.push_back({F.x - l.t.y * it->second * amp, F.y - l.t.x * it->second * amp});
         }
     }
+    // (Each cut at its joints, within 2 px times the figure's scale.)
+    std::vector<figure_test::JointBand> cut;
+    for (const Line& l : lines) {
+        double depth = 0.0;
+        for (const auto& [x, v] : l.m->points) depth = std::max(depth, std::fabs(v) * amp);
+        const std::size_t half = l.band.size() / 2;
+        cut.push_back({l.P, l.Q, l.band, depth, {l.band.back().x - l.band.front().x, l.band.back().y - l.band.front().y},
+                       {l.band[half].x - l.band[half - 1].x, l.band[half].y - l.band[half - 1].y}});
+    }
+    cut = figure_test::cut_at_joints(std::move(cut), 2.0 * s);
+    for (std::size_t k = 0; k < lines.size(); ++k) lines[k].band = std::move(cut[k].poly);
     const auto side = [](const Line& l, Pt p) { return (l.Q.x - l.P.x) * (p.y - l.P.y) - (l.Q.y - l.P.y) * (p.x - l.P.x); };
     for (std::size_t a = 0; a < lines.size(); ++a)
         for (std::size_t b = a + 1; b < lines.size(); ++b) {
@@ -73,6 +87,7 @@ std::string facing_band_faults(const Scene& scene, const View& view, double s) {
             // (Members that cross, a crossed panel's braces, share their
             // bands about the crossing.)
             if (side(la, lb.P) * side(la, lb.Q) <= 0.0 && side(lb, la.P) * side(lb, la.Q) <= 0.0) continue;
+            if (la.band.size() < 3 || lb.band.size() < 3) continue;
             const Box ea = extent_of(la.band), eb = extent_of(lb.band);
             const int x0 = static_cast<int>(std::floor(std::max(ea.x0, eb.x0)));
             const int x1 = static_cast<int>(std::ceil(std::min(ea.x1, eb.x1)));

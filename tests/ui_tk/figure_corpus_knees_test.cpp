@@ -7,7 +7,10 @@
 #include "figure_corpus_checks.hpp"
 
 #include "figure_corpus_generator.hpp"
+#include "support/document_figures.hpp"
 #include "support/structures.hpp"
+#include "ui_tk/figure_diagrams_parts.hpp"
+#include "ui_tk/washed_bands.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,8 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <sstream>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -322,6 +327,97 @@ INSTANTIATE_TEST_SUITE_P(KneeCorpus, ShortKneeEnds, ::testing::ValuesIn(SHORT_EN
 // at the floor below.  Each end value is led to from nearer its own end
 // (the letter placed first, off the values' places), and no part leaves
 // a value out.
+// Frames whose column's constant axial force has a band deeper than the
+// short beam beside it is long, reaching along that beam past its hinge to
+// the band of the beam beyond: a 2 x 4 frame with a hinge in its top beam
+// a short way from the column (seed 71) and a 3 x 3 gable with a hinge
+// (seed 67).  No two washes of the axial-force diagram share a pixel, and
+// each band is washed where the band model cuts it at its joints (the line
+// turned back toward the bisector where a band would keep a part over the
+// band beyond), and nowhere else, at the page's block at three sizes.
+TEST(KneeCorpusFrames, AColumnsBandAlongAShortBeamIsWashedClearOfTheBandBeyond) {
+    struct Frame {
+        std::uint64_t seed;
+        const char* name;
+        const char* method;
+        const char* deflection;
+    };
+    const auto inside = [](Pt c, const std::vector<Pt>& poly) {
+        bool in = false;
+        for (std::size_t a = 0, b = poly.size() - 1; a < poly.size(); b = a++) {
+            const Pt p = poly[a], q = poly[b];
+            if ((p.y > c.y) != (q.y > c.y) && c.x < (q.x - p.x) * (c.y - p.y) / (q.y - p.y) + p.x) in = !in;
+        }
+        return in;
+    };
+    for (const Frame& fr : {Frame{71, "generated frame 3 of seed 71 ", "direct_stiffness", "unit_load"},
+                            Frame{67, "generated frame 11 of seed 67 ", "slope_deflection", "from_displacement_method"}}) {
+        std::optional<figure_test::GeneratedStructure> st;
+        for (figure_test::GeneratedStructure& g : figure_test::generated_structures(fr.seed, PER_FAMILY))
+            if (g.name.rfind(fr.name, 0) == 0) st = std::move(g);
+        ASSERT_TRUE(st) << fr.name;
+        const auto [doc, why] = solved(st->model, fr.method, st->us, fr.deflection);
+        ASSERT_TRUE(doc) << st->name << ": " << why;
+        const sch::Figure* afd = nullptr;
+        for (const sch::Figure* f : test_support::figures_of(*doc))
+            if (afd == nullptr && f->caption.find(". Axial-force diagram") != std::string::npos) afd = f;
+        ASSERT_NE(afd, nullptr) << st->name;
+        const Scene scene = read_scene(afd->scene.value());
+        ASSERT_TRUE(scene.diagram);
+        const pl::FigureBlock block(std::make_shared<const sch::Figure>(*afd));
+        std::ostringstream out;
+        for (double s : {0.75, 1.0, 2.0}) {
+            auto [canvas, band] = dt::render_on(afd->scene.value(), block.w(), block.h(), s, afd->highlights,
+                                                [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); });
+            const View view(scene, canvas->width(), canvas->height() - band, s);
+            std::vector<std::vector<Pt>> washes;
+            for (const figure_test::Op& op : static_cast<const FontRecordingCanvas&>(*canvas).ops)
+                if (op.kind == "polygon" && op.alpha < 1.0 && op.pts.size() >= 3) washes.push_back(op.pts);
+            // The band model: each member's band from its ordinates, cut at
+            // its joints.
+            const double amp = ui_tk::figure_render::diagram_parts::ordinate_scale(view, *scene.diagram, s);
+            std::map<std::string, const DiagramMember*> last;
+            for (const DiagramMember& m : scene.diagram->members) last[m.member] = &m;
+            std::vector<figure_test::JointBand> cut;
+            for (const auto& [key, m] : last) {
+                const Pt A = view.at_node(m->i), B = view.at_node(m->j);
+                const double L = std::hypot(B.x - A.x, B.y - A.y);
+                if (L <= 0.0 || m->points.empty()) continue;
+                std::vector<Pt> poly, ends;
+                double depth = 0.0;
+                for (const auto& [x, v] : m->points) {
+                    const Pt p = view.p(A.x + (B.x - A.x) * x / L, A.y + (B.y - A.y) * x / L);
+                    poly.push_back(p);
+                    ends.push_back({p.x - (B.y - A.y) / L * v * amp, p.y - (B.x - A.x) / L * v * amp});
+                    depth = std::max(depth, std::fabs(v) * amp);
+                }
+                const Pt ord_a{ends.front().x - poly.front().x, ends.front().y - poly.front().y};
+                const Pt ord_b{ends.back().x - poly.back().x, ends.back().y - poly.back().y};
+                poly.insert(poly.end(), ends.rbegin(), ends.rend());
+                cut.push_back({view.p(A), view.p(B), std::move(poly), depth, ord_a, ord_b});
+            }
+            cut = figure_test::cut_at_joints(std::move(cut), 2.0 * s);
+            // (A grid a pixel apart, off the whole pixels.)
+            int twice = 0, unwashed = 0, stray = 0;
+            for (double y = 0.37; y < canvas->height(); y += 1.0)
+                for (double x = 0.61; x < canvas->width(); x += 1.0) {
+                    const Pt c{x, y};
+                    const auto n = std::count_if(washes.begin(), washes.end(), [&](const auto& w) { return inside(c, w); });
+                    const bool in_band = std::any_of(cut.begin(), cut.end(), [&](const figure_test::JointBand& b) {
+                        return b.poly.size() >= 3 && inside(c, b.poly);
+                    });
+                    twice += n > 1;
+                    unwashed += in_band && n == 0;
+                    stray += !in_band && n > 0;
+                }
+            if (twice > 2 || unwashed > 2 || stray > 2)
+                out << "  at scale " << s << ": " << twice << " points washed twice, " << unwashed
+                    << " of the bands unwashed, " << stray << " washed off them\n";
+        }
+        EXPECT_EQ(out.str(), "") << st->name;
+    }
+}
+
 TEST(KneeCorpusFrames, ATallFramesEndMomentsByLettersStandByTheirOwnEnds) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "drawn at the PDF's scale by the release build";

@@ -580,6 +580,14 @@ const OtherSeed OTHER_SEEDS[] = {
     // from under its own base; and its rafter's end moment by the ridge,
     // above, as the PDF draws it.
     {71, "generated frame 11 of seed 71 ", "moment_distribution", "castigliano_deflection", 3, true},
+    // Frames whose column's axial band, deep beside a short beam, reaches
+    // along it past the beam's far joint: a 2 x 4 frame with a hinge in its
+    // top beam a short way from the column, and a 3 x 3 gable with a hinge,
+    // whose columns' constant forces keep their whole depth up to the
+    // beams' bands.  Their bands, cut where members meet as the figure cuts
+    // them, keep off the bands of the members beyond.
+    {71, "generated frame 3 of seed 71 ", "direct_stiffness", "unit_load", 25, true},
+    {67, "generated frame 11 of seed 67 ", "slope_deflection", "from_displacement_method", 29, true},
     // Continuous beams whose support moment at the roller next to an
     // overhang, given once for the span and the overhang, stood pushed
     // along the overhang, nearer its free end (whose moment is nought) than

@@ -3,7 +3,9 @@
 // line each corner it makes with its neighbours round the joint parts the
 // two bands along (its own side of it), so that no two share a pixel
 // there: the bisector, or where both stand in the corner, the line through
-// the crossing of their far edges (a strip's join); but not at a
+// the crossing of their far edges (a strip's join), turned back toward
+// the bisector where a band would keep a part overlapping the band of a
+// member meeting at neither of its joints; but not at a
 // corner no other band reaches into (the neighbour's band stands on its
 // member's far side), and two whose bands are each deeper than their own
 // members are long (a crowded frame's) are not cut at a sharp corner:
@@ -135,6 +137,33 @@ inline bool parts_meet(const std::vector<std::vector<ui_tk::figure_render::Pt>>&
         }
     }
     return false;
+}
+
+// The area two convex polygons share (square pixels): one clipped to each
+// side of the other in turn.
+inline double shared_area(std::vector<ui_tk::figure_render::Pt> a, const std::vector<ui_tk::figure_render::Pt>& b) {
+    using ui_tk::figure_render::Pt;
+    const auto twice_area = [](const std::vector<Pt>& poly) {
+        double t = 0.0;
+        for (std::size_t k = 0, z = poly.size() - 1; k < poly.size(); z = k++) t += poly[z].x * poly[k].y - poly[k].x * poly[z].y;
+        return t;
+    };
+    // (A polygon of no area, a part clipped down to a line, shares none.)
+    if (a.size() < 3 || b.size() < 3 || !(std::fabs(twice_area(b)) > 2e-6)) return 0.0;
+    const double turn = twice_area(b) > 0.0 ? 1.0 : -1.0;
+    for (std::size_t e = 0; e < b.size() && a.size() >= 3; ++e) {
+        const Pt p = b[e], q = b[(e + 1) % b.size()];
+        const auto in = [&](Pt c) { return turn * ((q.x - p.x) * (c.y - p.y) - (q.y - p.y) * (c.x - p.x)); };
+        std::vector<Pt> kept;
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            const Pt c = a[k], d = a[(k + 1) % a.size()];
+            const double sc = in(c), sd = in(d);
+            if (sc >= 0.0) kept.push_back(c);
+            if ((sc >= 0.0) != (sd >= 0.0)) kept.push_back({c.x + sc / (sc - sd) * (d.x - c.x), c.y + sc / (sc - sd) * (d.y - c.y)});
+        }
+        a = std::move(kept);
+    }
+    return a.size() >= 3 ? 0.5 * std::fabs(twice_area(a)) : 0.0;
 }
 
 // Whether band p, on the side `way` of its member running from its joint
@@ -286,6 +315,50 @@ inline std::vector<JointBand> cut_at_joints(std::vector<JointBand> bands, double
         }
         return false;
     };
+    // (Whether the part of band b, on its side `way` of its member running
+    // from J the way u, beyond the bisector of its corner with the member
+    // running the way v, and on its own side of the line from J the way d,
+    // overlaps by more than a square pixel the band of a member meeting
+    // neither at J nor at b's far joint, on the corner's side of v's.)
+    const auto overlaps_past = [&](Pt J, std::size_t b, Pt u, Pt v, int way, Pt d) {
+        const Pt sum{u.x + v.x, u.y + v.y};
+        const auto across = [&](Pt line, Pt p) { return line.x * (p.y - J.y) - line.y * (p.x - J.x); };
+        const double off = across(sum, {J.x + v.x, J.y + v.y}) > 0.0 ? 1.0 : -1.0;
+        const double own = across(d, {J.x + u.x, J.y + u.y}) >= 0.0 ? 1.0 : -1.0;
+        const auto clip = [](std::vector<Pt> part, const auto& of) {
+            std::vector<Pt> kept;
+            for (std::size_t a = 0; a < part.size(); ++a) {
+                const Pt p = part[a], q = part[(a + 1) % part.size()];
+                const double sp = of(p), sq = of(q);
+                if (sp >= 0.0) kept.push_back(p);
+                if ((sp >= 0.0) != (sq >= 0.0)) kept.push_back({p.x + sp / (sp - sq) * (q.x - p.x), p.y + sp / (sp - sq) * (q.y - p.y)});
+            }
+            return kept;
+        };
+        std::vector<std::vector<Pt>> taken;
+        for (const std::vector<Pt>& part : band_parts(uncut[b], u, way)) {
+            std::vector<Pt> c = clip(clip(part, [&](Pt p) { return off * across(sum, p); }),
+                                     [&](Pt p) { return own * across(d, p); });
+            if (c.size() >= 3) taken.push_back(std::move(c));
+        }
+        if (taken.empty()) return false;
+        const JointBand& self = uncut[b];
+        const Pt far = self.a.x == J.x && self.a.y == J.y ? self.b : self.a;
+        const auto at = [](const JointBand& o, Pt p) { return (o.a.x == p.x && o.a.y == p.y) || (o.b.x == p.x && o.b.y == p.y); };
+        for (const JointBand& o : uncut) {
+            if (at(o, J) || at(o, far)) continue;
+            const Pt w = unit(o.a, o.b);
+            std::vector<std::vector<Pt>> all = band_parts(o, w, 1), other = band_parts(o, w, -1);
+            all.insert(all.end(), other.begin(), other.end());
+            for (const std::vector<Pt>& part : all) {
+                const std::vector<Pt> f = clip(part, [&](Pt p) { return -way * across(v, p); });
+                if (f.size() < 3) continue;
+                for (const std::vector<Pt>& t : taken)
+                    if (shared_area(t, f) > 1.0) return true;
+            }
+        }
+        return false;
+    };
     // (The line two arms' bands part along at their joint: where each one's
     // ordinate there points to the other's side of its member, in a corner
     // of 135 degrees or less, neither turning near the joint and one at
@@ -295,8 +368,10 @@ inline std::vector<JointBand> cut_at_joints(std::vector<JointBand> bands, double
     // r there deepening g and h pixels per pixel along u and v; but no
     // farther round than either ordinate, square to its member.  The
     // bisector elsewhere, where the crossing lies in no corner, and where
-    // a band is less than half as deep at the crossing as at the joint.)
-    const auto parting_line = [](const Arm& p, const Arm& q) {
+    // a band is less than half as deep at the crossing as at the joint.
+    // Turned back toward the bisector where what a band keeps beyond it
+    // would overlap another band, as overlaps_past tells.)
+    const auto parting_line = [&](Pt J, const Arm& p, const Arm& q, int way) {
         const auto cross = [](Pt a, Pt b) { return a.x * b.y - a.y * b.x; };
         const Pt u = p.u, v = q.u, sum{u.x + v.x, u.y + v.y};
         if (p.turns || q.turns || !(cross(u, p.ord) * cross(u, v) > 0.0) || !(cross(v, q.ord) * cross(v, u) > 0.0) ||
@@ -313,9 +388,27 @@ inline std::vector<JointBand> cut_at_joints(std::vector<JointBand> bands, double
         const Pt line{p.ord.x + t * ep.x, p.ord.y + t * ep.y};
         if (!(line.x * np.x + line.y * np.y > 0.0) || !(line.x * nq.x + line.y * nq.y > 0.0)) return sum;
         if (dp + p.slope * t < 0.5 * dp || dq + q.slope * w < 0.5 * dq) return sum;
-        if (line.x * u.x + line.y * u.y < 0.0) return p.ord;
-        if (line.x * v.x + line.y * v.y < 0.0) return q.ord;
-        return line;
+        Pt c = line.x * u.x + line.y * u.y < 0.0 ? p.ord : line.x * v.x + line.y * v.y < 0.0 ? q.ord : line;
+        // (Where what either keeps beyond the bisector would overlap a band
+        // of a member meeting neither at the joint, the line turns back
+        // toward the bisector as far as it must, found by halving.)
+        const auto norm = [](Pt d) {
+            const double l = std::hypot(d.x, d.y);
+            return Pt{d.x / l, d.y / l};
+        };
+        c = norm(c);
+        const Pt bis = norm(sum);
+        const auto overlaps = [&](Pt d) {
+            return overlaps_past(J, p.band, u, v, way, d) || overlaps_past(J, q.band, v, u, -way, d);
+        };
+        if (!overlaps(c)) return c;
+        const auto toward = [&](double f) { return norm({(1.0 - f) * c.x + f * bis.x, (1.0 - f) * c.y + f * bis.y}); };
+        double lo = 0.0, hi = 1.0;
+        for (int it = 0; it < 12; ++it) {
+            const double mid = 0.5 * (lo + hi);
+            (overlaps(toward(mid)) ? lo : hi) = mid;
+        }
+        return hi >= 1.0 ? bis : toward(hi);
     };
     for (auto& [at, list] : arms) {
         if (list.size() < 2) continue;
@@ -335,7 +428,7 @@ inline std::vector<JointBand> cut_at_joints(std::vector<JointBand> bands, double
                        (list[nb].turns && reaches_past(J, list[nb].band, v, u, -way)))))
                     continue;
                 if (std::hypot(u.x + v.x, u.y + v.y) < 1e-6) continue;  // straight on
-                const Pt sum = parting_line(list[k], list[nb]);
+                const Pt sum = parting_line(J, list[k], list[nb], way);
                 const auto side = [&](Pt p) { return sum.x * (p.y - J.y) - sum.y * (p.x - J.x); };
                 const double keep = side({J.x + u.x, J.y + u.y}) >= 0.0 ? 1.0 : -1.0;
                 std::vector<Pt>& poly = bands[list[k].band].poly;
