@@ -1171,6 +1171,9 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                 for (double side : {1.0, -1.0}) places.push_back(mid + side * half * across);
                 const std::vector<Pt> wide = ring(12.0 * s, 2);
                 for (std::size_t q = 8; q < wide.size(); ++q) places.push_back({at.x + wide[q].x, at.y + wide[q].y});
+                // (Then across a member it stands close beside, in line with it.)
+                const std::vector<Pt> across_member = places_across_member(ps, ld, tail, tip, outer, label());
+                places.insert(places.end(), across_member.begin(), across_member.end());
             }
             beside_bands(places, ps.d.advance(label(), {12.0 * s, "serif", "regular"}), 14.0 * s,
                          [&](const Box& b) {

@@ -10,6 +10,7 @@
 #include "solution/scene_keys.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -72,6 +73,43 @@ bool box_meets_polygon(const Box& b, const std::vector<Pt>& poly) {
         if (std::hypot(q.x - p.x, q.y - p.y) > 0.5 && seg_hits_box(p, q, inner)) return true;
     }
     return false;
+}
+
+std::vector<Pt> places_across_member(const Pass& ps, const SceneLoad& ld, Pt tail, Pt tip, Pt outer,
+                                     const std::string& full) {
+    std::vector<Pt> places;
+    if (!ld.member || ld.node || ld.stack != 0) return places;
+    const double s = ps.s;
+    // (The name as the figure writes it: alone where it writes every
+    // load by its name.)
+    const auto eq = full.find(" = ");
+    const std::string shown = ps.ctx.short_all && eq != std::string::npos ? full.substr(0, eq) : full;
+    const double half_w = ps.d.advance(shown, {12.0 * s, "serif", "regular"}) / 2.0;
+    const Pt d = tip - tail;
+    const double len = std::hypot(d.x, d.y);
+    const Pt inner = outer == tip ? tail : tip;
+    const Pt mid{(tail.x + tip.x) / 2.0, (tail.y + tip.y) / 2.0};
+    for (std::size_t mk = 0; mk < ps.ends.size() && mk < ps.scene.members.size() && len > 0.0; ++mk) {
+        if (ps.scene.members[mk].key == *ld.member) continue;
+        const auto [p, q] = ps.ends[mk];
+        const Pt e = q - p;
+        const double me = std::hypot(e.x, e.y);
+        // In line with the shaft (within 10 degrees), its middle less than
+        // 14 px (times s) off the member's line, and over the member for
+        // more than half its length.
+        if (me <= 0.0 || std::fabs(d.x * e.y - d.y * e.x) > std::sin(10.0 * PI / 180.0) * len * me) continue;
+        const double side = ((mid.x - p.x) * e.y - (mid.y - p.y) * e.x) / me;
+        if (std::fabs(side) >= 14.0 * s) continue;
+        const double t0 = ((tail.x - p.x) * e.x + (tail.y - p.y) * e.y) / me;
+        const double t1 = ((tip.x - p.x) * e.x + (tip.y - p.y) * e.y) / me;
+        if (std::min(std::max(t0, t1), me) - std::max(std::min(t0, t1), 0.0) <= 0.5 * len) continue;
+        // Across the member from the shaft, the text's near edge 4 px
+        // (times s) past the member's line.
+        const Pt n = ((side > 0.0 ? -1.0 : 1.0) / me) * Pt{e.y, -e.x};
+        const double off = std::fabs(side) + 4.0 * s + half_w;
+        for (double t : {0.0, 0.25, 0.5, 0.75, 1.0}) places.push_back(outer + t * (inner - outer) + off * n);
+    }
+    return places;
 }
 
 namespace {

@@ -71,6 +71,14 @@ bool spread_nearer(const Pass& ps, Pt q, double d);
 // load's colour and (dx, dy) the way it acts, on the page.
 void draw_distributed(Pass& ps, const SceneLoad& ld, Rgb color, double dx, double dy, bool arrows, bool labels);
 
+// Where a force on a member (`ld`, its arrow from `tail` to `tip`, its
+// outer end `outer`, its label `full`) stands close beside another member
+// in line with it (a beam's load by a joint whose column runs on up and
+// down), the places for its name across that member, beside its shaft,
+// from its outer end to its inner; none where it stands by no such member.
+std::vector<Pt> places_across_member(const Pass& ps, const SceneLoad& ld, Pt tail, Pt tip, Pt outer,
+                                     const std::string& full);
+
 // In a document figure, the lead-ins (see MarkPoints) from a point `p` of
 // a load's mark that a distributed load's outline closes in (none where
 // none does): straight out past the outlines about it, 25° to 80° off

@@ -471,6 +471,8 @@ std::string load_faults(const Scene& scene, const View& view, const std::vector<
         std::vector<std::pair<Pt, Pt>> mark;
     };
     std::vector<Symbol> symbols;
+    // The loads standing at their own points beside a member in line with them.
+    std::vector<std::string> beside_column;
     long long missing = 0;
     for (const SceneLoad& ld : scene.loads) {
         if ((ld.type != "point" && ld.type != "moment") || !ld.label) continue;
@@ -554,6 +556,11 @@ std::string load_faults(const Scene& scene, const View& view, const std::vector<
                 sym.mark = {{tail, own->tip}};
                 const Pt d = own->tip - tail;
                 const double len = std::hypot(d.x, d.y);
+                // (A load on a member just beside a joint whose column runs
+                // on from it, the load's line, stands at its own point on
+                // its member, as near the column as it acts; so drawn it
+                // carries its name, by which it reads apart from the column.)
+                const bool at_own_point = ld.member && !ld.node && ld.stack == 0 && !aside && end <= 3.0 * std::max(1.0, s);
                 for (std::size_t k = 0; k < members.size() && len > 0.0 && ld.stack == 0 && (!aside || !ld.node); ++k) {
                     const auto [a, b] = members[k];
                     const Pt e = b - a;
@@ -569,8 +576,14 @@ std::string load_faults(const Scene& scene, const View& view, const std::vector<
                     const double t1 = ((own->tip.x - a.x) * e.x + (own->tip.y - a.y) * e.y) / L;
                     const double over = std::min(std::max(t0, t1), L) - std::max(std::min(t0, t1), 0.0);
                     // (One standing aside of its member keeps a few pixels off it.)
-                    if (across < (aside ? 5.0 : 10.0) * s && over > 0.5 * len)
-                        out << "  the arrow of " << sym.name << " runs along member " << member_keys[k] << "\n";
+                    if (!(across < (aside ? 5.0 : 10.0) * s && over > 0.5 * len)) continue;
+                    const double across_point = std::fabs((P.x - a.x) * e.y - (P.y - a.y) * e.x) / L;
+                    if (at_own_point && member_keys[k] != *ld.member && std::fabs(across_point - across) < 1.5 &&
+                        across >= 3.0 * s) {
+                        beside_column.push_back(sym.name);
+                        continue;
+                    }
+                    out << "  the arrow of " << sym.name << " runs along member " << member_keys[k] << "\n";
                 }
             }
         }
@@ -582,6 +595,8 @@ std::string load_faults(const Scene& scene, const View& view, const std::vector<
         // named once: a name left out is counted once.)
         if (!shown && std::none_of(symbols.begin(), symbols.end(), [&](const Symbol& o) { return o.name == sym.name; }))
             ++missing;
+        if (!shown && std::find(beside_column.begin(), beside_column.end(), sym.name) != beside_column.end())
+            out << "  " << sym.name << ", whose arrow stands beside a member at its own point, has no label\n";
         symbols.push_back(std::move(sym));
     }
     if (missing > stated_left_out)

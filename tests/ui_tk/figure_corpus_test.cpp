@@ -599,6 +599,13 @@ const OtherSeed OTHER_SEEDS[] = {
     {69, "generated beam 9 of seed 69 ", "kani", "moment_area", 1, true},
     {59, "generated beam 1 of seed 59 ", "castigliano", "unit_load", 1, true},
     {61, "generated beam 1 of seed 61 ", "castigliano", "double_integration", 1, true},
+    // Frames whose beam carries a load just beside a joint with a column
+    // above and below it: the load's arrow stands at its own point, a few
+    // pixels beside the column, and its name found no room between the
+    // column and its neighbours' arrows and was left out; it stands across
+    // the column by its shaft.
+    {43, "generated frame 7 of seed 43 ", "slope_deflection", "castigliano_deflection", 2},
+    {71, "generated frame 10 of seed 71 ", "kani", "unit_load", 3},
 };
 
 std::string other_seed_name(const ::testing::TestParamInfo<OtherSeed>& info) {
