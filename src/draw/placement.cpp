@@ -116,12 +116,13 @@ void Indexed<T>::enter(std::uint32_t k) {
             if (held_cells() == 0) held_ = {cx, cy, cx, cy};
             held_ = {std::min(held_.cx0, cx), std::min(held_.cy0, cy), std::max(held_.cx1, cx),
                      std::max(held_.cy1, cy)};
-            std::vector<std::uint32_t>& in = cells_[detail::cell_key(cx, cy)];
-            if (in.empty()) {
-                std::vector<std::int64_t>& rows = columns_[cx];
+            if (cells_.add(detail::cell_key(cx, cy), k)) {
+                bool added = false;
+                const std::uint32_t column = column_index_.find_or_add(static_cast<std::uint64_t>(cx), added);
+                if (added) columns_.emplace_back();
+                std::vector<std::int64_t>& rows = columns_[column];
                 rows.insert(std::upper_bound(rows.begin(), rows.end(), cy), cy);
             }
-            in.push_back(k);
             ++entries_;
         }
     });
@@ -144,6 +145,7 @@ void Indexed<T>::regrid() {
     const double side = cell_;
     table_ = {};
     cells_.clear();
+    column_index_.clear();
     columns_.clear();
     loose_.clear();
     entries_ = 0;
@@ -333,6 +335,7 @@ void Indexed<T>::clear() {
     items_.clear();
     table_ = {};
     cells_.clear();
+    column_index_.clear();
     columns_.clear();
     loose_.clear();
     cell_ = CELL;

@@ -79,6 +79,116 @@ struct CellTable {
         return static_cast<std::size_t>((cx - span.cx0) * rows + (cy - span.cy0));
     }
 };
+// A map from keys to the numbers 0, 1, 2 … in the order the keys were
+// first asked for, open addressed in one array: no node per key, so that
+// a store that enters items one by one allocates only as its arrays grow.
+class KeyIndex {
+public:
+    static constexpr std::uint32_t NONE = std::numeric_limits<std::uint32_t>::max();
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    void clear() {
+        std::fill(slots_.begin(), slots_.end(), Slot{});
+        size_ = 0;
+    }
+    // The number of `key`, or NONE.
+    std::uint32_t find(std::uint64_t key) const {
+        if (size_ == 0) return NONE;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = hash(key) & mask;; at = (at + 1) & mask) {
+            const Slot& s = slots_[at];
+            if (s.value == NONE) return NONE;
+            if (s.key == key) return s.value;
+        }
+    }
+    // The number of `key`, given the next one (size()) where it is new;
+    // `added` tells which.
+    std::uint32_t find_or_add(std::uint64_t key, bool& added) {
+        if (2 * (size_ + 1) > slots_.size()) grow();
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = hash(key) & mask;; at = (at + 1) & mask) {
+            Slot& s = slots_[at];
+            if (s.value == NONE) {
+                s = {key, static_cast<std::uint32_t>(size_++)};
+                added = true;
+                return s.value;
+            }
+            if (s.key == key) {
+                added = false;
+                return s.value;
+            }
+        }
+    }
+
+private:
+    struct Slot {
+        std::uint64_t key = 0;
+        std::uint32_t value = NONE;
+    };
+    static std::size_t hash(std::uint64_t key) {
+        // (Every bit of the key stirs the low bits the mask keeps.)
+        key = (key ^ (key >> 30)) * 0xBF58476D1CE4E5B9ull;
+        key = (key ^ (key >> 27)) * 0x94D049BB133111EBull;
+        return static_cast<std::size_t>(key ^ (key >> 31));
+    }
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 64 : 2 * old.size(), Slot{});
+        const std::size_t mask = slots_.size() - 1;
+        for (const Slot& s : old) {
+            if (s.value == NONE) continue;
+            std::size_t at = hash(s.key) & mask;
+            while (slots_[at].value != NONE) at = (at + 1) & mask;
+            slots_[at] = s;
+        }
+    }
+    std::vector<Slot> slots_;
+    std::size_t size_ = 0;
+};
+// The cells entered item by item: each cell's items, in the order
+// entered, as a chain through one list of links.
+struct CellChains {
+    struct Link {
+        std::uint32_t item;
+        std::uint32_t next;
+    };
+    struct Chain {
+        std::uint32_t head;
+        std::uint32_t tail;
+    };
+    KeyIndex index;  // cell key -> chain
+    std::vector<Chain> chains;
+    std::vector<Link> links;
+    std::size_t size() const { return chains.size(); }
+    bool empty() const { return chains.empty(); }
+    void clear() {
+        index.clear();
+        chains.clear();
+        links.clear();
+    }
+    // Adds item k to the cell of `key`; whether the cell is new.
+    bool add(std::uint64_t key, std::uint32_t k) {
+        bool added = false;
+        const std::uint32_t c = index.find_or_add(key, added);
+        const auto link = static_cast<std::uint32_t>(links.size());
+        links.push_back({k, KeyIndex::NONE});
+        if (added)
+            chains.push_back({link, link});
+        else
+            links[chains[c].tail].next = link, chains[c].tail = link;
+        return added;
+    }
+    // Calls stop(item) along the cell of `key` until it answers true;
+    // returns whether it did.
+    template <class F>
+    bool each(std::uint64_t key, F&& stop) const {
+        const std::uint32_t c = index.find(key);
+        if (c == KeyIndex::NONE) return false;
+        for (std::uint32_t l = chains[c].head; l != KeyIndex::NONE; l = links[l].next)
+            if (stop(links[l].item)) return true;
+        return false;
+    }
+};
 }  // namespace detail
 
 template <class T>
@@ -182,9 +292,11 @@ private:
     // The items entered at once, in one table; those added after, in
     // cells of their own.
     detail::CellTable table_;
-    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> cells_;
-    // The rows of the cells that hold items, ascending, by column.
-    std::unordered_map<std::int64_t, std::vector<std::int64_t>> columns_;
+    detail::CellChains cells_;
+    // The rows of the cells that hold items, ascending, by column (the
+    // column's number in column_index_).
+    detail::KeyIndex column_index_;
+    std::vector<std::vector<std::int64_t>> columns_;
     // Items too large for the grid or with a coordinate that is not a
     // finite number of cells: every query looks at them.
     std::vector<std::uint32_t> loose_;
@@ -287,13 +399,7 @@ bool Indexed<T>::visit(const Box& query, F&& stop) const {
             for (std::uint32_t e = t.start[c]; e < t.start[c + 1]; ++e)
                 if (stop(t.order[e])) return true;
         }
-        if (!cells_.empty()) {
-            const auto it = cells_.find(detail::cell_key(r->cx0, r->cy0));
-            if (it != cells_.end())
-                for (std::uint32_t k : it->second)
-                    if (stop(k)) return true;
-        }
-        return false;
+        return !cells_.empty() && cells_.each(detail::cell_key(r->cx0, r->cy0), stop);
     }
     // An item in several cells is visited from the first; a query that
     // stops early leaves the stamps of this query behind, which the next
@@ -318,14 +424,12 @@ bool Indexed<T>::visit(const Box& query, F&& stop) const {
     // where the items crowd in a few places the cells are small
     // everywhere, and most of a query's are empty.
     for (std::int64_t cx = r->cx0; cx <= r->cx1; ++cx) {
-        const auto column = columns_.find(cx);
-        if (column == columns_.end()) continue;
-        const std::vector<std::int64_t>& rows = column->second;
-        for (auto at = std::lower_bound(rows.begin(), rows.end(), r->cy0); at != rows.end() && *at <= r->cy1; ++at) {
-            const auto it = cells_.find(detail::cell_key(cx, *at));
-            for (std::uint32_t k : it->second)
-                if (met.first(k) && stop(k)) return true;
-        }
+        const std::uint32_t column = column_index_.find(static_cast<std::uint64_t>(cx));
+        if (column == detail::KeyIndex::NONE) continue;
+        const std::vector<std::int64_t>& rows = columns_[column];
+        for (auto at = std::lower_bound(rows.begin(), rows.end(), r->cy0); at != rows.end() && *at <= r->cy1; ++at)
+            if (cells_.each(detail::cell_key(cx, *at), [&](std::uint32_t k) { return met.first(k) && stop(k); }))
+                return true;
     }
     return false;
 }
