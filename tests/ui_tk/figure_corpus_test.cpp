@@ -582,6 +582,12 @@ const OtherSeed OTHER_SEEDS[] = {
     {69, "generated beam 9 of seed 69 ", "kani", "moment_area", 1, true},
     {59, "generated beam 1 of seed 59 ", "castigliano", "unit_load", 1, true},
     {61, "generated beam 1 of seed 61 ", "castigliano", "double_integration", 1, true},
+    // A Gerber beam whose fixed end carries a couple, cut a short way from
+    // it: the end moment's ring ran through the cut's "M", its head by the
+    // cut's moment arc, and the couple's name stood nearer that ring than
+    // its own arc. The ring keeps off the cut's marks and letters, and the
+    // couple's name takes a place such a ring leaves nearer its own arc.
+    {43, "generated beam 3 of seed 43 ", "castigliano", "unit_load", 10, true},
 };
 
 std::string other_seed_name(const ::testing::TestParamInfo<OtherSeed>& info) {
