@@ -987,10 +987,14 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                     const bool ring_ccw = !r.value || *r.value >= 0.0;
                     const double reach = cr + 21.0 * s;
                     std::vector<std::pair<Pt, Pt>> marks;
+                    bool cut_near = false;  // (its letters up to a line's height off its marks)
                     for (const CutShape& sh : ps.cut_shapes)
-                        for (const auto& [p, q] : cut_strokes(ps, sh))
-                            if (seg_distance(J, p, q) <= reach + 9.0 * s) marks.emplace_back(p, q);
-                    if (marks.empty()) continue;
+                        for (const auto& [p, q] : cut_strokes(ps, sh)) {
+                            const double d = seg_distance(J, p, q);
+                            if (d <= reach + 9.0 * s) marks.emplace_back(p, q);
+                            cut_near = cut_near || d <= reach + 24.0 * s;
+                        }
+                    if (!cut_near) continue;
                     distributed_near(ps, J, reach, marks);
                     for (const auto& e : load_arrows_near(ps, J, reach)) marks.push_back(e);
                     for (const auto& [p, q] : ps.ctx.reaction_shafts)

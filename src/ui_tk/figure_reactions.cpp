@@ -159,11 +159,12 @@ void reaction_layer(Pass& ps) {
             // moment's arc, head and all (a ring over them, or its head
             // by the cut's arc, reads as the cut's moment).
             for (const CutShape& sh : ps.cut_shapes)
-                for (const auto& [p, q] : cut_strokes(ps, sh))
-                    if (seg_distance(J, p, q) <= reach + 9.0 * s) {
-                        near.emplace_back(p, q);
-                        cut_near = true;
-                    }
+                for (const auto& [p, q] : cut_strokes(ps, sh)) {
+                    const double d = seg_distance(J, p, q);
+                    if (d <= reach + 9.0 * s) near.emplace_back(p, q);
+                    // (Its letters stand up to a line's height off them.)
+                    cut_near = cut_near || d <= reach + 24.0 * s;
+                }
             // And the arc of a couple applied at the joint, as drawn.
             for (std::size_t q = 0; q < ps.couples.size() && q < ps.couple_gaps.size() && q < ps.couple_rings.size(); ++q) {
                 if (std::hypot(ps.couples[q].x - J.x, ps.couples[q].y - J.y) >= 0.5) continue;
