@@ -40,6 +40,20 @@ CoupleRing first_clear_ring(const CoupleRing& usual, const std::function<bool(co
     return usual;
 }
 
+std::vector<std::pair<Pt, Pt>> cut_strokes(const Pass& ps, const CutShape& sh) {
+    const double s = ps.s;
+    Traced cut(ps.W, ps.H, ps.d.measurer());
+    cut.polyline(cut_zigzag(sh.point, sh.dir, s), {}, width_of(2.0, s));
+    if (sh.keeps) {
+        arrow(cut, sh.v_tail, sh.v_tip, {}, width_of(2.0, s), 7.0 * s);
+        const double r = sh.m_radius > 0.0 ? sh.m_radius : 10.0 * s;
+        if (sh.m_gap < 0.0) moment_arc(cut, sh.m_centre, r, sh.ccw, {}, s);
+        else turned_arc(cut, sh.m_centre, r, sh.ccw, {}, s, sh.m_gap, sh.m_span);
+    }
+    if (sh.axial) arrow(cut, sh.n_tail, sh.n_tip, {}, width_of(2.0, s), 7.0 * s);
+    return cut.segs;
+}
+
 double segment_gap(Pt p, Pt q, Pt u, Pt v) {
     const auto side = [](Pt o, Pt a, Pt b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
     const double d1 = side(u, v, p), d2 = side(u, v, q), d3 = side(p, q, u), d4 = side(p, q, v);
@@ -935,11 +949,9 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                 }
                 return best;
             };
-            // How far a box lies from the k-th couple's arc as drawn.
-            const auto box_to_couple = [&](const Box& b, std::size_t k) {
-                const Pt o = ps.couples[k];
-                const double gap = k < ps.couple_gaps.size() ? ps.couple_gaps[k] : 135.0;
-                const auto [r, span] = k < ps.couple_rings.size() ? ps.couple_rings[k] : std::pair{16.0 * s, 230.0};
+            // How far a box lies from an arc round o of radius r, open at
+            // `gap` over 360 - span degrees.
+            const auto box_to_arc = [&](const Box& b, Pt o, double gap, double r, double span) {
                 const double from = gap + (360.0 - span) / 2.0;
                 double best = 1e300;
                 for (int n = 0; n <= 24; ++n) {
@@ -948,6 +960,64 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                 }
                 return best;
             };
+            // How far a box lies from the k-th couple's arc as drawn.
+            const auto box_to_couple = [&](const Box& b, std::size_t k) {
+                const double gap = k < ps.couple_gaps.size() ? ps.couple_gaps[k] : 135.0;
+                const auto [r, span] = k < ps.couple_rings.size() ? ps.couple_rings[k] : std::pair{16.0 * s, 230.0};
+                return box_to_arc(b, ps.couples[k], gap, r, span);
+            };
+            // Where the couple's joint has a moment reaction whose ring goes
+            // round the couple's arc (see reaction_layer) and a section
+            // cut's marks lie by that ring, the rings that keep off the cut's marks,
+            // the joint letters, the loads' strokes and the reactions'
+            // arrows there: the name takes a place one of them leaves
+            // nearer its own arc, the ring then opening toward it (else
+            // the ring would turn onto the cut's marks, or the name read
+            // as the reaction's).
+            std::vector<CoupleRing> open_rings;
+            if (mine != ps.couples.end() && !ps.cut_shapes.empty()) {
+                const auto own = static_cast<std::size_t>(mine - ps.couples.begin());
+                const double cr = own < ps.couple_rings.size() ? ps.couple_rings[own].first : 16.0 * s;
+                for (const SceneReaction& r : ps.scene.reactions) {
+                    if (!r.type || *r.type != k::TYPE_MOMENT || (r.value && *r.value == 0.0)) continue;
+                    const auto it = ps.view.node.find(r.node);
+                    if (it == ps.view.node.end()) continue;
+                    const Pt J = ps.view.p(it->second);
+                    if (std::hypot(J.x - c.x, J.y - c.y) >= 0.5) continue;
+                    const bool ring_ccw = !r.value || *r.value >= 0.0;
+                    const double reach = cr + 21.0 * s;
+                    std::vector<std::pair<Pt, Pt>> marks;
+                    bool cut_near = false;  // (its letters up to a line's height off its marks)
+                    for (const CutShape& sh : ps.cut_shapes)
+                        for (const auto& [p, q] : cut_strokes(ps, sh)) {
+                            const double d = seg_distance(J, p, q);
+                            if (d <= reach + 9.0 * s) marks.emplace_back(p, q);
+                            cut_near = cut_near || d <= reach + 24.0 * s;
+                        }
+                    if (!cut_near) continue;
+                    distributed_near(ps, J, reach, marks);
+                    for (const auto& e : load_arrows_near(ps, J, reach)) marks.push_back(e);
+                    for (const auto& [p, q] : ps.ctx.reaction_shafts)
+                        if (seg_distance(J, p, q) <= reach) marks.emplace_back(p, q);
+                    const auto clear = [&](const CoupleRing& ring) {
+                        Traced tr(ps.W, ps.H, ps.d.measurer());
+                        turned_arc(tr, J, ring.radius, ring_ccw, {}, s, ring.gap, ring.span);
+                        for (const auto& [p, q] : tr.segs) {
+                            for (const auto& [u, v] : marks)
+                                if (gap_below(p, q, u, v, 3.0 * s)) return false;
+                            for (const Box& b : ps.ctx.letter_boxes)
+                                if (seg_hits_box(p, q, b)) return false;
+                        }
+                        return true;
+                    };
+                    for (double span : {230.0, 210.0, 190.0, 170.0, 150.0, 130.0})
+                        for (const double rr : {cr + 9.0 * s, cr + 13.0 * s})
+                            for (int turn = 0; turn < 24; ++turn) {
+                                const CoupleRing ring{(ring_ccw ? 135.0 : 45.0) + 15.0 * turn, rr, span};
+                                if (clear(ring)) open_rings.push_back(ring);
+                            }
+                }
+            }
             // The places further out round its arc, nearest the arc as drawn
             // first (a place facing its opening lies further from the arc
             // than from its ring), for a text `wd` wide.
@@ -1006,6 +1076,13 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                 // cut's moment.
                 if (mine != ps.couples.end()) {
                     const double own_box = box_to_couple(b, static_cast<std::size_t>(mine - ps.couples.begin()));
+                    // (Nor where no ring kept off the cut's marks leaves it
+                    // nearer its own arc.)
+                    if (!open_rings.empty() &&
+                        std::none_of(open_rings.begin(), open_rings.end(), [&](const CoupleRing& ring) {
+                            return box_to_arc(b, c, ring.gap, ring.radius, ring.span) > own_box + 1.0;
+                        }))
+                        return false;
                     for (const CutShape& sh : ps.cut_shapes)
                         if (sh.keeps && box_to_ring(b, sh.m_centre, sh.m_radius > 0.0 ? sh.m_radius : 10.0 * s) <= own_box)
                             return false;

@@ -567,6 +567,10 @@ void turned_arc(Canvas& d, Pt c, double r, bool ccw, Rgb color, double s, double
 // radius), else a shorter arc (210, then 190 degrees); with none, `usual`.
 CoupleRing first_clear_ring(const CoupleRing& usual, const std::function<bool(const CoupleRing&)>& clear);
 
+// The strokes of a section cut's marks as drawn: its zigzag, its shear's
+// and axial force's arrows, and its moment's arc, head and all.
+std::vector<std::pair<Pt, Pt>> cut_strokes(const Pass& ps, const CutShape& sh);
+
 // The gap between two segments (0 where they cross).
 double segment_gap(Pt p, Pt q, Pt u, Pt v);
 // Whether segment_gap(p, q, u, v) < gap: answered false at once where the

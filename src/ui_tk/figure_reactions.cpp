@@ -137,6 +137,7 @@ void reaction_layer(Pass& ps) {
             if (std::hypot(ps.couples[q].x - J.x, ps.couples[q].y - J.y) < 0.5)
                 couple_r = std::max(couple_r, ps.couple_rings[q].first);
         const double reach = std::max(usual.radius, couple_r > 0.0 ? couple_r + 13.0 * s : 0.0) + 8.0 * s;
+        bool cut_near = false;  // whether a section cut's marks lie by the ring
         const auto near_arc = [&] {
             std::vector<std::pair<Pt, Pt>> near;
             const auto keep = [&](Pt tail, Pt tip, double head) {
@@ -153,6 +154,17 @@ void reaction_layer(Pass& ps) {
                 if (&o != &dm && !o.zero && !o.shape.moment && o.r->node == dm.r->node)
                     keep(o.shape.tail, o.shape.tip, 9.0 * s);
             distributed_near(ps, J, reach, near);
+            // And a section cut's marks, drawn before the reactions: its
+            // zigzag, its shear's and axial force's arrows and its
+            // moment's arc, head and all (a ring over them, or its head
+            // by the cut's arc, reads as the cut's moment).
+            for (const CutShape& sh : ps.cut_shapes)
+                for (const auto& [p, q] : cut_strokes(ps, sh)) {
+                    const double d = seg_distance(J, p, q);
+                    if (d <= reach + 9.0 * s) near.emplace_back(p, q);
+                    // (Its letters stand up to a line's height off them.)
+                    cut_near = cut_near || d <= reach + 24.0 * s;
+                }
             // And the arc of a couple applied at the joint, as drawn.
             for (std::size_t q = 0; q < ps.couples.size() && q < ps.couple_gaps.size() && q < ps.couple_rings.size(); ++q) {
                 if (std::hypot(ps.couples[q].x - J.x, ps.couples[q].y - J.y) >= 0.5) continue;
@@ -187,6 +199,12 @@ void reaction_layer(Pass& ps) {
                         if (seg_hits_box(p, q, b)) return false;
                 for (const Box& b : ps.ctx.load_names)
                     if (seg_hits_box(p, q, b)) return false;
+                // (Nor, where a section cut's marks lie by it, through the
+                // labels placed before it, the cut's letters among them.)
+                if (cut_near &&
+                    ps.ctx.placed.visit(Box{std::min(p.x, q.x) - 1.0, std::min(p.y, q.y) - 1.0, std::max(p.x, q.x) + 1.0, std::max(p.y, q.y) + 1.0},
+                                        [&](std::uint32_t k) { return seg_hits_box(p, q, ps.ctx.placed.items()[k]); }))
+                    return false;
             }
             return true;
         };

@@ -606,6 +606,12 @@ const OtherSeed OTHER_SEEDS[] = {
     // the column by its shaft.
     {43, "generated frame 7 of seed 43 ", "slope_deflection", "castigliano_deflection", 2},
     {71, "generated frame 10 of seed 71 ", "kani", "unit_load", 3},
+    // A Gerber beam whose fixed end carries a couple, cut a short way from
+    // it: the end moment's ring ran through the cut's "M", its head by the
+    // cut's moment arc, and the couple's name stood nearer that ring than
+    // its own arc. The ring keeps off the cut's marks and letters, and the
+    // couple's name takes a place such a ring leaves nearer its own arc.
+    {43, "generated beam 3 of seed 43 ", "castigliano", "unit_load", 10, true},
 };
 
 std::string other_seed_name(const ::testing::TestParamInfo<OtherSeed>& info) {
