@@ -1296,8 +1296,8 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                     if (strict_found_none[n] && crossed_at[n]) {
                         const std::vector<Pt> room = panel_places(a.c, n);
                         aim = &room;
-                        for (const Pt& from : alternatives[n])
-                            if (std::optional<LeaderFit> g = find(a.c, r, from)) {
+                        for (std::size_t k = 0; k < alternatives[n].size() && !room.empty(); ++k)
+                            if (const Pt from = alternatives[n][k]; std::optional<LeaderFit> g = find(a.c, r, from)) {
                                 a.fits[n] = g;
                                 at = from;
                                 strict_found_none[n] = false;
