@@ -223,6 +223,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         // along its member, and would cost the search again at each.)
         std::vector<std::vector<Pt>> alternatives(layout.size());
         std::vector<bool> keeps_end(layout.size(), false);  // led to from along its band: its ordinate's end stays
+        std::vector<bool> crossed_at(layout.size(), false);  // given all along a member another crosses
         // (A large frame's crowd, whose values mostly find no place on
         // leaders either, leads each from its ordinate's end as drawn, in
         // one search: see CROWDED_LEFT_OUT.)
@@ -261,6 +262,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             };
             if (crossed) {
                 alternatives[n] = constant_ordinates(view, *dm->second, r, amp);
+                crossed_at[n] = !alternatives[n].empty();
             } else if (buried(at)) {
                 std::vector<Pt>& open = alternatives[n];
                 for (const Pt& p : constant_ordinates(view, *dm->second, r, amp))
@@ -543,6 +545,9 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         // none in one try, the others, taking more or other values first,
         // are not asked again.)
         std::vector<bool> strict_found_none(layout.size(), false);
+        // (With `aim`, a search tries these places too once its rings find
+        // none: see panel_places.)
+        const std::vector<Pt>* aim = nullptr;
         // The place of value r from its ordinate's end `at`, given what `c`
         // holds.
         const auto find = [&](RenderContext& c, const DiagramLabelRecord& r, Pt at) -> std::optional<LeaderFit> {
@@ -889,9 +894,22 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                        crosses_led(a, b) || (strict && over_fills(n_at, LeaderFit{{}, a, b}) > touch);
             };
             const auto search = [&]() -> std::optional<LeaderFit> {
+                std::vector<Pt> aimed;
+                if (aim != nullptr) {
+                    // (Those nearest its start first: the shortest leaders.)
+                    const TextMetrics tm = d.measurer().metrics(font, r.text);
+                    std::vector<std::pair<double, Pt>> by;
+                    for (const Pt& p : *aim) {
+                        const Box bg = grow(place_text(tm, p, "mm").box, 3.0, 2.0);
+                        by.push_back({std::hypot(std::clamp(at.x, bg.x0, bg.x1) - at.x, std::clamp(at.y, bg.y0, bg.y1) - at.y), p});
+                    }
+                    std::stable_sort(by.begin(), by.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+                    for (const auto& [dist, p] : by) aimed.push_back(p);
+                }
                 if (std::optional<LeaderFit> f =
                         leader_place(c, d, at, r.text, font, structure, refuse, refuse_leader, false, false, fine,
-                                     leader_short_cuts() ? reach : std::numeric_limits<double>::infinity())) {
+                                     leader_short_cuts() ? reach : std::numeric_limits<double>::infinity(),
+                                     aim != nullptr ? &aimed : nullptr)) {
                     if (nearest_own) found_within = f->tried_within;
                     return f;
                 }
@@ -1144,6 +1162,57 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             }
             return std::nullopt;
         };
+        // The places inside the triangles of the crossed panel of value n's
+        // member on its ordinate's side (each between its member, the brace
+        // crossing it and that brace's end on that side), on a grid a pixel
+        // (times s) apart, whose text lies off the labels, lines, marks and
+        // fills drawn in `c`.
+        const auto panel_places = [&](RenderContext& c, std::size_t n) {
+            std::vector<Pt> out;
+            const DiagramLabelRecord& r = layout[n];
+            const auto own = line_of.find(r.key.substr(0, r.key.rfind(':')));
+            if (own == line_of.end() || alternatives[n].empty()) return out;
+            const auto [A, B] = own->second;
+            const auto side = [&](Pt p) { return (B.x - A.x) * (p.y - A.y) - (B.y - A.y) * (p.x - A.x); };
+            const double mine = side(alternatives[n].front());
+            if (mine == 0.0) return out;
+            const TextMetrics tm = d.measurer().metrics(font, r.text);
+            const double step = std::max(s, 1.0), edge = 4.0 * s;
+            std::vector<std::array<Pt, 3>> triangles;
+            line_grid.visit(box_grid::span(A, B), [&](std::uint32_t k) {
+                const auto& [P, Q] = member_lines[k];
+                for (const Pt& e : {P, Q})
+                    for (const Pt& o : {A, B})
+                        if (std::hypot(e.x - o.x, e.y - o.y) < 1.0 * s) return false;
+                if (!draw::placement::segments_cross(A, B, P, Q)) return false;
+                const double sp = side(P), sq = side(Q);
+                const Pt E = (sp > 0.0) == (mine > 0.0) ? P : Q;
+                const double t = sp / (sp - sq);
+                const Pt X{P.x + (Q.x - P.x) * t, P.y + (Q.y - P.y) * t};
+                triangles.push_back({A, X, E});
+                triangles.push_back({B, X, E});
+                return false;
+            });
+            for (const auto& [T0, T1, T2] : triangles) {
+                const auto cross = [](Pt a, Pt b, Pt p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); };
+                const double turn = cross(T0, T1, T2);
+                if (turn == 0.0) continue;
+                const double x0 = std::min({T0.x, T1.x, T2.x}), x1 = std::max({T0.x, T1.x, T2.x});
+                const double y0 = std::min({T0.y, T1.y, T2.y}), y1 = std::max({T0.y, T1.y, T2.y});
+                for (double y = y0 + step; y < y1; y += step)
+                    for (double x = x0 + step; x < x1; x += step) {
+                        const Pt p{x, y};
+                        if (cross(T0, T1, p) * turn <= 0.0 || cross(T1, T2, p) * turn <= 0.0 || cross(T2, T0, p) * turn <= 0.0)
+                            continue;
+                        const Box b = place_text(tm, p, "mm").box;
+                        if (b.x0 < edge || b.y0 < edge || b.x1 > d.width() - edge || b.y1 > d.height() - edge) continue;
+                        if (!draw::placement::overlaps_any(c, b, 3.0 * s) &&
+                            draw::placement::free_of_lines_off_marks(c, b, true, 2.0 * s) && !box_on_fill(grow(b, 1.5, 1.0)))
+                            out.push_back(p);
+                    }
+            }
+            return out;
+        };
         // (With `stop_at`, a try that is of use only where it leaves out
         // fewer values than that: it stops, given up, at the value that
         // makes that many finding no place from their ordinates' ends nor
@@ -1220,6 +1289,22 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                             strict_found_none[n] = false;
                             break;
                         }
+                    // (A value of a brace in a crossed panel, whose rings
+                    // step over the narrow room its panel's triangles on its
+                    // side leave between the bands, is led from its
+                    // ordinates along its member to the places there.)
+                    if (strict_found_none[n] && crossed_at[n]) {
+                        const std::vector<Pt> room = panel_places(a.c, n);
+                        aim = &room;
+                        for (std::size_t k = 0; k < alternatives[n].size() && !room.empty(); ++k)
+                            if (const Pt from = alternatives[n][k]; std::optional<LeaderFit> g = find(a.c, r, from)) {
+                                a.fits[n] = g;
+                                at = from;
+                                strict_found_none[n] = false;
+                                break;
+                            }
+                        aim = nullptr;
+                    }
                     strict = false;
                 }
                 fine = 1;

@@ -92,7 +92,7 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
                                       const FontSpec& font, const Box& structure,
                                       const std::function<bool(const Box&)>& refuse,
                                       const std::function<bool(Pt, Pt)>& refuse_leader, bool from_mark,
-                                      bool across_members, int fine, double within) {
+                                      bool across_members, int fine, double within, const std::vector<Pt>* aimed) {
     // Each search is a stop point: a crowded figure's labels search long.
     stop_point();
     const double s = ctx.s;
@@ -500,6 +500,15 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
             if (std::optional<LeaderFit> found = leads_to(dist, c, true)) return found;
         }
     }
+    // (Then the places the caller aims at, in its order: a narrow room
+    // the rings step over, narrower than the cover grid's cells tell,
+    // each tested exactly.)
+    if (aimed != nullptr)
+        for (const Pt& c : *aimed)
+            if (const Box b = place_text(m, c, "mm").box;
+                !too_far(c) && b.x0 >= edge && b.y0 >= edge && b.x1 <= W - edge && b.y1 <= H - edge)
+                if (std::optional<LeaderFit> found = leads_to(std::numeric_limits<double>::infinity(), c, false))
+                    return found;
     make_beyond();
     for (const auto& [dist, c] : beyond)
         if (std::optional<LeaderFit> found = leads_to(dist, c, false)) return found;

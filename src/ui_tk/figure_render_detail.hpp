@@ -187,7 +187,11 @@ void took_text(RenderContext& ctx, const Box& box, std::string_view text);
 // narrow way out between its neighbours leads to room.  A place whose
 // background (its box grown by 3 px across and 2 px up and down) lies
 // farther than `within` from `from` is refused before all else (its
-// distance squared against `within` squared).
+// distance squared against `within` squared).  With `aimed`, the places
+// it holds (text middles) are tried in its order once the rings find
+// none, before the rows beyond the structure, each tested exactly but
+// for the covered cells, which may close a room a few pixels narrower
+// than their size.
 struct LeaderFit {
     Fit fit;
     Pt from, to;
@@ -201,7 +205,8 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
                                       const std::function<bool(const Box&)>& refuse = {},
                                       const std::function<bool(Pt, Pt)>& refuse_leader = {},
                                       bool from_mark = false, bool across_members = false, int fine = 1,
-                                      double within = std::numeric_limits<double>::infinity());
+                                      double within = std::numeric_limits<double>::infinity(),
+                                      const std::vector<Pt>* aimed = nullptr);
 // A document figure's label on a leader from its own mark: leader_place
 // from each of `starts` in turn (the mark's points, the best first), else
 // from the end of each of the pieces `lead_ins` gives (each a short piece

@@ -237,12 +237,14 @@ TEST_P(BracedCorpusGroup, TheLabelsSitBesideTheirMarks) {
 
 // The frames (seed, case) whose document figures give a value on a leader
 // over a neighbour's fill still, where no free place a leader reaches
-// crosses none: a diagonal's axial force whose ordinate's end lies in the
-// beam's band at their joint (seed 1), a column's tiny end moment at a
-// support, its ordinate's end under a diagonal's band (seed 5).  Their
-// other checks stand.  (A diagonal's tiny end moment at a knee, seed 2,
-// is led to from farther along its own band's outline, over no other.)
-constexpr std::pair<std::uint64_t, std::size_t> LEADERS_OVER_FILLS_LEFT[] = {{1, 2}, {5, 1}};
+// crosses none: a column's tiny end moment at a support, its ordinate's
+// end under a diagonal's band (seed 5).  Their other checks stand.  (A
+// diagonal's tiny end moment at a knee, seed 2, is led to from farther
+// along its own band's outline, over no other; a diagonal's axial force
+// whose ordinate's end lies in the beam's band at their joint, seed 1
+// frame 2, stands in the narrow room between the braces' bands under the
+// beam, in its panel's top triangle, by its own band.)
+constexpr std::pair<std::uint64_t, std::size_t> LEADERS_OVER_FILLS_LEFT[] = {{5, 1}};
 
 TEST_P(BracedCorpusGroup, TheDocumentFiguresLeaveNothingOut) {
 #if defined(__SANITIZE_ADDRESS__)
