@@ -1169,12 +1169,6 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
             if (std::pair{w, h} == tried) break;
             tried = {w, h};
             grown.push_back(tried);
-            // (The first larger size, kept with a few left out, is drawn
-            // next on a larger canvas to be brought back: that canvas is
-            // drawn ahead beside it, not after it.  A later size's is
-            // handed ahead once it is kept, below: the first's is the
-            // likelier, and goes first.)
-            if (options.document && tries == 0) drawn_ahead.ahead(brought_back_of(w, h));
             stop_point();
             RenderContext larger;
             auto again = drawn_ahead.take({w, h, options, std::nullopt, false}, &larger);
@@ -1196,13 +1190,12 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
             give_up_unasked(true);
             if (now == 0) break;
             // (Kept as it is, it is drawn next on a larger canvas to be
-            // brought back, below: drawn ahead while the loop tries on;
-            // with too many left out to be brought back, not drawn.)
+            // brought back, below: drawn ahead while the loop tries on.)
             if (options.document && now <= FEW_LEFT_OUT) {
-                drawn_ahead.ahead(brought_back_of(w, h));
-            } else if (now > FEW_LEFT_OUT) {
-                const TryAsked unwanted = brought_back_of(w, h);
-                drawn_ahead.give_up_unless([&](const TryAsked& a) { return !a.same(unwanted); });
+                RenderOptions brought_back = options;
+                brought_back.drawn_larger = 1.25;
+                drawn_ahead.ahead({trunc_int(w * 1.25), trunc_int(h * 1.25), brought_back,
+                             std::pair{trunc_int(w * s), trunc_int(h * s)}, false});
             }
             // As much larger again for each label still left out as each
             // of those placed took.
