@@ -113,16 +113,15 @@ TEST(TriesDrawnAhead, ThePagesAreThoseOfALayoutThatDrawsEveryTryInTurn) {
         }
 }
 
-// The document's last figure, drawn by a helper, is held until the
-// pagination has read the last unit (or a deadline has passed): the
-// pagination, waiting for it past the first content page, reads on to the
-// document's end meanwhile.
-TEST(PaginationReadsAhead, WhileAFigureIsDrawnThePaginationReadsToTheEnd) {
-    const sch::DocumentPtr doc = document_of(test_support::storey_frame(1, 1, 3.5, 6.0, 10.0, 10.0));
-    ASSERT_TRUE(doc);
-    const auto figures = test_support::figures_of(*doc, doc->mode);
-    ASSERT_GT(figures.size(), 2u);
-    const std::string last = figures.back()->caption;
+// Lays `doc` out streamed at 1.5, each figure a helper draws that `holds`
+// picks held until the pagination has read the last unit (or five seconds
+// have passed): how many were held, and whether one waited out its deadline.
+struct HeldLayout {
+    std::size_t pages = 0;
+    int held = 0;
+    bool timed_out = false;
+};
+HeldLayout layout_holding(const sch::DocumentPtr& doc, const std::function<bool(const sch::Figure&)>& holds) {
     std::mutex mutex;
     std::condition_variable ended_cv;
     bool ended = false;
@@ -130,7 +129,7 @@ TEST(PaginationReadsAhead, WhileAFigureIsDrawnThePaginationReadsToTheEnd) {
     std::atomic<bool> timed_out{false};
     const std::thread::id layout_thread = std::this_thread::get_id();
     pl::detail::set_figure_drawing_hook([&](const sch::Figure& figure, bool done) {
-        if (done || figure.caption != last || std::this_thread::get_id() == layout_thread) return;
+        if (done || std::this_thread::get_id() == layout_thread || !holds(figure)) return;
         std::unique_lock hold(mutex);
         if (ended) return;
         ++held;
@@ -151,9 +150,23 @@ TEST(PaginationReadsAhead, WhileAFigureIsDrawnThePaginationReadsToTheEnd) {
         }
         return u;
     });
-    EXPECT_GT(pages.size(), 2u);
-    EXPECT_GT(held.load(), 0);
-    EXPECT_FALSE(timed_out.load());
+    return {pages.size(), held.load(), timed_out.load()};
+}
+
+// The document's last figure, drawn by a helper, is held until the
+// pagination has read the last unit (or a deadline has passed): the
+// pagination, waiting for it past the first content page, reads on to the
+// document's end meanwhile.
+TEST(PaginationReadsAhead, WhileAFigureIsDrawnThePaginationReadsToTheEnd) {
+    const sch::DocumentPtr doc = document_of(test_support::storey_frame(1, 1, 3.5, 6.0, 10.0, 10.0));
+    ASSERT_TRUE(doc);
+    const auto figures = test_support::figures_of(*doc, doc->mode);
+    ASSERT_GT(figures.size(), 2u);
+    const std::string last = figures.back()->caption;
+    const HeldLayout laid = layout_holding(doc, [&](const sch::Figure& f) { return f.caption == last; });
+    EXPECT_GT(laid.pages, 2u);
+    EXPECT_GT(laid.held, 0);
+    EXPECT_FALSE(laid.timed_out);
 }
 
 // A small frame's member figures draw the whole frame with the rest of its
@@ -195,37 +208,9 @@ TEST(PaginationReadsAhead, WhileTheFirstPageWaitsForAFigureThePaginationReadsToT
         SCOPED_TRACE(c.name);
         const sch::DocumentPtr doc = document_of(c.model());
         ASSERT_TRUE(doc);
-        std::mutex mutex;
-        std::condition_variable ended_cv;
-        bool ended = false;
-        std::atomic<int> held{0};
-        std::atomic<bool> timed_out{false};
-        const std::thread::id layout_thread = std::this_thread::get_id();
-        pl::detail::set_figure_drawing_hook([&](const sch::Figure&, bool done) {
-            if (done || std::this_thread::get_id() == layout_thread) return;
-            std::unique_lock hold(mutex);
-            if (ended) return;
-            ++held;
-            if (!ended_cv.wait_for(hold, std::chrono::seconds(5), [&] { return ended; })) timed_out = true;
-        });
-        struct Unhook {
-            ~Unhook() { pl::detail::set_figure_drawing_hook({}); }
-        } unhook;
-        auto source = std::make_shared<pl::DocumentUnits>(doc, doc->mode);
-        const std::vector<pl::Page> pages =
-            pl::detail::layout_streamed(doc, 1.5, {}, [&]() -> std::optional<pl::Unit> {
-                std::optional<pl::Unit> u = source->next();
-                if (!u) {
-                    {
-                        const std::lock_guard hold(mutex);
-                        ended = true;
-                    }
-                    ended_cv.notify_all();
-                }
-                return u;
-            });
-        EXPECT_GT(pages.size(), 2u);
-        EXPECT_GT(held.load(), 0);
-        EXPECT_FALSE(timed_out.load());
+        const HeldLayout laid = layout_holding(doc, [](const sch::Figure&) { return true; });
+        EXPECT_GT(laid.pages, 2u);
+        EXPECT_GT(laid.held, 0);
+        EXPECT_FALSE(laid.timed_out);
     }
 }
