@@ -54,6 +54,7 @@
 namespace {
 
 using figure_test::inside;
+using figure_test::shared_area;
 
 using namespace ui_tk::figure_render;
 namespace ac = app::commands;
@@ -395,30 +396,6 @@ TEST_P(DiagramValues, StandBesideTheBands) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PortalsAndBeams, DiagramValues, ::testing::Range<std::size_t>(0, 5));
-
-// The area two convex polygons share (Sutherland-Hodgman: a clipped to
-// each edge of b in turn).
-double shared_area(std::vector<Pt> a, const std::vector<Pt>& b) {
-    const auto twice_area = [](const std::vector<Pt>& p) {
-        double t = 0.0;
-        for (std::size_t k = 0, j = p.size() - 1; k < p.size(); j = k++) t += p[j].x * p[k].y - p[k].x * p[j].y;
-        return p.size() < 3 ? 0.0 : t;
-    };
-    const double turn = twice_area(b) >= 0.0 ? 1.0 : -1.0;
-    for (std::size_t e = 0; e < b.size() && !a.empty(); ++e) {
-        const Pt p = b[e], q = b[(e + 1) % b.size()];
-        const auto side = [&](Pt r) { return turn * ((q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x)); };
-        std::vector<Pt> kept;
-        for (std::size_t k = 0; k < a.size(); ++k) {
-            const Pt u = a[k], v = a[(k + 1) % a.size()];
-            const double su = side(u), sv = side(v);
-            if (su >= 0.0) kept.push_back(u);
-            if ((su >= 0.0) != (sv >= 0.0)) kept.push_back({u.x + su / (su - sv) * (v.x - u.x), u.y + su / (su - sv) * (v.y - u.y)});
-        }
-        a = std::move(kept);
-    }
-    return std::fabs(twice_area(a)) / 2.0;
-}
 
 // A portal of two bays 6 m wide on 4 m columns, fixed feet A, B, C and the
 // knees D, E, F over them: 15 kN sideways at D, 8 kN/m on both beams.  In
