@@ -139,6 +139,21 @@ inline bool parts_meet(const std::vector<std::vector<ui_tk::figure_render::Pt>>&
     return false;
 }
 
+// The part of polygon `part` where `of` is not negative, `of` being linear
+// along each of its sides (the side of a line a point lies on).
+template <class Side>
+std::vector<ui_tk::figure_render::Pt> clip_to(const std::vector<ui_tk::figure_render::Pt>& part, const Side& of) {
+    using ui_tk::figure_render::Pt;
+    std::vector<Pt> kept;
+    for (std::size_t k = 0; k < part.size(); ++k) {
+        const Pt c = part[k], d = part[(k + 1) % part.size()];
+        const double sc = of(c), sd = of(d);
+        if (sc >= 0.0) kept.push_back(c);
+        if ((sc >= 0.0) != (sd >= 0.0)) kept.push_back({c.x + sc / (sc - sd) * (d.x - c.x), c.y + sc / (sc - sd) * (d.y - c.y)});
+    }
+    return kept;
+}
+
 // The area two convex polygons share (square pixels): one clipped to each
 // side of the other in turn.
 inline double shared_area(std::vector<ui_tk::figure_render::Pt> a, const std::vector<ui_tk::figure_render::Pt>& b) {
@@ -153,15 +168,7 @@ inline double shared_area(std::vector<ui_tk::figure_render::Pt> a, const std::ve
     const double turn = twice_area(b) > 0.0 ? 1.0 : -1.0;
     for (std::size_t e = 0; e < b.size() && a.size() >= 3; ++e) {
         const Pt p = b[e], q = b[(e + 1) % b.size()];
-        const auto in = [&](Pt c) { return turn * ((q.x - p.x) * (c.y - p.y) - (q.y - p.y) * (c.x - p.x)); };
-        std::vector<Pt> kept;
-        for (std::size_t k = 0; k < a.size(); ++k) {
-            const Pt c = a[k], d = a[(k + 1) % a.size()];
-            const double sc = in(c), sd = in(d);
-            if (sc >= 0.0) kept.push_back(c);
-            if ((sc >= 0.0) != (sd >= 0.0)) kept.push_back({c.x + sc / (sc - sd) * (d.x - c.x), c.y + sc / (sc - sd) * (d.y - c.y)});
-        }
-        a = std::move(kept);
+        a = clip_to(a, [&](Pt c) { return turn * ((q.x - p.x) * (c.y - p.y) - (q.y - p.y) * (c.x - p.x)); });
     }
     return a.size() >= 3 ? 0.5 * std::fabs(twice_area(a)) : 0.0;
 }
@@ -275,14 +282,7 @@ inline std::vector<JointBand> cut_at_joints(std::vector<JointBand> bands, double
         const auto clip = [](const std::vector<std::vector<Pt>>& parts, const auto& of) {
             std::vector<std::vector<Pt>> out;
             for (const std::vector<Pt>& part : parts) {
-                std::vector<Pt> kept;
-                for (std::size_t a = 0; a < part.size(); ++a) {
-                    const Pt p = part[a], q = part[(a + 1) % part.size()];
-                    const double sp = of(p), sq = of(q);
-                    if (sp >= 0.0) kept.push_back(p);
-                    if ((sp >= 0.0) != (sq >= 0.0))
-                        kept.push_back({p.x + sp / (sp - sq) * (q.x - p.x), p.y + sp / (sp - sq) * (q.y - p.y)});
-                }
+                std::vector<Pt> kept = clip_to(part, of);
                 double twice = 0.0;
                 for (std::size_t a = 0, z = kept.size() - 1; a < kept.size(); z = a++)
                     twice += kept[z].x * kept[a].y - kept[a].x * kept[z].y;
@@ -325,20 +325,10 @@ inline std::vector<JointBand> cut_at_joints(std::vector<JointBand> bands, double
         const auto across = [&](Pt line, Pt p) { return line.x * (p.y - J.y) - line.y * (p.x - J.x); };
         const double off = across(sum, {J.x + v.x, J.y + v.y}) > 0.0 ? 1.0 : -1.0;
         const double own = across(d, {J.x + u.x, J.y + u.y}) >= 0.0 ? 1.0 : -1.0;
-        const auto clip = [](std::vector<Pt> part, const auto& of) {
-            std::vector<Pt> kept;
-            for (std::size_t a = 0; a < part.size(); ++a) {
-                const Pt p = part[a], q = part[(a + 1) % part.size()];
-                const double sp = of(p), sq = of(q);
-                if (sp >= 0.0) kept.push_back(p);
-                if ((sp >= 0.0) != (sq >= 0.0)) kept.push_back({p.x + sp / (sp - sq) * (q.x - p.x), p.y + sp / (sp - sq) * (q.y - p.y)});
-            }
-            return kept;
-        };
         std::vector<std::vector<Pt>> taken;
         for (const std::vector<Pt>& part : band_parts(uncut[b], u, way)) {
-            std::vector<Pt> c = clip(clip(part, [&](Pt p) { return off * across(sum, p); }),
-                                     [&](Pt p) { return own * across(d, p); });
+            std::vector<Pt> c = clip_to(clip_to(part, [&](Pt p) { return off * across(sum, p); }),
+                                        [&](Pt p) { return own * across(d, p); });
             if (c.size() >= 3) taken.push_back(std::move(c));
         }
         if (taken.empty()) return false;
@@ -351,7 +341,7 @@ inline std::vector<JointBand> cut_at_joints(std::vector<JointBand> bands, double
             std::vector<std::vector<Pt>> all = band_parts(o, w, 1), other = band_parts(o, w, -1);
             all.insert(all.end(), other.begin(), other.end());
             for (const std::vector<Pt>& part : all) {
-                const std::vector<Pt> f = clip(part, [&](Pt p) { return -way * across(v, p); });
+                const std::vector<Pt> f = clip_to(part, [&](Pt p) { return -way * across(v, p); });
                 if (f.size() < 3) continue;
                 for (const std::vector<Pt>& t : taken)
                     if (shared_area(t, f) > 1.0) return true;
