@@ -2,8 +2,10 @@
 // tables show the active display system, as the working beside them does.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <string>
 #include <vector>
@@ -27,6 +29,43 @@ std::string near_far(const builder::Ctx& ctx, int member, const std::string& end
     const int near = at_i ? m.i() : m.j();
     const int far = at_i ? m.j() : m.i();
     return labels::pair_name(ctx.labels.n(near), ctx.labels.n(far));
+}
+
+// The formulas of the caption hold for a load toward a member's right-hand
+// side, looking from i to j.  A member drawn from right to left under a
+// downward load (or any member loaded toward its left) takes each moment
+// with the other sign, and the table's near column is that of the joint
+// it is drawn from: the note names such members and their ends.
+std::string turned_note(const builder::Ctx& ctx, const solver::methods::displacement::DisplacementSetup& setup) {
+    std::unordered_set<int> toward_left;
+    for (const auto& ld : ctx.model.member_loads()) {
+        if (ld.kind() == "moment" || !setup.members.contains(ld.member()) || toward_left.contains(ld.member()))
+            continue;
+        // The load's share along the member's y' (to its left, looking from
+        // i to j), as the solver takes it.
+        const auto geo = ctx.model.geometry(ctx.model.member(ld.member()));
+        const double across = -ld.dx() * geo.s + ld.dy() * geo.c;
+        if (across > 1e-12 * std::hypot(ld.dx(), ld.dy())) toward_left.insert(ld.member());
+    }
+    std::vector<int> turned;
+    for (const auto& [id, info] : setup.members) {
+        if (toward_left.contains(id)) turned.push_back(id);
+    }
+    if (turned.empty()) return {};
+    std::string out =
+        " These signs hold for a load toward a member's right-hand side, looking from i to j (downward on a member "
+        "drawn left to right); ";
+    if (turned.size() > 6) {
+        return out + "on " + core::num::integer(static_cast<std::int64_t>(turned.size())) +
+               " members here loads act toward their left, so their signs turn.";
+    }
+    for (std::size_t k = 0; k < turned.size(); ++k) {
+        const auto& m = ctx.model.member(turned[k]);
+        if (k > 0) out += k + 1 == turned.size() ? " and " : ", ";
+        out += "on " + ctx.labels.m(m.id()) + ", drawn from " + ctx.labels.n(m.i()) + " to " + ctx.labels.n(m.j());
+    }
+    return out + (turned.size() == 1 ? ", the load acts toward its left, so its signs turn."
+                                     : ", loads act toward their left, so their signs turn.");
 }
 
 // The caption of the fixed-end moment table: the formulas of the load
@@ -90,7 +129,7 @@ std::string fem_caption(const builder::Ctx& ctx,
             out += parts[k];
         }
     }
-    return out + ".";
+    return out + "." + turned_note(ctx, setup);
 }
 
 // A load that slants to its member, as the fixed-end moment formulas take

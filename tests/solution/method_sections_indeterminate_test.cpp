@@ -289,6 +289,52 @@ TEST(MethodSectionPieces, FixedEndMomentCaptionGivesTheFormulasOfTheLoadsInTheTa
     }
 }
 
+TEST(MethodSectionPieces, FixedEndMomentCaptionSaysWhereAMembersLoadTurnsTheSigns) {
+    // A 6 m and a 4 m span on three fixed supports under 20 kN 1 m from C.
+    // By hand, clockwise positive: +Pa²b/L² = 20·3²·1/4² = +11.25 at C
+    // and −Pab²/L² = −20·3·1²/4² = −3.75 at B, a = 3 m from B.  Drawn
+    // from B to C the span's near end is B and the caption's formulas give
+    // both moments as written.  Drawn from C to B its near end is C, and
+    // the same formulas with a taken from C give each with the wrong sign:
+    // the caption says so.
+    using test_support::point_load;
+    const std::vector<ms::Node> nodes{ms::Node(1, 0, 0), ms::Node(2, 6, 0), ms::Node(3, 10, 0)};
+    const std::vector<ms::Support> fixed{ms::Support(1, "fixed"), ms::Support(2, "fixed"), ms::Support(3, "fixed")};
+    const std::string formulas =
+        "Fixed-end moments (clockwise positive), i the near and j the far end of a member: FEMij = "
+        "\u2212Pab\u00b2/L\u00b2 and FEMji = +Pa\u00b2b/L\u00b2 for a point load.";
+    struct Case {
+        const char* name;
+        ms::StructuralModel model;
+        std::vector<std::string> near_far;
+        std::string caption;
+    };
+    const std::vector<Case> cases{
+        {"drawn from B", ms::StructuralModel(nodes, {test_support::steel(1, 1, 2), test_support::steel(2, 2, 3)},
+                                             fixed, {}, {point_load(1, 2, 3.0, 20.0)}),
+         {"-3.75", "11.25"}, formulas},
+        {"drawn from C", ms::StructuralModel(nodes, {test_support::steel(1, 1, 2), test_support::steel(2, 3, 2)},
+                                             fixed, {}, {point_load(1, 2, 1.0, 20.0)}),
+         {"11.25", "-3.75"},
+         formulas + " These signs hold for a load toward a member's right-hand side, looking from i to j (downward "
+                    "on a member drawn left to right); on BC, drawn from C to B, the load acts toward its left, so "
+                    "its signs turn."},
+    };
+    for (const Case& c : cases) {
+        for (const char* method : {"slope_deflection", "moment_distribution", "kani"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + method);
+            Solved s(c.model, "beam", 3, method, "student", false);
+            const auto secs = s.build();
+            const Step& st = step(secs[0], "Fixed-end moments");
+            const std::vector<std::string> r = row(st, 1);
+            EXPECT_EQ(r.at(0), "BC");
+            EXPECT_EQ(std::stod(r.at(3)), std::stod(c.near_far[0]));
+            EXPECT_EQ(std::stod(r.at(4)), std::stod(c.near_far[1]));
+            EXPECT_EQ(st.table->get("caption").as_text(), c.caption);
+        }
+    }
+}
+
 // The number of a printed text and half a unit of its last digit.
 std::pair<double, double> printed(const std::string& text) {
     const std::size_t dot = text.find('.');
