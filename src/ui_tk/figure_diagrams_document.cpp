@@ -506,6 +506,47 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 return o.x0 < b.x1 && b.x0 < o.x1 && o.y0 < b.y1 && b.y0 < o.y1;
             });
         };
+        // Whether a leader from a to b runs along its own member's line
+        // (`own` or `own_too`), where it reads as part of the member: past
+        // its first 4 px (times s above scale 1) it lies within a pixel of
+        // the line over more than 8 px (times s so too).  One leaving the
+        // line at a slant, or crossing it, lies so near it over a few
+        // pixels only.  (Asked of a value whose ordinate is shorter than a
+        // pixel, its leader starting on its member's line: one practically
+        // nil at a joint, led straight up its column from the support.)
+        const auto along_own_member = [&](Pt a, Pt b, const std::string& own, const std::string& own_too) {
+            const double L = std::hypot(b.x - a.x, b.y - a.y), skip = 4.0 * std::max(1.0, s);
+            const double run = 8.0 * std::max(1.0, s);
+            if (L <= skip + run) return false;
+            const Pt p{a.x + (b.x - a.x) * skip / L, a.y + (b.y - a.y) * skip / L};
+            const double len = L - skip;
+            return line_grid.visit(grow(box_grid::span(p, b), 1.0, 1.0), [&](std::uint32_t k) {
+                if (line_member[k] != own && line_member[k] != own_too) return false;
+                const auto& [P, Q] = member_lines[k];
+                const double M = std::hypot(Q.x - P.x, Q.y - P.y);
+                if (M <= 0.0) return false;
+                const Pt u{(Q.x - P.x) / M, (Q.y - P.y) / M};
+                // (Across the line and along it, at the two ends of the
+                // leader's part looked at: each changes linearly along it.)
+                const double g0 = (p.x - P.x) * -u.y + (p.y - P.y) * u.x, g1 = (b.x - P.x) * -u.y + (b.y - P.y) * u.x;
+                const double h0 = (p.x - P.x) * u.x + (p.y - P.y) * u.y, h1 = (b.x - P.x) * u.x + (b.y - P.y) * u.y;
+                double lo = 0.0, hi = 1.0;
+                const auto within = [&](double v0, double v1, double from, double to) {
+                    if (v1 == v0) {
+                        if (v0 < from || v0 > to) hi = -1.0;
+                        return;
+                    }
+                    const double t0 = (from - v0) / (v1 - v0), t1 = (to - v0) / (v1 - v0);
+                    lo = std::max(lo, std::min(t0, t1)), hi = std::min(hi, std::max(t0, t1));
+                };
+                within(g0, g1, -1.0, 1.0);
+                within(h0, h1, 0.0, M);
+                return (hi - lo) * len > run;
+            });
+        };
+        const auto nil_ordinate_of = [&](const DiagramLabelRecord& r) {
+            return std::fabs(r.value) * amp < 1.0 * std::max(1.0, s);
+        };
         const auto crosses_led = [&](Pt a, Pt b) {
             return std::any_of(led.begin(), led.end(), [&](const Led& l) {
                 return draw::placement::segments_cross(a, b, l.from, l.to);
@@ -889,9 +930,11 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 return dx * dx + dy * dy > reach * reach || off_side(b) || crossing_nearer(b) || box_on_fill(b) ||
                        nearer_other(b) || gave_up(r, b) || crosses_over_led(at, b);
             };
+            const bool nil_ordinate = nil_ordinate_of(r);
             const std::function<bool(Pt, Pt)> refuse_leader = [&](Pt a, Pt b) {
                 return std::hypot(b.x - a.x, b.y - a.y) > reach || leader_through_fill(a, b, member, r.member) ||
-                       crosses_led(a, b) || (strict && over_fills(n_at, LeaderFit{{}, a, b}) > touch);
+                       crosses_led(a, b) || (nil_ordinate && along_own_member(a, b, member, r.member)) ||
+                       (strict && over_fills(n_at, LeaderFit{{}, a, b}) > touch);
             };
             const auto search = [&]() -> std::optional<LeaderFit> {
                 std::vector<Pt> aimed;
@@ -962,6 +1005,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                     through_own_band(c, d, at, r.text, tm, places, band, own_boxes, off_side_or_misread, line, misread,
                                      quiet);
                 if (f && (crossing_nearer(f->fit.box) || crosses_led(f->from, f->to) || crosses_over_led(f->from, f->fit.box) ||
+                          (nil_ordinate && along_own_member(f->from, f->to, member, r.member)) ||
                           (strict && over_fills(n_at, *f) > touch)))
                     f.reset();
                 return f;
@@ -1143,7 +1187,10 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 const double L = std::hypot(to.x - p.x, to.y - p.y);
                 if (L <= 14.0 * s || L > reach) continue;
                 const LeaderFit g{f.fit, p, to};
-                if (over_fills(n, g) > touch || crosses_led(p, to) || crosses_over_led(p, f.fit.box)) continue;
+                if (over_fills(n, g) > touch || crosses_led(p, to) || crosses_over_led(p, f.fit.box) ||
+                    (nil_ordinate_of(layout[n]) &&
+                     along_own_member(p, to, layout[n].key.substr(0, layout[n].key.rfind(':')), layout[n].member)))
+                    continue;
                 // (Past its first 4 px, times s, from its start on its band.)
                 const Pt a{p.x + (to.x - p.x) * 4.0 * s / L, p.y + (to.y - p.y) * 4.0 * s / L};
                 const Box span = grow(box_grid::span(a, to), 1.0, 1.0);
@@ -1633,6 +1680,10 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 if (placed) break;
             }
         }
+        // (Those still led over another member's fill are counted: the
+        // figure is drawn larger for them, see render_on.)
+        for (std::size_t n = 0; n < layout.size(); ++n)
+            if (best.fits[n] && over_fills(n, *best.fits[n]) > touch) ++best.c.values_over_fills;
         ctx = std::move(best.c);
         for (const std::size_t n : far_tied) ctx.ends_far_tied.insert(layout[n].key);
         ctx.letters_for_ends.insert(letters_for_ends.begin(), letters_for_ends.end());

@@ -172,6 +172,7 @@ int run_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const 
     ctx.letters_for_ends.clear();
     ctx.forces_left_out = 0;
     ctx.values_left_out = 0;
+    ctx.values_over_fills = 0;
     ctx.legend.clear();
     ctx.cases.clear();
     ctx.segments.clear();
@@ -1201,6 +1202,32 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
             // of those placed took.
             const double per_label = (std::min(k, k_most) - had) / static_cast<double>(before - now);
             k = std::min(k, k_most) + std::max(per_label * static_cast<double>(now), 0.15);
+        }
+    }
+    // A document figure that leaves nothing out but gives a diagram value
+    // on a leader over another member's fill, where it had no other place
+    // (a column's tiny end moment at a support between two braces' bands,
+    // each way out of its joint closed by a band or the support's glyph),
+    // is drawn larger in the same way, its texts the same size: a quarter
+    // larger, then as large as the page lets it be.  The first drawing
+    // that leaves nothing out and leads fewer values over others' fills
+    // is kept (none such: the first drawing stays).
+    if (options.document && missing(ctx) == 0 && ctx.values_over_fills > 0 && room > 0.0) {
+        std::pair<int, int> tried{ctx.drawn_width, ctx.drawn_height};
+        for (const double k : {1.25, k_most}) {
+            const auto [w, h] = size_at(k);
+            if (std::pair{w, h} == tried) continue;
+            tried = {w, h};
+            stop_point();
+            RenderContext larger;
+            auto again = drawn_ahead.take({w, h, options, std::nullopt, false}, &larger);
+            if (missing(larger) > 0 || larger.values_over_fills >= ctx.values_over_fills) continue;
+            larger.drawn_width = w;
+            larger.drawn_height = h;
+            drawn = std::move(again);
+            ctx = std::move(larger);
+            kept_w = w, kept_h = h;
+            if (ctx.values_over_fills == 0) break;
         }
     }
     // Where the page gives no more room and a few are still left out (a

@@ -389,6 +389,9 @@ struct RenderContext : draw::placement::Stores {
     std::int64_t forces_left_out = 0;
     std::int64_t letters_left_out = 0;
     std::int64_t values_left_out = 0;  // of a force diagram
+    // A document figure's force-diagram values given on leaders over
+    // another member's fill, having no place whose leader runs over none.
+    std::int64_t values_over_fills = 0;
     // Joint letters this pass wrote smaller than the figure's others, for
     // want of a free place at their size by their joints.
     std::int64_t letters_shrunk = 0;

@@ -6,6 +6,7 @@
 // generated corpus checks its own (figure_corpus_checks.hpp), and as the
 // PDF draws it, every figure kind, leaving nothing out for room.
 #include "figure_corpus_checks.hpp"
+#include "figure_corpus_checks_detail.hpp"
 
 #include "draw/placement.hpp"
 #include "figure_corpus_generator.hpp"
@@ -19,9 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <iterator>
 #include <map>
-#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -235,30 +234,14 @@ TEST_P(BracedCorpusGroup, TheLabelsSitBesideTheirMarks) {
     }
 }
 
-// The frames (seed, case) whose document figures give a value on a leader
-// over a neighbour's fill still, where no free place a leader reaches
-// crosses none: a column's tiny end moment at a support, its ordinate's
-// end under a diagonal's band (seed 5).  Their other checks stand.  (A
-// diagonal's tiny end moment at a knee, seed 2, is led to from farther
-// along its own band's outline, over no other; a diagonal's axial force
-// whose ordinate's end lies in the beam's band at their joint, seed 1
-// frame 2, stands in the narrow room between the braces' bands under the
-// beam, in its panel's top triangle, by its own band.)
-constexpr std::pair<std::uint64_t, std::size_t> LEADERS_OVER_FILLS_LEFT[] = {{5, 1}};
-
 TEST_P(BracedCorpusGroup, TheDocumentFiguresLeaveNothingOut) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "drawn at the PDF's scale by the release build";
 #endif
     const auto [seed, first] = GetParam();
     const std::vector<Case>& cases = braced_cases(seed);
-    for (std::size_t k = first; k < std::min(first + GROUP, cases.size()); ++k) {
-        const bool left = std::find(std::begin(LEADERS_OVER_FILLS_LEFT), std::end(LEADERS_OVER_FILLS_LEFT),
-                                    std::pair{seed, k}) != std::end(LEADERS_OVER_FILLS_LEFT);
-        const std::optional<LeadersOverFillsUnchecked> unchecked =
-            left ? std::optional<LeadersOverFillsUnchecked>(std::in_place) : std::nullopt;
+    for (std::size_t k = first; k < std::min(first + GROUP, cases.size()); ++k)
         EXPECT_EQ(document_faults(cases[k]) + crossing_misreads(cases[k]), "") << cases[k].name;
-    }
 }
 
 // Frames whose bending-moment diagrams, as the PDF draws them, leave a
@@ -359,6 +342,73 @@ TEST(BracedFrames, AnEndMomentWithNoClearPlaceByTheJointIsLedToFromFartherAlongI
     EXPECT_EQ(document_faults_of(c, "Bending-moment diagram drawn on the members"), "") << c.name;
 }
 
+// A braced frame on pins (seed 5, frame 1) whose middle column meets its
+// support B between two rigid braces: the column's end moment there, a
+// hundredth of the braces' (their two values all but cancel at the pin),
+// has its ordinate's end at the joint, where every way out but up either
+// panel runs over a brace's band or the support's glyph, and the panels
+// beside the column have no room for its text within a leader's reach.
+// As a page draws the figure, at its smallest scale and the PDF's, the
+// value is given all the same, exactly as written, on a leader over no
+// other member's fill, across no support's glyph or other leader, its
+// start nearer its own ordinate than any other's, and leaving the
+// column's line at a slant, not running up it (past its first 4 px, times
+// s above scale 1, it comes within a pixel of a member's line over no
+// more than as far again).  (At the PDF's scale every figure of the frame
+// is checked in full by the corpus's groups.)
+TEST(BracedFrames, AColumnsTinyEndMomentAtAPinBetweenTwoBracesIsLedOverNoOtherFill) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "drawn at the PDF's scale by the release build";
+#endif
+    const Case& c = braced_cases(5).at(1);
+    const auto [doc, why] = solved(c.model, c.method, c.us, c.deflection);
+    ASSERT_TRUE(doc) << c.name << ": " << why;
+    const std::string text = "\u22122.379 \u00d7 10\u207b\u00b2";
+    int found = 0;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        if (f->caption.find(". Bending-moment diagram drawn on the members") == std::string::npos) continue;
+        for (const double s : {0.75, 2.0}) {
+            const figure_test::DocumentDrawn drawing = figure_test::draw_as_document(*f, s);
+            const int W = drawing.canvas_w, H = drawing.drawing_h();
+            const Scene as_seen = as_drawn(read_scene(f->scene.value()), W, H, s);
+            const View view(as_seen, W, H, s);
+            const std::vector<DiagramLabelRecord>& layout = drawing.last.diagram_layout;
+            EXPECT_EQ(drawing.left_out(), 0) << c.name << " at scale " << s;
+            // (The premise: the value at B of the column B-E.)
+            const auto own = std::find_if(layout.begin(), layout.end(), [](const DiagramLabelRecord& r) { return r.key == "BE:0"; });
+            ASSERT_NE(own, layout.end()) << c.name;
+            ASSERT_EQ(own->text, text) << c.name;
+            ++found;
+            EXPECT_FALSE(own->left_out) << c.name << " at scale " << s;
+            EXPECT_TRUE(own->leader) << c.name << " at scale " << s;
+            std::istringstream faults(leader_over_fill_faults(as_seen, view, drawing.ops, s, layout) +
+                                      diagram_leader_and_fill_faults(as_seen, view, drawing.ops, s, layout) +
+                                      joint_faults(as_seen, view, drawing.ops, s, layout, true));
+            for (std::string line; std::getline(faults, line);)
+                EXPECT_EQ(line.find(text), std::string::npos) << c.name << " at scale " << s << ":\n" << line;
+            std::vector<std::pair<Pt, Pt>> members;
+            for (const SceneMember& m : as_seen.members)
+                members.push_back({view.p(view.at_node(m.i)), view.p(view.at_node(m.j))});
+            int leaders = 0;
+            for (const Leader& l : leaders_of(drawing.ops, s)) {
+                if (l.label->text != text) continue;
+                ++leaders;
+                const double len = std::hypot(l.to.x - l.from.x, l.to.y - l.from.y), step = 0.25;
+                double near = 0.0;
+                for (double t = 4.0 * std::max(1.0, s); t <= len; t += step) {
+                    const Pt e{l.from.x + (l.to.x - l.from.x) * t / len, l.from.y + (l.to.y - l.from.y) * t / len};
+                    if (std::any_of(members.begin(), members.end(),
+                                    [&](const auto& m) { return dt::seg_distance(e, m.first, m.second) < 1.0; }))
+                        near += step;
+                }
+                EXPECT_LE(near, 4.0 * std::max(1.0, s)) << c.name << ": the leader of " << text << " at scale " << s;
+            }
+            EXPECT_EQ(leaders, 1) << c.name << " at scale " << s;
+        }
+    }
+    EXPECT_EQ(found, 2) << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(BracedCorpus, BracedCorpusGroup, ::testing::ValuesIn(braced_groups()),
                          [](const ::testing::TestParamInfo<GroupParam>& info) {
                              return "seed_" + std::to_string(std::get<0>(info.param)) + "_from_" +
@@ -399,4 +449,3 @@ INSTANTIATE_TEST_SUITE_P(BracedCorpus, BracedCorpusSeed, ::testing::ValuesIn(SEE
 }  // namespace
 
 }  // namespace figure_corpus
-

@@ -183,24 +183,6 @@ MethodsGiven least_used_methods(
 Case by_method(std::string name, ms::StructuralModel model, bool us, const std::string& method,
                const std::string& deflection);
 
-// Whether the checks of a figure look at every diagram value's leader
-// over the other members' fills (leader_over_fill_faults): everywhere,
-// but while a LeadersOverFillsUnchecked stands (there too with
-// QV_CORPUS_LEADER_FILLS=1, which lists what is left).  (It stands for the
-// few figures whose values find no place on a leader over none: two
-// braced frames' tiny end value and axial force, whose ordinates' ends
-// lie in or under a neighbour's band at a joint, where every free place a
-// leader reaches crosses a band.)
-bool leaders_over_fills_checked();
-// Turns that check off while it lives.
-struct LeadersOverFillsUnchecked {
-    LeadersOverFillsUnchecked();
-    ~LeadersOverFillsUnchecked();
-    LeadersOverFillsUnchecked(const LeadersOverFillsUnchecked&) = delete;
-    LeadersOverFillsUnchecked& operator=(const LeadersOverFillsUnchecked&) = delete;
-    bool was;
-};
-
 // Each end value of a diagram is checked to stand nearer its own end's
 // ordinate than its member's other end's, or on a leader from its own, in
 // every figure as the viewer, the pages and the PDF draw it; and, drawn

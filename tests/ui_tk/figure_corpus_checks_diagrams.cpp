@@ -713,21 +713,6 @@ double length_inside(Pt p, Pt q, const std::vector<Pt>& poly) {
 
 }  // namespace
 
-namespace {
-
-bool leaders_over_fills = true;
-
-}  // namespace
-
-bool leaders_over_fills_checked() {
-    const char* all = std::getenv("QV_CORPUS_LEADER_FILLS");
-    return leaders_over_fills || (all != nullptr && *all == '1');
-}
-
-LeadersOverFillsUnchecked::LeadersOverFillsUnchecked() : was(leaders_over_fills) { leaders_over_fills = false; }
-
-LeadersOverFillsUnchecked::~LeadersOverFillsUnchecked() { leaders_over_fills = was; }
-
 // A diagram value's leader runs over no other member's fill, as drawn: it
 // would tie the value to that member's band.  (Its start on its own
 // band's edge, at a cut, may touch the cut.  A value the same for a
@@ -735,7 +720,7 @@ LeadersOverFillsUnchecked::~LeadersOverFillsUnchecked() { leaders_over_fills = w
 // for both, is that member's too.)
 std::string leader_over_fill_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s,
                                     const std::vector<DiagramLabelRecord>& layout) {
-    if (!scene.diagram || !leaders_over_fills_checked()) return "";
+    if (!scene.diagram) return "";
     std::ostringstream out;
     const std::vector<const DiagramMember*> members = drawn_members(*scene.diagram, view);
     std::vector<std::pair<Pt, Pt>> axes;
