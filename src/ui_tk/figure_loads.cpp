@@ -466,13 +466,29 @@ CoupleRing couple_ring(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
     // (Kept off next after the loads' arrows: an arc over the zigzag or
     // the shear's arrow, its head too, reads as the cut's moment, or as
     // the cut there.)
+    // (Its internal moment's arc as well: two curved arrows that touch
+    // read as one.)
     std::vector<std::pair<Pt, Pt>> cut_marks;
-    for (const CutShape& sh : ps.cut_shapes) {
-        Traced cut(ps.W, ps.H, ps.d.measurer());
-        cut.polyline(cut_zigzag(sh.point, sh.dir, s), {}, width_of(2.0, s));
-        if (sh.keeps) arrow(cut, sh.v_tail, sh.v_tip, {}, width_of(2.0, s), 7.0 * s);
-        for (const auto& [p, q] : cut.segs)
+    for (const CutShape& sh : ps.cut_shapes)
+        for (const auto& [p, q] : cut_strokes(ps, sh))
             if (seg_distance(c, p, q) <= reach) cut_marks.emplace_back(p, q);
+    // The hinges' and releases' circles near it: an arc over one reads as
+    // a couple at the hinge.
+    std::vector<Pt> hinges;
+    for (const Pt& h : release_circles(ps))
+        if (std::hypot(h.x - c.x, h.y - c.y) <= reach + 4.5 * s) hinges.push_back(h);
+    // The arcs of the couples drawn before it, a head at either end (the
+    // pass keeps no sense): two arcs that touch read as one.
+    std::vector<std::pair<Pt, Pt>> arcs_before;
+    for (std::size_t k = 0; k < ps.couples.size() && k < ps.couple_gaps.size() && k < ps.couple_rings.size(); ++k) {
+        const Pt o = ps.couples[k];
+        const auto [r, span] = ps.couple_rings[k];
+        // (Its own, where a pass draws the arrows again, is no other's.)
+        if (std::hypot(o.x - c.x, o.y - c.y) < 0.5 || std::hypot(o.x - c.x, o.y - c.y) > reach + r + 8.0 * s) continue;
+        Traced other(ps.W, ps.H, ps.d.measurer());
+        for (const bool sense : {true, false}) turned_arc(other, o, r, sense, {}, s, ps.couple_gaps[k], span);
+        for (const auto& [p, q] : other.segs)
+            if (seg_distance(c, p, q) <= reach) arcs_before.emplace_back(p, q);
     }
     // The boxes the point loads' names take first, where they are near.
     std::vector<Box> names;
@@ -495,7 +511,7 @@ CoupleRing couple_ring(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
         });
     }
     if (fills.empty() && near.empty() && glyph_near.empty() && arrows.empty() && cut_marks.empty() && names.empty() &&
-        blocks.empty())
+        blocks.empty() && hinges.empty() && arcs_before.empty())
         return usual;
     // (Half the arc's width and half an outline's, and a gap between; from
     // an arrow, a force's or a distributed load's, where it can, a gap wide enough that the arc's end
@@ -506,41 +522,49 @@ CoupleRing couple_ring(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
     // touching the end of a load that stops at its joint.)
     const double apart = 3.0 * s, off_arrows = 5.0 * s, off_glyphs = 2.5 * s + 1.0;
     const double off_spread = std::max(apart, 2.0 * s + 1.0);
-    // What a ring comes onto: how many of its strokes meet an arrow, how
-    // many (of the others) a cut's marks, how many an outline, a glyph or
-    // a band, how many come near an arrow, how many meet a name's place,
-    // and how many come near a distributed load's stroke, each counted
-    // only while below `bound` (the best so far).
-    using Cost = std::tuple<int, int, int, int, int, int>;
+    // (From a hinge's circle, its radius, half its stroke and half the
+    // arc's, and a pixel and a half between.)
+    const double off_hinges = 4.5 * s + 0.75 * s + 1.0 * s + 1.5;
+    // What a ring comes onto: how many of its strokes meet an arrow, a
+    // hinge's circle or an arc drawn before it, how many (of the others) a
+    // distributed load's arrows or the line over them, how many a cut's
+    // marks, how many a block, a glyph or a band, how many come near an
+    // arrow, how many meet a name's place, and how many come near a
+    // distributed load's stroke, each counted only while below `bound`
+    // (the best so far).
+    using Cost = std::tuple<int, int, int, int, int, int, int>;
     const auto meets = [&](Pt p, Pt q, const std::vector<std::pair<Pt, Pt>>& segs, double gap) {
         return std::any_of(segs.begin(), segs.end(), [&](const auto& e) { return gap_below(p, q, e.first, e.second, gap); });
     };
     const auto cost = [&](const CoupleRing& ring, Cost bound) {
         Traced t(ps.W, ps.H, ps.d.measurer());
         turned_arc(t, c, ring.radius, ccw, {}, s, ring.gap, ring.span);
-        Cost out{0, 0, 0, 0, 0, 0};
+        Cost out{0, 0, 0, 0, 0, 0, 0};
         for (const auto& seg : t.segs) {
             const auto& p = seg.first;
             const auto& q = seg.second;
-            if (meets(p, q, arrows, apart)) {
+            if (meets(p, q, arrows, apart) || meets(p, q, arcs_before, apart) ||
+                std::any_of(hinges.begin(), hinges.end(), [&](Pt h) { return seg_distance(h, p, q) < off_hinges; })) {
                 ++std::get<0>(out);
-            } else if (meets(p, q, cut_marks, apart)) {
+            } else if (meets(p, q, near, off_spread)) {
                 ++std::get<1>(out);
+            } else if (meets(p, q, cut_marks, apart)) {
+                ++std::get<2>(out);
             } else {
-                bool hits = meets(p, q, near, off_spread) || meets(p, q, glyph_near, std::max(apart, off_glyphs));
+                bool hits = meets(p, q, glyph_near, std::max(apart, off_glyphs));
                 for (const Pt& e : {p, q}) {
                     const Box b{e.x - 1.0, e.y - 1.0, e.x + 1.0, e.y + 1.0};
                     for (const std::vector<Pt>& poly : fills) hits = hits || box_meets_polygon(b, poly);
                     for (const std::vector<Pt>* poly : blocks) hits = hits || box_meets_polygon(b, *poly);
                 }
-                if (hits) ++std::get<2>(out);
-                else if (meets(p, q, arrows, off_arrows)) ++std::get<3>(out);
+                if (hits) ++std::get<3>(out);
+                else if (meets(p, q, arrows, off_arrows)) ++std::get<4>(out);
                 else if (std::any_of(names.begin(), names.end(), [&](const Box& b) { return seg_hits_box(p, q, grow(b, 1.0, 1.0)); }))
-                    ++std::get<4>(out);
+                    ++std::get<5>(out);
                 // (A distributed load's arrows too, last: its last arrow at
                 // a joint, an inclined member's, would seem to meet the head.)
                 else if (meets(p, q, near, off_arrows))
-                    ++std::get<5>(out);
+                    ++std::get<6>(out);
             }
             if (out >= bound) return out;
         }
@@ -551,8 +575,8 @@ CoupleRing couple_ring(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
         for (double radius : {16.0 * s, 13.0 * s, 10.0 * s})
             for (int turn = 0; turn < 24; ++turn) {
                 const CoupleRing ring{usual.gap + 15.0 * turn, radius, span};
-                const Cost here = cost(ring, best ? best->first : Cost{1 << 30, 0, 0, 0, 0, 0});
-                if (here == Cost{0, 0, 0, 0, 0, 0}) return ring;
+                const Cost here = cost(ring, best ? best->first : Cost{1 << 30, 0, 0, 0, 0, 0, 0});
+                if (here == Cost{0, 0, 0, 0, 0, 0, 0}) return ring;
                 if (!best || here < best->first) best = {here, ring};
             }
     // At a joint where none of those keeps clear (a support's glyph under
@@ -563,18 +587,18 @@ CoupleRing couple_ring(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
     // as turning.  (Not for a gap off a distributed load's arrows alone:
     // a full arc a little nearer one reads better than a short one.)
     const auto firm = [](Cost c) {
-        std::get<5>(c) = 0;
+        std::get<6>(c) = 0;
         return c;
     };
     // (So does a couple on a member a short way from a support, beside a
     // point load, where every full arc still comes onto the load's arrow.)
-    if ((ld.node || std::get<0>(best->first) > 0) && firm(best->first) != Cost{0, 0, 0, 0, 0, 0})
+    if ((ld.node || std::get<0>(best->first) > 0) && firm(best->first) != Cost{0, 0, 0, 0, 0, 0, 0})
         for (double span : {170.0, 150.0, 130.0, 115.0, 100.0})
             for (double radius : {16.0 * s, 13.0 * s})
                 for (int turn = 0; turn < 144; ++turn) {
                     const CoupleRing ring{usual.gap + 2.5 * turn, radius, span};
                     const Cost here = firm(cost(ring, best->first));
-                    if (here == Cost{0, 0, 0, 0, 0, 0}) return ring;
+                    if (here == Cost{0, 0, 0, 0, 0, 0, 0}) return ring;
                     if (here < firm(best->first)) best = {here, ring};
                 }
     return best->second;
@@ -1032,6 +1056,7 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                 return pts;
             };
             const auto further = [&] { return round_arc(further_for(w), w); };
+            const std::vector<Pt> hinge_circles = release_circles(ps);
             // Where its value finds no room by its arc, the couple is
             // named alone (its value in the legend): the forces keep their
             // values by their arrows.
@@ -1087,6 +1112,10 @@ void draw_load(Pass& ps, const SceneLoad& ld, bool arrows, bool labels) {
                         if (sh.keeps && box_to_ring(b, sh.m_centre, sh.m_radius > 0.0 ? sh.m_radius : 10.0 * s) <= own_box)
                             return false;
                 }
+                // Nor as near a hinge's circle as its own arc: under the
+                // hinge it reads as a couple there.
+                for (const Pt& hc : hinge_circles)
+                    if (!(own + 0.5 < std::max(0.0, std::hypot(q.x - hc.x, q.y - hc.y) - 4.5 * s))) return false;
                 return own + 0.5 < nearest_other(q, std::nullopt, c, own + 1.0, [&](double best) { return !(own + 0.5 < best); });
             };
             // Where the whole label owns no place, the name by itself, at

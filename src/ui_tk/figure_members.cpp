@@ -68,12 +68,9 @@ Pt along(const std::vector<Pt>& line, double run) {
 
 }  // namespace
 
-std::vector<AxialLabel> member_layer(Pass& ps) {
-    const Palette& pal = ps.ctx.palette;
+std::vector<Pt> release_circles(const Pass& ps) {
     const double s = ps.s;
-    std::vector<AxialLabel> labels;
     const std::set<std::string> hinges = hinge_joints(ps.scene);
-    // The releases' circles, drawn over the members and the deformed shape.
     std::vector<Pt> circles;
     const auto joint_at = [&ps](const std::string& key) {
         if (ps.scene.deformed)
@@ -83,6 +80,40 @@ std::vector<AxialLabel> member_layer(Pass& ps) {
     };
     for (const std::string& key : hinges)
         if (ps.view.node.count(key) != 0) circles.push_back(joint_at(key));
+    for (const SceneMember& m : ps.scene.members) {
+        const Pt a = ps.view.p(ps.view.at_node(m.i));
+        const Pt b = ps.view.p(ps.view.at_node(m.j));
+        // A release at a rigid joint: 9 px along the member from its end,
+        // along the deflected member where the figure draws one (the
+        // undeflected outline carries no release of its own).
+        const std::vector<Pt>* curve = nullptr;
+        if (ps.scene.deformed)
+            if (const auto it = ps.scene.deformed->curve_of.find(m.key); it != ps.scene.deformed->curve_of.end())
+                if (ps.scene.deformed->curves[it->second].size() >= 2) curve = &ps.scene.deformed->curves[it->second];
+        const auto release = [&](Pt end, Pt other, bool from_i) {
+            if (curve != nullptr) {
+                std::vector<Pt> px;
+                px.reserve(curve->size());
+                for (const Pt& q : *curve) px.push_back(ps.view.p(q));
+                if (!from_i) std::reverse(px.begin(), px.end());
+                circles.push_back(along(px, 9.0 * s));
+                return;
+            }
+            const double ang = std::atan2(other.y - end.y, other.x - end.x);
+            circles.push_back({end.x + 9.0 * s * std::cos(ang), end.y + 9.0 * s * std::sin(ang)});
+        };
+        if (m.release_i && hinges.count(m.i) == 0) release(a, b, true);
+        if (m.release_j && hinges.count(m.j) == 0) release(b, a, false);
+    }
+    return circles;
+}
+
+std::vector<AxialLabel> member_layer(Pass& ps) {
+    const Palette& pal = ps.ctx.palette;
+    const double s = ps.s;
+    std::vector<AxialLabel> labels;
+    // The releases' circles, drawn over the members and the deformed shape.
+    const std::vector<Pt> circles = release_circles(ps);
     for (const SceneMember& m : ps.scene.members) {
         const Pt a = ps.view.p(ps.view.at_node(m.i));
         const Pt b = ps.view.p(ps.view.at_node(m.j));
@@ -110,27 +141,6 @@ std::vector<AxialLabel> member_layer(Pass& ps) {
             dashed(ps.d, a, b, color, width, 8.0 * s);
         else
             solid(ps.d, a, b, color, width);
-        // A release at a rigid joint: 9 px along the member from its end,
-        // along the deflected member where the figure draws one (the
-        // undeflected outline carries no release of its own).
-        const std::vector<Pt>* curve = nullptr;
-        if (ps.scene.deformed)
-            if (const auto it = ps.scene.deformed->curve_of.find(m.key); it != ps.scene.deformed->curve_of.end())
-                if (ps.scene.deformed->curves[it->second].size() >= 2) curve = &ps.scene.deformed->curves[it->second];
-        const auto release = [&](Pt end, Pt other, bool from_i) {
-            if (curve != nullptr) {
-                std::vector<Pt> px;
-                px.reserve(curve->size());
-                for (const Pt& q : *curve) px.push_back(ps.view.p(q));
-                if (!from_i) std::reverse(px.begin(), px.end());
-                circles.push_back(along(px, 9.0 * s));
-                return;
-            }
-            const double ang = std::atan2(other.y - end.y, other.x - end.x);
-            circles.push_back({end.x + 9.0 * s * std::cos(ang), end.y + 9.0 * s * std::sin(ang)});
-        };
-        if (m.release_i && hinges.count(m.i) == 0) release(a, b, true);
-        if (m.release_j && hinges.count(m.j) == 0) release(b, a, false);
         if (ps.scene.axial && ps.scene.axial_labels) {
             const auto printed = ps.scene.axial_texts.find(m.key);
             labels.push_back({a, b, !m.valued ? std::string() : printed != ps.scene.axial_texts.end() ? printed->second : axial_text(N),

@@ -524,6 +524,10 @@ static_assert(sizeof(Pass) == sizeof(PassFields), "a field added to Pass is copi
 // Supports, members and joint letters (figure_members.cpp).
 void supports_layer(Pass& ps);
 std::vector<detail::AxialLabel> member_layer(Pass& ps);
+// The centres of the releases' circles (radius 4.5 px), as member_layer
+// draws them: one on each hinge, one 9 px along a member from an end
+// released at a joint that stays rigid for the others.
+std::vector<Pt> release_circles(const Pass& ps);
 // `early`: the letters of RenderContext::letters_first alone, placed
 // before a diagram's values (which the later call then leaves as placed).
 void joint_letters(Pass& ps, bool early = false);

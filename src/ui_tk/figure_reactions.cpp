@@ -165,6 +165,18 @@ void reaction_layer(Pass& ps) {
                     // (Its letters stand up to a line's height off them.)
                     cut_near = cut_near || d <= reach + 24.0 * s;
                 }
+            // And the hinges' circles by it (a ring over one reads as a
+            // moment at the hinge): each as a ring of chords half a stroke
+            // outside it.
+            for (const Pt& h : release_circles(ps)) {
+                if (std::hypot(h.x - J.x, h.y - J.y) > reach + 6.0 * s) continue;
+                const double rh = 4.5 * s + 0.75 * s;
+                for (int n = 0; n < 12; ++n) {
+                    const double a = 2.0 * PI * n / 12.0, b = 2.0 * PI * (n + 1) / 12.0;
+                    near.emplace_back(Pt{h.x + rh * std::cos(a), h.y + rh * std::sin(a)},
+                                      Pt{h.x + rh * std::cos(b), h.y + rh * std::sin(b)});
+                }
+            }
             // And the arc of a couple applied at the joint, as drawn.
             for (std::size_t q = 0; q < ps.couples.size() && q < ps.couple_gaps.size() && q < ps.couple_rings.size(); ++q) {
                 if (std::hypot(ps.couples[q].x - J.x, ps.couples[q].y - J.y) >= 0.5) continue;

@@ -651,6 +651,7 @@ std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, 
     if (!scene.axial || scene.axial_show_loads) out << couple_crossing_faults(scene, view, ops, s);
     if (!scene.axial || scene.axial_show_loads) out << couple_name_faults(scene, view, ops, s, H);
     if (!scene.axial || scene.axial_show_loads) out << couple_at_load_end_faults(scene, view, ops, s);
+    if (!scene.axial || scene.axial_show_loads) out << arc_clear_faults(scene, view, ops, s, H);
     if (!scene.axial || scene.axial_show_loads) out << name_by_distributed_load_faults(scene, ops, s, H);
     if (!scene.axial || scene.axial_show_loads) out << left_out_with_room_faults(scene, view, ops, texts, marks, s, W, H);
     out << run_together(texts, s);

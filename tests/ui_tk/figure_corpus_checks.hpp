@@ -258,6 +258,23 @@ struct ArmLinesWholeChecked {
     ArmLinesWholeChecked& operator=(const ArmLinesWholeChecked&) = delete;
     bool was;
 };
+// Whether the checks of a figure look at each couple's arc keeping off
+// every load's arrow and every other curved arrow (a support's moment, a
+// section cut's, another couple's), and its name nearer it than any of
+// those: while an ArcsClearChecked stands, and everywhere with
+// QV_CORPUS_ARCS_CLEAR=1, which lists what is left (couples a few pixels
+// apart by a hinge, whose arcs cannot both ring their points apart, and
+// couples among a distributed load's arrows).  Off a hinge's circle, and
+// named nearer the arc than the circle, they are checked everywhere.
+bool arcs_clear_checked();
+// Turns that check on while it lives.
+struct ArcsClearChecked {
+    ArcsClearChecked();
+    ~ArcsClearChecked();
+    ArcsClearChecked(const ArcsClearChecked&) = delete;
+    ArcsClearChecked& operator=(const ArcsClearChecked&) = delete;
+    bool was;
+};
 // The member forces of a figure that stand about as near another bar as
 // their own (between the two), by 3 px (times s) or less.
 std::string member_forces_between_bars_faults(const sch::Figure& f, const std::vector<Op>& ops, int width, int height,

@@ -97,6 +97,10 @@ std::string joint_label_faults(const Scene& scene, const std::vector<Op>& ops, d
 std::string couple_name_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s, int H);
 std::string couple_crossing_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s);
 std::string couple_at_load_end_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s);
+// A couple's arc touches no load's arrow, hinge or other curved arrow, and
+// its name stands nearer that arc than any of them
+// (figure_corpus_checks_arcs.cpp).
+std::string arc_clear_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s, int H);
 std::string name_by_distributed_load_faults(const Scene& scene, const std::vector<Op>& ops, double s, int H);
 std::string left_out_with_room_faults(const Scene& scene, const View& view, const std::vector<Op>& ops,
                                       const std::vector<const Op*>& texts, const std::vector<Mark>& marks, double s,

@@ -68,6 +68,7 @@ std::string document_figure_faults(const sch::Figure& f) {
     out << chain_value_faults(as_seen, view, ops, s);
     out << reaction_ring_faults(as_seen, view, ops, s);
     if (!as_seen.axial || as_seen.axial_show_loads) out << couple_name_faults(as_seen, view, ops, s, H);
+    if (!as_seen.axial || as_seen.axial_show_loads) out << arc_clear_faults(as_seen, view, ops, s, H);
     // Every reaction's value, to its printed digits.  (A joint's free body
     // gives the forces at its joint, a reaction among them, in its own
     // labels: the structure's other reactions are not what it is about.)

@@ -347,6 +347,7 @@ struct OtherSeed {
     std::size_t figures;
     bool document = false;  // its figures as the PDF draws them too
     bool whole_arm_lines = false;  // its lever arms' lines checked whole
+    bool arcs_clear = false;  // its couples' arcs checked off every arrow and arc
 };
 
 void PrintTo(const OtherSeed& o, std::ostream* os) { *os << o.name << "by " << o.method; }
@@ -365,6 +366,8 @@ TEST_P(GeneratedCorpusOtherSeed, TheLabelsSitBesideTheirMarks) {
         const Case c{st.name, std::move(st.model), o.method, o.figures, true, st.us, o.deflection};
         const std::optional<ArmLinesWholeChecked> whole =
             o.whole_arm_lines ? std::optional<ArmLinesWholeChecked>(std::in_place) : std::nullopt;
+        const std::optional<ArcsClearChecked> arcs =
+            o.arcs_clear ? std::optional<ArcsClearChecked>(std::in_place) : std::nullopt;
         const auto [doc, why] = solved(c.model, c.method, c.us, c.deflection);
         ASSERT_TRUE(doc) << why;
         for (double s : GENERATED_SCALES) EXPECT_EQ(figure_faults(c, s, true), "") << c.name << " at scale " << s;
@@ -611,7 +614,14 @@ const OtherSeed OTHER_SEEDS[] = {
     // cut's moment arc, and the couple's name stood nearer that ring than
     // its own arc. The ring keeps off the cut's marks and letters, and the
     // couple's name takes a place such a ring leaves nearer its own arc.
-    {43, "generated beam 3 of seed 43 ", "castigliano", "unit_load", 10, true},
+    {43, "generated beam 3 of seed 43 ", "castigliano", "unit_load", 10, true, false, true},
+    // Beams with a hinge whose couple at a support stands where a
+    // distributed load ends beside it: its arc touched the load's end arrow
+    // and reached over the hinge's circle, its name under the hinge, where
+    // it read as a couple there. The arc keeps off the load, the hinge and
+    // the other arcs, and the name stands by its own arc.
+    {69, "generated beam 8 of seed 69 ", "flexibility_matrix", "castigliano_deflection", 9, true, false, true},
+    {67, "generated beam 10 of seed 67 ", "castigliano", "from_displacement_method", 14, true, false, true},
 };
 
 std::string other_seed_name(const ::testing::TestParamInfo<OtherSeed>& info) {
