@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <set>
 #include <tuple>
@@ -731,6 +732,81 @@ std::vector<Pt> LabelLayout::clear_leads(const std::vector<bool>& beside) {
     return leads;
 }
 
+// A value of the viewer's figure the same all along its member, still far
+// off with no room on its own side (a column whose band all but fills a
+// narrow bay, with the value as wide as the band is deep), stands across
+// its own member instead, its text just beside the member's line, in the
+// member's middle half, away from its joints: over no band, on no mark,
+// label or outline, and nearer its own band (right across the line) than
+// any other.  It reads as that member's, and needs no leader: where one
+// is so placed, the point of its member's line nearest its text, where
+// its leader would start (none is drawn, so near).  (A document figure
+// gives such a value on a longer leader; the values of a member with a
+// jump keep to their sides.)
+std::vector<std::optional<Pt>> LabelLayout::across_own_members(const std::set<const DiagramMember*>& jumping) {
+    std::vector<std::optional<Pt>> out(pending.size());
+    if (document) return out;
+    for (std::size_t n = 0; n < pending.size(); ++n) {
+        const Pending& q = pending[n];
+        if (chosen[n].reach != FAR_OFF || at_knee[n] || jumping.count(q.member) != 0 || !(q.source == q.end) ||
+            !owner[n].band || q.member->points.size() < 2)
+            continue;
+        const double v = q.label->value;
+        if (std::any_of(q.member->points.begin(), q.member->points.end(),
+                        [&](const std::pair<double, double>& p) { return std::fabs(p.second - v) > 1e-9 * std::fabs(v); }))
+            continue;
+        const BandShape& own = bands[*owner[n].band];
+        const double length = std::hypot(own.b.x - own.a.x, own.b.y - own.a.y);
+        if (length <= 0.0) continue;
+        const double ordinate = std::fabs(v) * amp;
+        const Pt foot{q.end.x - ordinate * q.out_dir.x, q.end.y - ordinate * q.out_dir.y};
+        const Pt along{(own.b.x - own.a.x) / length, (own.b.y - own.a.y) / length};
+        const Box t = place_text(q.whole[0], foot, "mm").box, m = place_text(q.drawn[0], foot, "mm").box;
+        const double w = std::max(t.x1 - t.x0, m.x1 - m.x0), h = std::max(t.y1 - t.y0, m.y1 - m.y0);
+        const double half_across = 0.5 * (std::fabs(q.out_dir.x) * w + std::fabs(q.out_dir.y) * h);
+        const double half_along = 0.5 * (std::fabs(along.x) * w + std::fabs(along.y) * h);
+        // (Its white box clear of the member's line, as wide as the figure
+        // draws it, by a pixel, times s.)
+        const double gap = 4.0 * s + 3.0;
+        const double at = (foot.x - own.a.x) * along.x + (foot.y - own.a.y) * along.y;
+        for (int k = 0; k <= 32; ++k) {
+            const double shift = (k % 2 == 0 ? 1.0 : -1.0) * ((k + 1) / 2) * q.step_along / 8.0;
+            const double mid = at + shift;
+            if (mid - half_along < 0.25 * length || mid + half_along > 0.75 * length) continue;
+            const Pt c{foot.x - (gap + half_across) * q.out_dir.x + shift * along.x,
+                       foot.y - (gap + half_across) * q.out_dir.y + shift * along.y};
+            const Box text = tight_box(q, c, 0);
+            const Box bg = grow(place_text(q.drawn[0], c, "mm").box, 3.0 * s, 2.0 * s);
+            if (!inside(text) || !is_free(text) || across_outline(q, c, 0) || over_fill(bg) || on_label(bg, n))
+                continue;
+            // Its middle plainly nearer its own band, as washed, than any
+            // other's.
+            const auto to_fill = [&](const BandShape& b) {
+                return b.fill.size() >= 3 ? to_band(c, b.fill, b.fill_runs) : to_band(c, b.poly, b.runs);
+            };
+            const double mine = to_fill(own);
+            bool nearer = true;
+            for (std::size_t b = 0; b < bands.size() && nearer; ++b)
+                if (b != *owner[n].band && bands[b].poly.size() >= 3 && to_fill(bands[b]) <= mine + 2.0 * s)
+                    nearer = false;
+            if (!nearer) continue;
+            has_room[n] = true;
+            settle(n, Choice{c, BY_ORDINATE, 0});
+            // (The point of the line nearest its text: across a sloping
+            // member, by the text's corner nearest the line.)
+            const Box ink = place_text(q.drawn[0], c, "mm").box;
+            double nearest = std::numeric_limits<double>::infinity();
+            for (const Pt corner : {Pt{ink.x0, ink.y0}, Pt{ink.x1, ink.y0}, Pt{ink.x0, ink.y1}, Pt{ink.x1, ink.y1}}) {
+                const double u = (corner.x - own.a.x) * along.x + (corner.y - own.a.y) * along.y;
+                const Pt on{own.a.x + u * along.x, own.a.y + u * along.y};
+                if (const double d = std::hypot(corner.x - on.x, corner.y - on.y); d < nearest) nearest = d, out[n] = on;
+            }
+            break;
+        }
+    }
+    return out;
+}
+
 std::vector<DiagramLabelRecord> LabelLayout::place(std::vector<bool>* room, const NoteBox* note, bool* noted) {
     std::vector<DiagramLabelRecord> out;
     const Palette palette;
@@ -1069,9 +1145,12 @@ std::vector<DiagramLabelRecord> LabelLayout::place(std::vector<bool>* room, cons
         has_room[n] = room_of(n);
         settle(n, has_room[n] ? choose(n) : chosen[n]);
     }
+    const std::vector<std::optional<Pt>> across = across_own_members(jumping);
     std::vector<bool> beside(pending.size());
     for (std::size_t n = 0; n < pending.size(); ++n) beside[n] = beside_own(n);
-    const std::vector<Pt> leads = clear_leads(beside);
+    std::vector<Pt> leads = clear_leads(beside);
+    for (std::size_t n = 0; n < pending.size(); ++n)
+        if (across[n]) leads[n] = *across[n];
     for (std::size_t n = 0; n < pending.size(); ++n) {
         const Pending& q = pending[n];
         const double v = q.label->value;

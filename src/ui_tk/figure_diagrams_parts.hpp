@@ -792,6 +792,7 @@ private:
     bool across_outline(const Pending& q, Pt c, std::size_t size);
     Box tight_box(const Pending& q, Pt c, std::size_t size);
     void add_tight_places(std::size_t n);
+    std::vector<std::optional<Pt>> across_own_members(const std::set<const DiagramMember*>& jumping);
     void add_fine_places(std::size_t n);
     bool fill_at(std::size_t n, std::size_t i, std::size_t size = 0);
     bool lead_at(std::size_t n, std::size_t i, std::size_t size, bool& reaches);

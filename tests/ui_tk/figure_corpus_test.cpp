@@ -22,9 +22,11 @@
 #include <cstdlib>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -348,7 +350,35 @@ struct OtherSeed {
     bool document = false;  // its figures as the PDF draws them too
     bool whole_arm_lines = false;  // its lever arms' lines checked whole
     bool arcs_clear = false;  // its couples' arcs checked off every arrow and arc
+    // Members whose diagram values no figure leaves out for room at the
+    // page block, at either scale (blank-separated; none: not asked).
+    const char* whole_members = "";
 };
+
+// The values of `members` (blank-separated) that a figure of `doc`
+// leaves out for room at the page block, drawn at scale s as the viewer
+// draws it.
+std::string values_left_out(const sch::SolutionDocument& doc, std::size_t figures, double s, const std::string& members) {
+    std::set<std::string> asked;
+    std::istringstream words(members);
+    for (std::string m; words >> m;) asked.insert(m);
+    std::ostringstream out;
+    std::size_t index = 0;
+    for (const sch::Figure* f : test_support::figures_of(doc)) {
+        if (figures != 0 && index >= figures) break;
+        ++index;
+        if (!read_scene(f->scene.value()).diagram) continue;
+        const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+        RenderContext last;
+        dt::render_on(
+            f->scene.value(), block.w(), block.h(), s, f->highlights,
+            [](int cw, int ch) { return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch)); }, &last);
+        for (const DiagramLabelRecord& r : last.diagram_layout)
+            if (r.left_out && asked.count(r.member) != 0)
+                out << "  \"" << f->caption << "\" leaves " << r.text << " (" << r.key << ") out\n";
+    }
+    return out.str();
+}
 
 void PrintTo(const OtherSeed& o, std::ostream* os) { *os << o.name << "by " << o.method; }
 
@@ -371,6 +401,10 @@ TEST_P(GeneratedCorpusOtherSeed, TheLabelsSitBesideTheirMarks) {
         const auto [doc, why] = solved(c.model, c.method, c.us, c.deflection);
         ASSERT_TRUE(doc) << why;
         for (double s : GENERATED_SCALES) EXPECT_EQ(figure_faults(c, s, true), "") << c.name << " at scale " << s;
+        if (*o.whole_members != 0) {
+            for (double s : GENERATED_SCALES)
+                EXPECT_EQ(values_left_out(*doc, o.figures, s, o.whole_members), "") << c.name << " at scale " << s;
+        }
 #if !defined(__SANITIZE_ADDRESS__)
         if (o.document) {
             const CheckEndValueBands end_value_bands;
@@ -588,9 +622,15 @@ const OtherSeed OTHER_SEEDS[] = {
     // top beam a short way from the column, and a 3 x 3 gable with a hinge,
     // whose columns' constant forces keep their whole depth up to the
     // beams' bands.  Their bands, cut where members meet as the figure cuts
-    // them, keep off the bands of the members beyond.
-    {71, "generated frame 3 of seed 71 ", "direct_stiffness", "unit_load", 25, true},
-    {67, "generated frame 11 of seed 67 ", "slope_deflection", "from_displacement_method", 29, true},
+    // them, keep off the bands of the members beyond.  And the columns'
+    // values, each as wide as its band, which all but fills the short bay
+    // beside it, found no place on the bay's side at the page block and
+    // were left out for room: each stands across its column, beside the
+    // column's line, in the wide bay (the short beams' values in the short
+    // bay have no room there at the block's first size, which the page
+    // grows to hold them).
+    {71, "generated frame 3 of seed 71 ", "direct_stiffness", "unit_load", 25, true, false, false, "BH HI IJ JK"},
+    {67, "generated frame 11 of seed 67 ", "slope_deflection", "from_displacement_method", 29, true, false, false, "CM MN"},
     // Continuous beams whose support moment at the roller next to an
     // overhang, given once for the span and the overhang, stood pushed
     // along the overhang, nearer its free end (whose moment is nought) than
