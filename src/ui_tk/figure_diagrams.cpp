@@ -24,6 +24,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace ui_tk::figure_render {
 
@@ -274,6 +276,76 @@ std::vector<FacingLimit> facing_limits(const std::vector<FacingMember>& members,
     return kept;
 }
 
+namespace {
+
+// The facing limits found lately on this thread, each with the members and
+// the reach it was found for, every number kept bit for bit: a drawing
+// asks its diagram's ordinate scale for its bands, for each layout of its
+// values and for their leaders, and a large frame's facing members cost
+// as much to find again each time as a layout's search.
+struct FoundFacing {
+    std::uint64_t within = 0;
+    std::vector<std::string> ends;                        // each member's i and j
+    std::vector<std::uint64_t> at;                        // its A and B
+    std::vector<std::size_t> counts;                      // its points (none: no list)
+    std::vector<std::array<std::uint64_t, 2>> points;     // them all, in turn
+    std::vector<FacingLimit> limits;
+};
+// (A couple: the asks of one drawing come one after another.  None for a
+// diagram of more stations than FACING_POINTS_KEPT, whose copy would hold
+// more memory on each thread than its finding costs once a drawing.)
+constexpr std::size_t FACING_KEPT = 2;
+constexpr std::size_t FACING_POINTS_KEPT = 40000;
+thread_local std::vector<FoundFacing> found_facing;  // the latest last
+
+std::uint64_t bits_of(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+// Whether `f` was found for these members and reach.
+bool found_for(const FoundFacing& f, const std::vector<FacingMember>& members, std::uint64_t within) {
+    if (f.within != within || f.counts.size() != members.size()) return false;
+    std::size_t p = 0;
+    for (std::size_t k = 0; k < members.size(); ++k) {
+        const FacingMember& m = members[k];
+        if (f.ends[2 * k] != m.i || f.ends[2 * k + 1] != m.j || f.at[4 * k] != bits_of(m.A.x) ||
+            f.at[4 * k + 1] != bits_of(m.A.y) || f.at[4 * k + 2] != bits_of(m.B.x) || f.at[4 * k + 3] != bits_of(m.B.y))
+            return false;
+        const std::size_t count = m.points == nullptr ? std::size_t(-1) : m.points->size();
+        if (f.counts[k] != count) return false;
+        if (m.points == nullptr) continue;
+        for (const auto& [x, v] : *m.points) {
+            if (f.points[p][0] != bits_of(x) || f.points[p][1] != bits_of(v)) return false;
+            ++p;
+        }
+    }
+    return true;
+}
+
+// facing_limits, found once for the same members and reach on this thread
+// while they are among the last asked.
+std::vector<FacingLimit> facing_limits_once(const std::vector<FacingMember>& members, double within) {
+    std::size_t stations = 0;
+    for (const FacingMember& m : members) stations += m.points == nullptr ? 0 : m.points->size();
+    if (stations > FACING_POINTS_KEPT) return facing_limits(members, within);
+    const std::uint64_t w = bits_of(within);
+    for (std::size_t k = found_facing.size(); k-- > 0;)
+        if (found_for(found_facing[k], members, w)) return found_facing[k].limits;
+    FoundFacing f;
+    f.within = w;
+    f.limits = facing_limits(members, within);
+    for (const FacingMember& m : members) {
+        f.ends.push_back(m.i), f.ends.push_back(m.j);
+        for (const double v : {m.A.x, m.A.y, m.B.x, m.B.y}) f.at.push_back(bits_of(v));
+        f.counts.push_back(m.points == nullptr ? std::size_t(-1) : m.points->size());
+        if (m.points != nullptr)
+            for (const auto& [x, v] : *m.points) f.points.push_back({bits_of(x), bits_of(v)});
+    }
+    if (found_facing.size() >= FACING_KEPT) found_facing.erase(found_facing.begin());
+    found_facing.push_back(std::move(f));
+    return found_facing.back().limits;
+}
+
+}  // namespace
+
 double ordinate_scale(const View& view, const SceneDiagram& diag, double s) {
     const double peak = diagram_peak(diag);
     const double full = 46.0 * s / peak;
@@ -288,7 +360,7 @@ double ordinate_scale(const View& view, const SceneDiagram& diag, double s) {
         for (const DiagramMember* m : detail::unique_members(diag))
             members.push_back({m->i, m->j, view.at_node(m->i), view.at_node(m->j), &m->points});
         // (No gap wider than two whole ordinates and the margin binds.)
-        found = facing_limits(members, (margin + 2.0 * 46.0 * s) / view.scale);
+        found = facing_limits_once(members, (margin + 2.0 * 46.0 * s) / view.scale);
     }
     double amp = full;
     for (const FacingLimit& f : found) amp = std::min(amp, (f.gap * view.scale - margin) / f.reach);

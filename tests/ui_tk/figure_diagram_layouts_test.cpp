@@ -334,6 +334,48 @@ TEST(DiagramOrdinateScale, KeepsAColumnsBandOffASlantingMembersAcrossABay) {
     }
 }
 
+struct MovedCase {
+    const char* what;
+    double gap;    // metres between the beams, 10 px each at scale 1
+    double upper;  // all along the upper beam
+    double expected;  // pixels per unit, by hand
+};
+
+// One figure asked again and again as its beams move apart or together
+// (their joints alone moving) and its upper values change, the same view
+// and diagram each time (as a
+// figure drawn at another size, or another figure drawn where one was
+// freed, asks it): each answer is the figure's as it now stands, whatever
+// was asked before, in an order that comes back to each state after
+// others.
+TEST(DiagramOrdinateScale, FollowsItsFigureAsItsMembersMoveAndItsValuesChange) {
+    // 77 up off the lower beam throughout; a gap of g m is 10 g px, of
+    // which 4 px stay clear: (10 g - 4) / (77 + |upper|) where that is
+    // below 46 px for the largest value and above a quarter of it.
+    const MovedCase cases[] = {
+        {"62 px apart", 6.2, -30, 58.0 / 107.0},
+        {"50 px apart", 5.0, -30, 46.0 / 107.0},
+        {"62 px apart, the upper twice as deep", 6.2, -60, 58.0 / 137.0},
+        {"40 px apart", 4.0, -30, 36.0 / 107.0},
+        {"70 px apart: the largest at 46 px", 7.0, -30, 46.0 / 77.0},
+        {"the upper facing away", 5.0, 30, 46.0 / 77.0},
+        {"8 px apart: a quarter of 46 px", 0.8, -30, 0.25 * 46.0 / 77.0},
+    };
+    View view(Scene{}, 620, 330, 1.0);
+    view.ox = 100.0, view.oy = 200.0, view.scale = 10.0;
+    SceneDiagram diag;
+    diag.quantity = "N";
+    diag.members = {DiagramMember{"AB", "A", "B", {{0, 77}, {10, 77}}, {}}, DiagramMember{"CD", "C", "D", {}, {}}};
+    for (int round = 0; round < 3; ++round)
+        for (std::size_t k = 0; k < std::size(cases); ++k) {
+            // (Forwards, then backwards, then every other one.)
+            const MovedCase& c = cases[round == 1 ? std::size(cases) - 1 - k : round == 2 ? (2 * k) % std::size(cases) : k];
+            view.node = {{"A", {0.0, 0.0}}, {"B", {10.0, 0.0}}, {"C", {0.0, c.gap}}, {"D", {10.0, c.gap}}};
+            diag.members[1].points = {{0, c.upper}, {10, c.upper}};
+            EXPECT_NEAR(parts::ordinate_scale(view, diag, 1.0), c.expected, 1e-9) << c.what << ", round " << round;
+        }
+}
+
 }  // namespace ordinates
 
 namespace parted {
