@@ -183,6 +183,7 @@ int run_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const 
     ctx.words.clear();
     ctx.letters_left_out = 0;
     ctx.letters_shrunk = 0;
+    ctx.letters_led = 0;
     ctx.letters_missed.clear();
     ctx.letters_on_bands.clear();
     ctx.ends_far_tied.clear();
@@ -727,7 +728,8 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
     // off the rows the arms would take with those letters and names
     // elsewhere (each at another of its own places), at each of a few
     // choices of those rows, the nearest first: kept where fewer lines are
-    // broken so and no more labels are left out, the first that writes the
+    // broken so and no more labels are left out, no more letters written
+    // smaller or led from their joints, the first that writes the
     // loads as they were written, else the first that writes them all by
     // their names (their values in the legend) to leave the lines whole.
     const std::vector<std::vector<std::pair<Pt, Pt>>> arm_choices =
@@ -748,7 +750,9 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
             arm_rows = choice;
             kept = std::make_unique<PassCheckpoint>();
             auto [again, on, drawn_band] = draw_again(ctx.reaction_size, ctx.rings_before, least_reaction);
-            if (again.arms_broken >= ctx.arms_broken || labels_left_out(again) > labels_left_out(ctx)) continue;
+            if (again.arms_broken >= ctx.arms_broken || labels_left_out(again) > labels_left_out(ctx) ||
+                again.letters_shrunk > ctx.letters_shrunk || again.letters_led > ctx.letters_led)
+                continue;
             if (again.short_all == ctx.short_all) {
                 ctx = std::move(again);
                 canvas = std::move(on);

@@ -404,6 +404,9 @@ struct RenderContext : draw::placement::Stores {
     // Joint letters this pass wrote smaller than the figure's others, for
     // want of a free place at their size by their joints.
     std::int64_t letters_shrunk = 0;
+    // How many joint letters this pass put on leaders from their joints
+    // (letters_on_leaders).
+    std::int64_t letters_led = 0;
     // The places the force diagram's values were given (for tests).
     std::vector<DiagramLabelRecord> diagram_layout;
     // The room the upright supports' symbols take below their joints

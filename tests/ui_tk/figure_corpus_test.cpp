@@ -402,10 +402,10 @@ const OtherSeed OTHER_SEEDS[] = {
     // arm's line was broken round a load's name over the truss, or, on a
     // third truss, round a joint's letter across its panels: each letter
     // or name takes another of its places by its own mark, off the arm's
-    // row, and the line runs whole, checked so.)
-    {9, "generated truss 3 of seed 9 ", "method_of_sections", "unit_load", 3, false, true},
-    {11, "generated truss 11 of seed 11 ", "equilibrium_matrix", "from_displacement_method", 3, false, true},
-    {1, "generated truss 11 of seed 1 ", "method_of_sections", "unit_load", 3, false, true},
+    // row, and the line runs whole, checked so, as the PDF draws it too.)
+    {9, "generated truss 3 of seed 9 ", "method_of_sections", "unit_load", 3, true, true},
+    {11, "generated truss 11 of seed 11 ", "equilibrium_matrix", "from_displacement_method", 3, true, true},
+    {1, "generated truss 11 of seed 1 ", "method_of_sections", "unit_load", 3, true, true},
     // A two-storey bay whose storey is short against its span, with a
     // large axial force in its lower beam: the bands of the two beams,
     // facing each other across the panel, kept apart.
