@@ -17,6 +17,9 @@ using namespace detail;
 
 namespace {
 
+// How many rows a broken arm's line keeps for passes drawn again.
+constexpr std::size_t ARM_ROW_CHOICES = 3;
+
 // One arm as drawn: its line, the two extension lines and the end ticks.
 struct DrawnArm {
     std::vector<std::pair<Pt, Pt>> segs;
@@ -42,9 +45,9 @@ DrawnArm arm_marks(Pt P, Pt F, Pt n, double off, double s, bool open = false) {
     return out;
 }
 
-// (But for the label `but`, where one is given.)
+// (But for the label `but`, where one is given, and those of `also`.)
 bool meets_labels(const Pass& ps, const std::vector<std::pair<Pt, Pt>>& segs, double gap,
-                  const std::optional<Box>& but = std::nullopt) {
+                  const std::optional<Box>& but = std::nullopt, const std::vector<Box>* also = nullptr) {
     std::vector<std::uint32_t> near;
     const auto same = [](const Box& a, const Box& b) {
         return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
@@ -54,9 +57,13 @@ bool meets_labels(const Pass& ps, const std::vector<std::pair<Pt, Pt>>& segs, do
                         std::max(p.y, q.y) + gap};
         near.clear();
         ps.ctx.placed.near(reach, near);
-        for (const std::uint32_t k : near)
-            if ((!but || !same(*but, ps.ctx.placed[k])) && seg_hits_box(p, q, grow(ps.ctx.placed[k], gap, gap)))
-                return true;
+        for (const std::uint32_t k : near) {
+            const Box& b = ps.ctx.placed[k];
+            if ((but && same(*but, b)) ||
+                (also != nullptr && std::any_of(also->begin(), also->end(), [&](const Box& o) { return same(o, b); })))
+                continue;
+            if (seg_hits_box(p, q, grow(b, gap, gap))) return true;
+        }
     }
     return false;
 }
@@ -209,6 +216,12 @@ bool on_figure(const Pass& ps, Pt q) {
 void arms_layer(Pass& ps) {
     if (ps.ctx.collecting || ps.scene.arms.empty()) return;
     const double s = ps.s;
+    // The joints' letters and the loads' names, which a pass drawn again
+    // may place elsewhere by their own marks (render_at), and the arms'
+    // own labels as placed.
+    std::vector<Box> movable = ps.ctx.letter_boxes;
+    movable.insert(movable.end(), ps.ctx.load_names.begin(), ps.ctx.load_names.end());
+    std::vector<Box> own_labels;
     const double w = std::max(1.0, std::trunc(s));
     const FontSpec font{10.0 * s, "serif", "regular"};
     // (In a darker tone of the highlight colour: of a kind with the moment
@@ -338,6 +351,7 @@ void arms_layer(Pass& ps) {
     const auto put = [&](const Arm& arm, const Fit& at, double size) {
         text(ps.ctx, ps.d, at.point, arm.arm->text, size, color, "mm", "regular", "serif");
         ps.ctx.placed.push_back(grow(at.box, 2.0 * s, 2.0 * s));
+        own_labels.push_back(ps.ctx.placed.items().back());
     };
     // The label of `arm` at the first free place of `places` off `segs`;
     // else on a leader from its own line (`tick`, its end on its row) to
@@ -587,6 +601,12 @@ void arms_layer(Pass& ps) {
                                         std::max({b.y0 - first.P.y, 0.0, first.P.y - b.y1}));
             if (d <= nearest_letter) nearest_letter = d, point_letter = b;
         }
+        // (A search that takes the joints' letters and the loads' names
+        // for moved off its rows, `relaxed`, takes a row only where every
+        // label fits, and no other.)
+        const std::vector<Box>* relaxed = nullptr;
+        std::vector<std::pair<double, Pt>> found;  // (the rows it took before)
+        const auto search = [&] {
         for (const bool crossing : {false, true})
         for (const bool fine : {false, true})
         for (const bool with_start : {false, true}) {
@@ -596,6 +616,10 @@ void arms_layer(Pass& ps) {
                 for (const Pt& n : {first.n1, -1.0 * first.n1}) {
                     if (fine && off >= 12.0 && std::fmod(off - 12.0, 4.0) == 0.0) continue;
                     const Pt p = first.P + off * s * n, q = far->F + off * s * n;
+                    if (relaxed != nullptr && std::any_of(found.begin(), found.end(), [&](const auto& f) {
+                            return f.first == off * s && f.second.x == n.x && f.second.y == n.y;
+                        }))
+                        continue;
                     // (Its lines inside the figure, and by each tick room for
                     // the label on one side of the row at least.)
                     bool inside = true;
@@ -619,14 +643,16 @@ void arms_layer(Pass& ps) {
                     const bool past_letter = fine || crossing;
                     int faults = (runs_along_marks(ps, p, q, 5.0 * s, crossing) ? 2 : 0) +
                                  (meets_labels(ps, {{p, q}}, (past_letter ? 2.0 : 1.0) * s,
-                                               past_letter ? point_letter : std::nullopt)
+                                               past_letter ? point_letter : std::nullopt, relaxed)
                                       ? 1
                                       : 0);
                     // (Nor its extension lines at the forces through
                     // another's label: a line traded for another broken.)
                     if ((fine || crossing) && faults == 0)
                         for (const Arm* a : group)
-                            if (meets_labels(ps, {arm_marks(a->P, a->F, n, off * s, s, a->open).segs[2]}, 1.0 * s)) faults = 1;
+                            if (meets_labels(ps, {arm_marks(a->P, a->F, n, off * s, s, a->open).segs[2]}, 1.0 * s,
+                                             std::nullopt, relaxed))
+                                faults = 1;
                     // (Worst, a row whose line meets a label at an arm's end:
                     // broken round it there, it would stop short of its tick,
                     // and the arm's length would not be shown.)
@@ -634,7 +660,8 @@ void arms_layer(Pass& ps) {
                         for (const Arm* a : group) {
                             const DrawnArm d = arm_marks(a->P, a->F, n, off * s, s, a->open);
                             const Pt tick = d.segs[0].second;
-                            if (meets_labels(ps, {{tick - 8.0 * s * a->u, tick}, d.segs[4]}, 1.0 * s)) {
+                            if (meets_labels(ps, {{tick - 8.0 * s * a->u, tick}, d.segs[4]}, 1.0 * s, std::nullopt,
+                                             relaxed)) {
                                 faults += 4;
                                 break;
                             }
@@ -654,7 +681,7 @@ void arms_layer(Pass& ps) {
                             }
                             continue;
                         }
-                        if (fine || crossing) {
+                        if (fine || crossing || relaxed != nullptr) {
                             // (One of those only where every label fits.)
                             if (fitting == group.size()) {
                                 row = {off * s, n};
@@ -669,16 +696,47 @@ void arms_layer(Pass& ps) {
                         }
                         continue;
                     }
-                    if (with_start || fine || crossing) continue;
+                    if (with_start || fine || crossing || relaxed != nullptr) continue;
                     if (!least || std::pair{faults, off} < std::pair{std::get<0>(*least), std::get<1>(*least)})
                         least = std::tuple{faults, off, n};
                 }
         }
+        };
+        search();
         if (!row) row = clear_row;
         const bool crossed = !row && least;  // a row that meets other marks
         if (!row && least) row = {std::get<1>(*least) * s, std::get<2>(*least)};
         if (!row) row = {12.0 * s, first.n1};
         const auto [off, n] = *row;
+        // Its lines broken round a label but the point's letter and the
+        // arms' own: each such line reads as two lines, two arms.  Where
+        // some are, the row every label fits on with the joints' letters
+        // and the loads' names elsewhere, its lines, extension lines and
+        // ticks at the forces, and a band round each line, are kept for a
+        // pass drawn again to place its labels off (render_at).
+        int broken = 0;
+        for (const Arm* a : group)
+            if (meets_labels(ps, {{a->P + off * n, a->F + off * n}}, 1.5 * s, point_letter, &own_labels)) ++broken;
+        ps.ctx.arms_broken += broken;
+        // (A few such rows, the nearest first, each for a pass of its own:
+        // a load's name may find no other place of its own off the first.)
+        for (std::size_t k = 0; broken > 0 && ps.ctx.arm_rows_before.empty() && k < ARM_ROW_CHOICES; ++k) {
+            row.reset(), clear_row.reset(), least.reset(), most = 0;
+            relaxed = &movable;
+            search();
+            relaxed = nullptr;
+            if (!row) break;
+            found.push_back(*row);
+            if (ps.ctx.arm_rows.size() <= k) ps.ctx.arm_rows.resize(k + 1);
+            for (const Arm* a : group) {
+                const DrawnArm d = arm_marks(a->P, a->F, row->second, row->first, s, a->open);
+                const auto [p, q] = d.segs[0];
+                for (const double side : {0.0, 3.0, -3.0})
+                    ps.ctx.arm_rows[k].push_back({p + side * s * row->second, q + side * s * row->second});
+                ps.ctx.arm_rows[k].push_back(d.segs[2]);
+                ps.ctx.arm_rows[k].push_back(d.segs[4]);
+            }
+        }
         // The labels first, each by its tick off the other marks and
         // labels; then the lines, ticks and extension lines, broken round
         // every label they pass (the row is not clear: a line drawn

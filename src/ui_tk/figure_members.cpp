@@ -819,6 +819,7 @@ void joint_letters(Pass& ps, bool early) {
                 if (!f) continue;
                 const Box b = f->fit.box;
                 draw_leader(ps.ctx, ps.d, *f, color);
+                ++ps.ctx.letters_led;
                 ps.ctx.placed.push_back(b);
                 took_text(ps.ctx, b, n.key);
                 ps.d.rectangle(letter_backing(ps, b), WHITE);

@@ -152,6 +152,23 @@ struct PassCheckpoint {
 int finish_pass(RenderContext& ctx, Canvas& d, FaintBeyond& faint, Pass& ps, const Scene& scene, const View& view,
                 double s, int W, int H, const PassTail& tail);
 
+// The rows kept for the lever arms (RenderContext::arm_rows_before)
+// entered among the marks, for the joints' letters and the loads' names
+// to keep off, and taken out again for the rest.
+void arm_rows_in(RenderContext& ctx) {
+    ctx.arm_rows_from = ctx.marks.size();
+    for (const auto& g : ctx.arm_rows_before) ctx.marks.push_back(g);
+}
+
+void arm_rows_out(RenderContext& ctx) {
+    const std::size_t from = ctx.arm_rows_from, to = from + ctx.arm_rows_before.size();
+    if (ctx.arm_rows_before.empty() || to > ctx.marks.size()) return;
+    const auto& all = ctx.marks.items();
+    std::vector<draw::placement::Seg> rest(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(from));
+    rest.insert(rest.end(), all.begin() + static_cast<std::ptrdiff_t>(to), all.end());
+    ctx.marks = rest;
+}
+
 // draw_pass, keeping in `keep` (where given and the canvas can be copied)
 // the pass as it stood before its reactions.
 int run_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const std::set<std::string>& highlights,
@@ -166,6 +183,7 @@ int run_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const 
     ctx.words.clear();
     ctx.letters_left_out = 0;
     ctx.letters_shrunk = 0;
+    ctx.letters_led = 0;
     ctx.letters_missed.clear();
     ctx.letters_on_bands.clear();
     ctx.ends_far_tied.clear();
@@ -177,6 +195,8 @@ int run_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const 
     ctx.cases.clear();
     ctx.segments.clear();
     ctx.moment_rings.clear();
+    ctx.arms_broken = 0;
+    ctx.arm_rows.clear();
     for (const SceneLoad& ld : scene.loads) {
         const std::string label = ld.label.value_or("");
         const auto at_eq = label.find(" = ");
@@ -346,7 +366,9 @@ int run_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const 
     for (const auto& ab : stub_lines(view, scene, s)) ctx.segments.push_back(ab);
     stop_point();
     const std::size_t letters_from = ctx.placed.size();
+    arm_rows_in(ctx);
     joint_letters(ps);
+    arm_rows_out(ctx);
     std::vector<Box> letters(ctx.placed.items().begin() + static_cast<std::ptrdiff_t>(letters_from),
                              ctx.placed.items().end());
     letters.insert(letters.begin(), early_letters.begin(), early_letters.end());
@@ -385,7 +407,11 @@ int run_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const 
     // the dimensions could not.
     dimensions(ctx, d, view, scene, s);
     // The pass that finds the marks places no load labels.
-    if (show_loads && !ctx.collecting) load_labels(ps);
+    if (show_loads && !ctx.collecting) {
+        arm_rows_in(ctx);
+        load_labels(ps);
+        arm_rows_out(ctx);
+    }
     stop_point();
     cut_labels(ps);
     PassTail tail{axial_labels, letters, letters_note_text, letters_in_legend, title, title_at, part, part_at};
@@ -655,6 +681,9 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
                 if (draw::placement::seg_hits_box(p, q, b)) return true;
         return false;
     };
+    // (The rows the lever arms would take, which the labels of a pass
+    // drawn again keep off: see below.)
+    std::vector<std::pair<Pt, Pt>> arm_rows;
     // The figure drawn again from its marks, its reactions' values at
     // `size` (none: as each finds room), the rings given kept off the
     // letters.
@@ -683,6 +712,7 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
         auto on = make(W, H);
         stop_point();
         again.marks = marks;
+        again.arm_rows_before = arm_rows;
         again.discs = discs;
         again.reaction_shafts = reaction_shafts;
         again.stop_when_short = true;
@@ -693,6 +723,60 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
         if (keep->taken) kept = std::move(keep), kept_rings = keep_rings;
         return std::tuple{std::move(again), std::move(on), drawn_band};
     };
+    // Where a lever arm's line was broken round a joint's letter or a
+    // load's name, which a line passing reads as two lines, two arms, the
+    // figure is drawn again with every label placed before the arms kept
+    // off the rows the arms would take with those letters and names
+    // elsewhere (each at another of its own places), at each of a few
+    // choices of those rows, the nearest first: kept where fewer lines are
+    // broken so and no more labels are left out, no more letters written
+    // smaller or led from their joints, the first that writes the
+    // loads as they were written, else the first that writes them all by
+    // their names (their values in the legend) to leave the lines whole.
+    const std::vector<std::vector<std::pair<Pt, Pt>>> arm_choices =
+        ctx.arms_broken > 0 ? ctx.arm_rows : std::vector<std::vector<std::pair<Pt, Pt>>>{};
+    if (!arm_choices.empty()) {
+        struct ArmsDrawn {
+            RenderContext ctx;
+            std::unique_ptr<Canvas> canvas;
+            int band = 0;
+            std::unique_ptr<PassCheckpoint> kept;
+            std::vector<std::pair<Pt, Pt>> kept_rings, rows;
+        };
+        std::optional<ArmsDrawn> by_names;
+        std::unique_ptr<PassCheckpoint> kept_before = std::move(kept);
+        const std::vector<std::pair<Pt, Pt>> rings_kept_before = kept_rings;
+        bool taken = false;
+        for (const std::vector<std::pair<Pt, Pt>>& choice : arm_choices) {
+            arm_rows = choice;
+            kept = std::make_unique<PassCheckpoint>();
+            auto [again, on, drawn_band] = draw_again(ctx.reaction_size, ctx.rings_before, least_reaction);
+            if (again.arms_broken >= ctx.arms_broken || labels_left_out(again) > labels_left_out(ctx) ||
+                again.letters_shrunk > ctx.letters_shrunk || again.letters_led > ctx.letters_led)
+                continue;
+            if (again.short_all == ctx.short_all) {
+                ctx = std::move(again);
+                canvas = std::move(on);
+                band = drawn_band;
+                taken = true;
+                break;
+            }
+            if (!by_names)
+                by_names = ArmsDrawn{std::move(again), std::move(on), drawn_band, std::move(kept), kept_rings, choice};
+        }
+        if (!taken && by_names) {
+            ctx = std::move(by_names->ctx);
+            canvas = std::move(by_names->canvas);
+            band = by_names->band;
+            kept = std::move(by_names->kept);
+            kept_rings = by_names->kept_rings;
+            arm_rows = by_names->rows;
+        } else if (!taken) {
+            arm_rows.clear();
+            kept = std::move(kept_before);
+            kept_rings = rings_kept_before;
+        }
+    }
     int ring_passes = 0;
     for (double at = std::trunc(12.0 * s);;) {
         const bool smaller = ctx.smallest_reaction_size > 0.0 && ctx.smallest_reaction_size < at;

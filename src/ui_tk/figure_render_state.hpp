@@ -362,6 +362,18 @@ struct RenderContext : draw::placement::Stores {
     // marks' pass, which writes no names, left a letter its place.
     std::vector<std::pair<Pt, Pt>> moment_rings;
     std::vector<std::pair<Pt, Pt>> rings_before;
+    // The lever arms' lines this pass drew broken round a joint's letter
+    // or a load's name (the moment point's letter by an arm's start
+    // aside): each such line reads as two lines, two arms.  And the rows
+    // (their lines, ticks and extension lines at the forces) the arms
+    // would take were those letters and names off them, the nearest first
+    // (each a choice of rows for the broken arms), for a pass drawn again
+    // to keep its letters and names off: `arm_rows_before`, entered among
+    // the marks from `arm_rows_from` on while those are placed.
+    int arms_broken = 0;
+    std::vector<std::vector<std::pair<Pt, Pt>>> arm_rows;
+    std::vector<std::pair<Pt, Pt>> arm_rows_before;
+    std::size_t arm_rows_from = 0;
     std::int64_t reactions_left_out = 0;
     // The shafts of the reaction arrows drawn (tail, tip): a member's value
     // keeps nearer its member than any of them.
@@ -395,6 +407,9 @@ struct RenderContext : draw::placement::Stores {
     // Joint letters this pass wrote smaller than the figure's others, for
     // want of a free place at their size by their joints.
     std::int64_t letters_shrunk = 0;
+    // How many joint letters this pass put on leaders from their joints
+    // (letters_on_leaders).
+    std::int64_t letters_led = 0;
     // The places the force diagram's values were given (for tests).
     std::vector<DiagramLabelRecord> diagram_layout;
     // The room the upright supports' symbols take below their joints

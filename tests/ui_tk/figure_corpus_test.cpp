@@ -435,8 +435,14 @@ const OtherSeed OTHER_SEEDS[] = {
     // its length given at the smallest size off the row, by neither its
     // line nor its tick, or its line broken at its tick round a joint's
     // letter, short of the arm's length.
-    {9, "generated truss 3 of seed 9 ", "method_of_sections", "unit_load", 3},
-    {11, "generated truss 11 of seed 11 ", "equilibrium_matrix", "from_displacement_method", 3},
+    // (Where no row was free of the letters and the loads' names, the
+    // arm's line was broken round a load's name over the truss, or, on a
+    // third truss, round a joint's letter across its panels: each letter
+    // or name takes another of its places by its own mark, off the arm's
+    // row, and the line runs whole, checked so, as the PDF draws it too.)
+    {9, "generated truss 3 of seed 9 ", "method_of_sections", "unit_load", 3, true, true},
+    {11, "generated truss 11 of seed 11 ", "equilibrium_matrix", "from_displacement_method", 3, true, true},
+    {1, "generated truss 11 of seed 1 ", "method_of_sections", "unit_load", 3, true, true},
     // A two-storey bay whose storey is short against its span, with a
     // large axial force in its lower beam: the bands of the two beams,
     // facing each other across the panel, kept apart.
