@@ -597,13 +597,39 @@ void reaction_layer(Pass& ps) {
                      least = std::max(std::trunc(9.0 * s), 6.0);
         MarkPoints mark{starts, {}};
         if (!own.zero && !sh.moment) mark.not_along.push_back(sh.tip - sh.tail);
-        const std::optional<MarkLeader> f =
-            leader_from_mark(ps.ctx, ps.d, mark, label, {usual, "serif", "bold"}, least, structure);
+        // Only at places no nearer another support's joint than its own by
+        // more than 40 px (times s), at its size, else smaller: a long
+        // leader from one foot of a row to under the next reads as that
+        // foot's whatever it joins.  Only where none is free at any size
+        // does it take the places as before, and the pass counts it (a
+        // document figure is drawn again with its values smaller).
+        const auto to_box = [](const Box& b, Pt p) {
+            return std::hypot(std::max({b.x0 - p.x, 0.0, p.x - b.x1}), std::max({b.y0 - p.y, 0.0, p.y - b.y1}));
+        };
+        std::vector<Pt> other_joints;
+        for (const SceneSupport& sup : ps.scene.supports)
+            if (sup.node != own.r->node)
+                if (const auto it = ps.view.node.find(sup.node); it != ps.view.node.end())
+                    other_joints.push_back(ps.view.p(it->second));
+        const auto by_other = [&](const Box& b) {
+            const double d_own = to_box(b, sh.J);
+            return std::any_of(other_joints.begin(), other_joints.end(),
+                               [&](Pt o) { return to_box(b, o) + 40.0 * s < d_own; });
+        };
+        std::optional<MarkLeader> f;
+        if (!other_joints.empty()) {
+            MarkPoints by_own = mark;
+            by_own.refuse = by_other;
+            f = leader_from_mark(ps.ctx, ps.d, by_own, label, {usual, "serif", "bold"}, least, structure);
+        }
+        if (!f) {
+            f = leader_from_mark(ps.ctx, ps.d, mark, label, {usual, "serif", "bold"}, least, structure);
+            if (f && by_other(f->leader.fit.box)) ++ps.ctx.reactions_by_other;
+        }
         if (!f) return false;
         write_value(own, f->leader.fit, f->font, "mm", label, color);
         draw_mark_leader(ps.ctx, ps.d, *f, color);
         return true;
-        return false;
     };
     // The value of a vertical reaction of a beam: beside its arrow or by
     // its tail as elsewhere (the places tried in the same order), but only

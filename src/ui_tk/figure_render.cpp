@@ -239,6 +239,7 @@ int run_pass(RenderContext& ctx, Canvas& d, const Scene& scene, double s, const 
     ctx.load_values.clear();
     ctx.load_names.clear();
     ctx.reactions_left_out = 0;
+    ctx.reactions_by_other = 0;
     if (view.loads_on_members) {
         // The distributed loads drawn on their members: where they all have
         // one value, it is given once, in the legend, with their names
@@ -795,20 +796,25 @@ std::pair<std::unique_ptr<Canvas>, int> render_at(const core::Value& scene_value
         canvas = std::move(on);
         band = drawn_band;
     }
-    // A document figure leaves no reaction's value out for room where the
+    // A document figure leaves no reaction's value out for room, nor leads
+    // one to a place nearer another support than its own, where the
     // values, all written a size smaller, leave room for it: each size down
-    // to the least a value takes is tried until none is left out, and a
-    // drawing kept only where it leaves fewer labels out, its values all at
-    // that one size.
-    if (ctx.document && ctx.reactions_left_out > 0) {
+    // to the least a value takes is tried until none is left out or so led,
+    // and a drawing kept only where it leaves fewer labels out, or as many
+    // and leads fewer values so, its values all at that one size.
+    const auto worse = [](const RenderContext& a, const RenderContext& b) {
+        return std::pair{labels_left_out(a), a.reactions_by_other} >=
+               std::pair{labels_left_out(b), b.reactions_by_other};
+    };
+    if (ctx.document && (ctx.reactions_left_out > 0 || ctx.reactions_by_other > 0)) {
         const double least = std::max(std::trunc(9.0 * s), 6.0);
         for (double size = ctx.reaction_size.value_or(std::trunc(12.0 * s)) - 1.0;
-             size >= least && ctx.reactions_left_out > 0; size -= 1.0) {
+             size >= least && (ctx.reactions_left_out > 0 || ctx.reactions_by_other > 0); size -= 1.0) {
             // (One that writes a value smaller is passed over: it stops
             // there.)
             auto [again, on, drawn_band] = draw_again(size, ctx.rings_before, size);
             if (again.smallest_reaction_size > 0.0 && again.smallest_reaction_size < size) continue;
-            if (labels_left_out(again) >= labels_left_out(ctx)) continue;
+            if (worse(again, ctx)) continue;
             ctx = std::move(again);
             canvas = std::move(on);
             band = drawn_band;

@@ -375,6 +375,9 @@ struct RenderContext : draw::placement::Stores {
     std::vector<std::pair<Pt, Pt>> arm_rows_before;
     std::size_t arm_rows_from = 0;
     std::int64_t reactions_left_out = 0;
+    // Reaction values this pass led, for want of any other place, to one
+    // nearer another support's joint than their own.
+    std::int64_t reactions_by_other = 0;
     // The shafts of the reaction arrows drawn (tail, tip): a member's value
     // keeps nearer its member than any of them.
     std::vector<std::pair<Pt, Pt>> reaction_arrows;

@@ -199,6 +199,21 @@ struct CheckEndValueBands {
     bool was;
 };
 
+// Each reaction's value on a leader is checked to stand by its own
+// support (no nearer another support's joint than its own by more than
+// 40 px, times the scale) in a figure as the PDF draws it while a
+// CheckReactionLeaders stands.  (Or everywhere with
+// QV_CORPUS_REACTION_LEADERS=1, which lists the figures where a crowded
+// row of supports leaves a value no place by its own.)
+bool reaction_leaders_checked();
+struct CheckReactionLeaders {
+    CheckReactionLeaders();
+    ~CheckReactionLeaders();
+    CheckReactionLeaders(const CheckReactionLeaders&) = delete;
+    CheckReactionLeaders& operator=(const CheckReactionLeaders&) = delete;
+    bool was;
+};
+
 // Every fault of one drawn figure, one per line.
 // `layout`: the places the render gave the force diagram's values.
 std::string faults(const sch::Figure& f, const std::vector<Op>& ops, int width, int height, double s, bool cable,

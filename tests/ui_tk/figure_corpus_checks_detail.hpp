@@ -89,6 +89,9 @@ std::string unknown_faults(const std::string& structure, const sch::Figure& f, c
 std::string reaction_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s, int H);
 // Whether a force's arrow reaches into another joint's moment arc.
 std::string reaction_ring_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s);
+// A reaction's label on a leader stands by its own support: no nearer
+// another support's joint than its own by a clear margin.
+std::string reaction_leader_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s, int H);
 std::string load_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s, int H,
                         long long stated_left_out);
 std::string joint_label_faults(const Scene& scene, const std::vector<Op>& ops, double s);

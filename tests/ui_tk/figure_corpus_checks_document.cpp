@@ -67,6 +67,7 @@ std::string document_figure_faults(const sch::Figure& f) {
     const View view(as_seen, W, H, s);
     out << chain_value_faults(as_seen, view, ops, s);
     out << reaction_ring_faults(as_seen, view, ops, s);
+    if (reaction_leaders_checked()) out << reaction_leader_faults(as_seen, view, ops, s, H);
     if (!as_seen.axial || as_seen.axial_show_loads) out << couple_name_faults(as_seen, view, ops, s, H);
     if (!as_seen.axial || as_seen.axial_show_loads) out << arc_clear_faults(as_seen, view, ops, s, H);
     // Every reaction's value, to its printed digits.  (A joint's free body

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <numbers>
 #include <optional>
@@ -200,6 +201,56 @@ std::string arrow_in_ring_faults(const Scene& scene, const View& view, const std
 std::string reaction_ring_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s) {
     std::ostringstream discard;
     return arrow_in_ring_faults(scene, view, reaction_symbols(scene, view, ops, s, discard), s);
+}
+
+namespace {
+
+bool reaction_leaders = false;
+
+}  // namespace
+
+bool reaction_leaders_checked() {
+    const char* all = std::getenv("QV_CORPUS_REACTION_LEADERS");
+    return reaction_leaders || (all != nullptr && *all == '1');
+}
+
+CheckReactionLeaders::CheckReactionLeaders() : was(reaction_leaders) { reaction_leaders = true; }
+
+CheckReactionLeaders::~CheckReactionLeaders() { reaction_leaders = was; }
+
+// A reaction's label led off from its symbol reads as its leader's only
+// where it stands by its own support: its text no nearer another
+// support's joint than its own by more than 40 px (times the scale), where
+// the reader takes it for that support's, whatever the leader says (a
+// long leader from one foot of a row to under the next).  A leader that
+// keeps its text about as near the two reads as its own.
+std::string reaction_leader_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s, int H) {
+    std::ostringstream out, discard;
+    const std::vector<Symbol> symbols = reaction_symbols(scene, view, ops, s, discard);
+    for (const Symbol& own : symbols) {
+        if (own.mark.empty() || !own.r->label) continue;
+        for (const Op& t : ops) {
+            if (t.kind != "text" || t.text != *own.r->label || t.box.y0 >= H) continue;
+            // Its leader: a line of its colour from its symbol to its text.
+            bool led = false;
+            for (const Op& op : ops) {
+                if (op.kind != "line" || op.pts.size() != 2 || op.color != t.color) continue;
+                for (int e = 0; e < 2 && !led; ++e)
+                    led = distance(t.box, op.pts[e]) < 3.0 * s && to_mark(op.pts[1 - e], own.mark) < 4.0 * s;
+            }
+            if (!led) continue;
+            const double d_own = distance(t.box, own.J);
+            const Symbol* nearest = nullptr;
+            for (const Symbol& other : symbols)
+                if (other.r->node != own.r->node && distance(t.box, other.J) + 40.0 * s < d_own &&
+                    (nearest == nullptr || distance(t.box, other.J) < distance(t.box, nearest->J)))
+                    nearest = &other;
+            if (nearest != nullptr)
+                out << "  " << show(t) << " stands on a leader by the support at " << nearest->r->node
+                    << ", nearer its joint than its own\n";
+        }
+    }
+    return out.str();
 }
 
 // Every reaction is drawn the way it acts, along its own direction, a

@@ -353,6 +353,7 @@ struct OtherSeed {
     // Members whose diagram values no figure leaves out for room at the
     // page block, at either scale (blank-separated; none: not asked).
     const char* whole_members = "";
+    bool reaction_leaders = false;  // its reactions' values on leaders checked by their supports (PDF)
 };
 
 // The values of `members` (blank-separated) that a figure of `doc`
@@ -408,6 +409,8 @@ TEST_P(GeneratedCorpusOtherSeed, TheLabelsSitBesideTheirMarks) {
 #if !defined(__SANITIZE_ADDRESS__)
         if (o.document) {
             const CheckEndValueBands end_value_bands;
+            const std::optional<CheckReactionLeaders> leaders =
+                o.reaction_leaders ? std::optional<CheckReactionLeaders>(std::in_place) : std::nullopt;
             EXPECT_EQ(document_faults(by_method(st.name, c.model, c.us, o.method, o.deflection)), "") << c.name;
         }
 #endif
@@ -549,7 +552,8 @@ const OtherSeed OTHER_SEEDS[] = {
     // one starting where the two bands meet.
     {21, "generated beam 5 of seed 21 ", "slope_deflection", "double_integration", 16, true},
     {25, "generated beam 3 of seed 25 ", "force_method", "castigliano_deflection", 4, true},
-    {31, "generated beam 9 of seed 31 ", "three_moment", "castigliano_deflection", 17, true},
+    // (Its reactions' values on leaders stand by their own supports.)
+    {31, "generated beam 9 of seed 31 ", "three_moment", "castigliano_deflection", 17, true, false, false, "", true},
     {39, "generated beam 10 of seed 39 ", "flexibility_matrix", "castigliano_deflection", 22, true},
     {41, "generated arch 1 of seed 41 ", "force_method", "castigliano_deflection", 21, true},
     // A 3 x 4 frame whose column's small end moment at a floor, beside the
@@ -654,7 +658,11 @@ const OtherSeed OTHER_SEEDS[] = {
     // column and its neighbours' arrows and was left out; it stands across
     // the column by its shaft.
     {43, "generated frame 7 of seed 43 ", "slope_deflection", "castigliano_deflection", 2},
-    {71, "generated frame 10 of seed 71 ", "kani", "unit_load", 3},
+    // And, as the PDF draws its reactions, a foot of its row of fixed feet
+    // whose level reaction's value found no place by its arrow: it stood on
+    // a long leader under the next foot, and read as that one's. It stands
+    // by its own support.
+    {71, "generated frame 10 of seed 71 ", "kani", "unit_load", 3, true, false, false, "", true},
     // A Gerber beam whose fixed end carries a couple, cut a short way from
     // it: the end moment's ring ran through the cut's "M", its head by the
     // cut's moment arc, and the couple's name stood nearer that ring than
@@ -1140,7 +1148,8 @@ TEST(DocumentFigures, ASupportMomentByAShortSpanStandsBelowItsSupport) {
 // end values of the four members meeting there, at the figure's first size
 // and at every larger one the page gives; drawn larger still and brought
 // back, as the PDF draws it, the figure names every joint and gives every
-// value.
+// value; and its reactions figure gives each couple at its row of fixed
+// feet by its own foot (one stood on a long leader beyond the next foot).
 TEST(DocumentFigures, ACrowdedKneesLetterIsDrawn) {
     const char* const name = "generated frame 10 of seed 12 ";
     bool found = false;
@@ -1148,6 +1157,7 @@ TEST(DocumentFigures, ACrowdedKneesLetterIsDrawn) {
         if (st.name.rfind(name, 0) != 0) continue;
         found = true;
         const Case c = by_method(st.name, std::move(st.model), st.us, "kani", "");
+        const CheckReactionLeaders leaders;
         EXPECT_EQ(document_faults(c), "") << c.name;
     }
     EXPECT_TRUE(found) << name;

@@ -589,7 +589,12 @@ TEST(GerberBeamFigures, TheBeamSpansTheWidthItsEndMarksLeave) {
                 const figure_test::MarksAcross marks = figure_test::marks_across(ops, W, canvas->height() - band);
                 for (const std::string& mark : marks.outside) ADD_FAILURE() << where << ": " << mark;
                 const double left = marks.left, right = marks.right;
-                EXPECT_TRUE((hi - lo) / W >= 0.75 || (left <= 30.0 * s && right >= W - 30.0 * s))
+                // (The room by the ends is laid out for the reactions'
+                // values at their full size; where one of them takes a
+                // smaller size to stand by its own support, all of them do,
+                // and the end marks leave that much more of it.)
+                const double full = 12.0 * s, edge = 30.0 * s * full / ctx.reaction_size.value_or(full);
+                EXPECT_TRUE((hi - lo) / W >= 0.75 || (left <= edge && right >= W - edge))
                     << where << ": the beam from " << lo << " to " << hi << " of " << W << ", its marks from " << left
                     << " to " << right;
             }
