@@ -139,16 +139,21 @@ void BM_FrameViewerFirstPage(benchmark::State& state) {
     const auto doc = app::commands::build_solution(a.model, *a.run, "student", a.cls);
     std::size_t pages = 0;
     std::vector<pl::Page> last;
-    // (The layout settles its figures on helper threads.)
+    // (The layout settles its figures on helper threads: the CPU time of
+    // every thread of the process is counted beside the wall time.)
     const HeapUncounted uncounted;
+    double cpu = 0.0;
     for (auto _ : state) {
+        const double cpu0 = process_cpu_s();
         auto laid = pl::layout(doc, 1.5);
         for (std::size_t k = 0; k < laid.size() && k < 2; ++k)
             benchmark::DoNotOptimize(laid[k].painted()->image.width());
+        cpu += process_cpu_s() - cpu0;
         pages = laid.size();
         last = std::move(laid);
     }
     state.counters["pages"] = static_cast<double>(pages);
+    state.counters["all_threads_cpu_s"] = cpu / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
     if (n <= 10) {
         const auto start = std::chrono::steady_clock::now();
         for (const pl::Page& p : last) benchmark::DoNotOptimize(p.painted()->image.width());
