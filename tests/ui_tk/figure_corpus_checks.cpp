@@ -959,4 +959,10 @@ std::string figure_faults(const Case& c, double s, bool page_only) {
     return out.str();
 }
 
+// (Out of line: drawn inline into an optional guard, the compiler cannot
+// tell that the one it destroys was made.)
+OptInGuard::OptInGuard(OptInCheck& check) : check_(check), was_(check.on) { check.on = true; }
+
+OptInGuard::~OptInGuard() { check_.on = was_; }
+
 }  // namespace figure_corpus

@@ -79,6 +79,7 @@
 #include "ui_tk/paged_layout.hpp"
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -184,6 +185,33 @@ MethodsGiven least_used_methods(
 Case by_method(std::string name, ms::StructuralModel model, bool us, const std::string& method,
                const std::string& deflection);
 
+// A check that runs only while a guard of its own kind stands (a test
+// turns it on for the structures it has mended), or everywhere when its
+// environment variable is "1" (which lists what is left).
+struct OptInCheck {
+    const char* env;
+    bool on = false;
+    bool checked() const {
+        const char* all = std::getenv(env);
+        return on || (all != nullptr && *all == '1');
+    }
+};
+// Turns its check on while it lives.
+class OptInGuard {
+public:
+    explicit OptInGuard(OptInCheck& check);
+    ~OptInGuard();
+    OptInGuard(const OptInGuard&) = delete;
+    OptInGuard& operator=(const OptInGuard&) = delete;
+
+private:
+    OptInCheck& check_;
+    bool was_;
+};
+namespace opt_in {
+extern OptInCheck end_value_bands, reaction_leaders, arm_lines_whole, arcs_clear;
+}  // namespace opt_in
+
 // Each end value of a diagram is checked to stand nearer its own end's
 // ordinate than its member's other end's, or on a leader from its own, in
 // every figure as the viewer, the pages and the PDF draw it; and, drawn
@@ -191,13 +219,9 @@ Case by_method(std::string name, ms::StructuralModel model, bool us, const std::
 // every figure as the viewer and the pages draw it, and in a document
 // figure as the PDF draws it while a CheckEndValueBands stands.
 // (Or everywhere with QV_CORPUS_END_VALUE_BANDS=1.)
-bool end_value_bands_checked();
-struct CheckEndValueBands {
-    CheckEndValueBands();
-    ~CheckEndValueBands();
-    CheckEndValueBands(const CheckEndValueBands&) = delete;
-    CheckEndValueBands& operator=(const CheckEndValueBands&) = delete;
-    bool was;
+inline bool end_value_bands_checked() { return opt_in::end_value_bands.checked(); }
+struct CheckEndValueBands : OptInGuard {
+    CheckEndValueBands() : OptInGuard(opt_in::end_value_bands) {}
 };
 
 // Each reaction's value on a leader is checked to stand by its own
@@ -206,13 +230,9 @@ struct CheckEndValueBands {
 // CheckReactionLeaders stands.  (Or everywhere with
 // QV_CORPUS_REACTION_LEADERS=1, which lists the figures where a crowded
 // row of supports leaves a value no place by its own.)
-bool reaction_leaders_checked();
-struct CheckReactionLeaders {
-    CheckReactionLeaders();
-    ~CheckReactionLeaders();
-    CheckReactionLeaders(const CheckReactionLeaders&) = delete;
-    CheckReactionLeaders& operator=(const CheckReactionLeaders&) = delete;
-    bool was;
+inline bool reaction_leaders_checked() { return opt_in::reaction_leaders.checked(); }
+struct CheckReactionLeaders : OptInGuard {
+    CheckReactionLeaders() : OptInGuard(opt_in::reaction_leaders) {}
 };
 
 // No two leaders of a diagram's values run together (side by side over a
@@ -279,14 +299,10 @@ std::string arms_cuts_and_forces_faults(const sch::SolutionDocument& doc, const 
 // while an ArmLinesWholeChecked stands, and everywhere with
 // QV_CORPUS_WHOLE_ARM_LINES=1, which lists what is left (sloping trusses
 // whose every row of an arm across the panels meets a joint's letter).
-bool arm_lines_whole_checked();
+inline bool arm_lines_whole_checked() { return opt_in::arm_lines_whole.checked(); }
 // Turns that check on while it lives.
-struct ArmLinesWholeChecked {
-    ArmLinesWholeChecked();
-    ~ArmLinesWholeChecked();
-    ArmLinesWholeChecked(const ArmLinesWholeChecked&) = delete;
-    ArmLinesWholeChecked& operator=(const ArmLinesWholeChecked&) = delete;
-    bool was;
+struct ArmLinesWholeChecked : OptInGuard {
+    ArmLinesWholeChecked() : OptInGuard(opt_in::arm_lines_whole) {}
 };
 // Whether the checks of a figure look at each couple's arc keeping off
 // every load's arrow and every other curved arrow (a support's moment, a
@@ -296,14 +312,10 @@ struct ArmLinesWholeChecked {
 // apart by a hinge, whose arcs cannot both ring their points apart, and
 // couples among a distributed load's arrows).  Off a hinge's circle, and
 // named nearer the arc than the circle, they are checked everywhere.
-bool arcs_clear_checked();
+inline bool arcs_clear_checked() { return opt_in::arcs_clear.checked(); }
 // Turns that check on while it lives.
-struct ArcsClearChecked {
-    ArcsClearChecked();
-    ~ArcsClearChecked();
-    ArcsClearChecked(const ArcsClearChecked&) = delete;
-    ArcsClearChecked& operator=(const ArcsClearChecked&) = delete;
-    bool was;
+struct ArcsClearChecked : OptInGuard {
+    ArcsClearChecked() : OptInGuard(opt_in::arcs_clear) {}
 };
 // The member forces of a figure that stand about as near another bar as
 // their own (between the two), by 3 px (times s) or less.

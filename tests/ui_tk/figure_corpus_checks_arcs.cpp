@@ -176,19 +176,6 @@ std::string arc_clear_faults(const Scene& scene, const View& view, const std::ve
     return out.str();
 }
 
-namespace {
-
-bool arcs_clear = false;
-
-}  // namespace
-
-bool arcs_clear_checked() {
-    const char* all = std::getenv("QV_CORPUS_ARCS_CLEAR");
-    return arcs_clear || (all != nullptr && *all == '1');
-}
-
-ArcsClearChecked::ArcsClearChecked() : was(arcs_clear) { arcs_clear = true; }
-
-ArcsClearChecked::~ArcsClearChecked() { arcs_clear = was; }
+OptInCheck opt_in::arcs_clear{"QV_CORPUS_ARCS_CLEAR"};
 
 }  // namespace figure_corpus

@@ -385,18 +385,9 @@ std::string between_bars_faults(const Scene& scene, const View& view, const std:
     return out.str();
 }
 
-bool arm_lines_whole = false;
-
 }  // namespace
 
-bool arm_lines_whole_checked() {
-    const char* all = std::getenv("QV_CORPUS_WHOLE_ARM_LINES");
-    return arm_lines_whole || (all != nullptr && *all == '1');
-}
-
-ArmLinesWholeChecked::ArmLinesWholeChecked() : was(arm_lines_whole) { arm_lines_whole = true; }
-
-ArmLinesWholeChecked::~ArmLinesWholeChecked() { arm_lines_whole = was; }
+OptInCheck opt_in::arm_lines_whole{"QV_CORPUS_WHOLE_ARM_LINES"};
 
 std::string arms_cuts_and_forces_faults(const sch::SolutionDocument& doc, const sch::Figure& f,
                                         const std::vector<Op>& ops, int width, int height, double s) {

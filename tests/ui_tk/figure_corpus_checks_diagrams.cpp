@@ -1297,22 +1297,6 @@ std::string joint_faults(const Scene& scene, const View& view, const std::vector
 
 namespace figure_corpus {
 
-// Each end value reads as the value at its own end: where its member's
-// two end values differ in text, its text stands nearer its own end's
-// ordinate than the other end's (a value stacked over the middle of a
-// short member, or slid toward its other end, reads as that end's), or a
-// leader ties it to its own end's ordinate; and, without a leader, no
-// other member's band stands nearer its text than its own band does (but
-// a member's with the same value at that joint, given once for both, and
-// along a beam one in line with its own where the text stands wholly on
-// its own member's side of the joint).  An end value given once for a
-// flat run from its end is read by its ordinate at the run's middle.
-namespace {
-
-bool end_value_bands = false;
-
-}  // namespace
-
 namespace {
 
 std::optional<std::string> leaders_apart;  // the captions' part checked
@@ -1328,15 +1312,18 @@ CheckLeadersApart::CheckLeadersApart(std::string kind) : was(leaders_apart) { le
 
 CheckLeadersApart::~CheckLeadersApart() { leaders_apart = was; }
 
-bool end_value_bands_checked() {
-    const char* all = std::getenv("QV_CORPUS_END_VALUE_BANDS");
-    return end_value_bands || (all != nullptr && *all == '1');
-}
+OptInCheck opt_in::end_value_bands{"QV_CORPUS_END_VALUE_BANDS"};
 
-CheckEndValueBands::CheckEndValueBands() : was(end_value_bands) { end_value_bands = true; }
-
-CheckEndValueBands::~CheckEndValueBands() { end_value_bands = was; }
-
+// Each end value reads as the value at its own end: where its member's
+// two end values differ in text, its text stands nearer its own end's
+// ordinate than the other end's (a value stacked over the middle of a
+// short member, or slid toward its other end, reads as that end's), or a
+// leader ties it to its own end's ordinate; and, without a leader, no
+// other member's band stands nearer its text than its own band does (but
+// a member's with the same value at that joint, given once for both, and
+// along a beam one in line with its own where the text stands wholly on
+// its own member's side of the joint).  An end value given once for a
+// flat run from its end is read by its ordinate at the run's middle.
 std::string end_value_end_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s,
                                  const std::vector<DiagramLabelRecord>& layout, bool document) {
     if (!scene.diagram) return "";

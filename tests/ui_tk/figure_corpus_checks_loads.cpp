@@ -203,20 +203,7 @@ std::string reaction_ring_faults(const Scene& scene, const View& view, const std
     return arrow_in_ring_faults(scene, view, reaction_symbols(scene, view, ops, s, discard), s);
 }
 
-namespace {
-
-bool reaction_leaders = false;
-
-}  // namespace
-
-bool reaction_leaders_checked() {
-    const char* all = std::getenv("QV_CORPUS_REACTION_LEADERS");
-    return reaction_leaders || (all != nullptr && *all == '1');
-}
-
-CheckReactionLeaders::CheckReactionLeaders() : was(reaction_leaders) { reaction_leaders = true; }
-
-CheckReactionLeaders::~CheckReactionLeaders() { reaction_leaders = was; }
+OptInCheck opt_in::reaction_leaders{"QV_CORPUS_REACTION_LEADERS"};
 
 // A reaction's label led off from its symbol reads as its leader's only
 // where it stands by its own support: its text no nearer another
