@@ -547,45 +547,10 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         const auto nil_ordinate_of = [&](const DiagramLabelRecord& r) {
             return std::fabs(r.value) * amp < 1.0 * std::max(1.0, s);
         };
-        // Nor does one run beside another, within 4 px (times s) of it over
-        // more than 10 px, nor pass within 4 px of another's start 4 px or
-        // more from its own, nor start within 2 px of another's start: the
-        // eye cannot tell which ordinate's end each leads from.
-        const double leaders_apart = 4.0 * s;
-        const auto beside_length = [&](Pt p, Pt q, Pt u, Pt v) {
-            const Box near = grow(box_grid::span(u, v), leaders_apart, leaders_apart), span = box_grid::span(p, q);
-            if (near.x0 > span.x1 || span.x0 > near.x1 || near.y0 > span.y1 || span.y0 > near.y1) return 0.0;
-            const double L = std::hypot(q.x - p.x, q.y - p.y);
-            const int steps = std::max(1, static_cast<int>(std::ceil(L / (0.5 * s))));
-            double beside = 0.0;
-            for (int k = 0; k < steps; ++k) {
-                const double t = (k + 0.5) / steps;
-                if (seg_distance({p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t}, u, v) <= leaders_apart) beside += L / steps;
-            }
-            return beside;
-        };
-        const auto passes_start = [&](Pt a, Pt b, Pt start) {
-            return std::hypot(start.x - a.x, start.y - a.y) >= leaders_apart && seg_distance(start, a, b) < leaders_apart;
-        };
-        const auto run_together = [&](Pt a, Pt b, Pt u, Pt v) {
-            return passes_start(a, b, u) || passes_start(u, v, a) || std::hypot(u.x - a.x, u.y - a.y) < 2.0 * s ||
-                   std::max(beside_length(a, b, u, v), beside_length(u, v, a, b)) > 10.0 * s;
-        };
-        // (Asked only of a drawing whose leaders, placed without it, run
-        // together: see below.)
-        bool keep_apart = false;
         const auto crosses_led = [&](Pt a, Pt b) {
             return std::any_of(led.begin(), led.end(), [&](const Led& l) {
-                return draw::placement::segments_cross(a, b, l.from, l.to) || (keep_apart && run_together(a, b, l.from, l.to));
+                return draw::placement::segments_cross(a, b, l.from, l.to);
             });
-        };
-        // (The starts of the values yet to be placed count as leaders'
-        // starts: by layout index.)
-        const auto passes_unplaced = [&](std::size_t n, Pt a, Pt b) {
-            if (!keep_apart) return false;
-            for (std::size_t o = 0; o < layout.size(); ++o)
-                if (o != n && layout[o].left_out && passes_start(a, b, {layout[o].lead_x, layout[o].lead_y})) return true;
-            return false;
         };
         // Nor, along a beam (its members' lines all on one line), does a
         // value led to from `from` with its text at box b cross over a
@@ -968,11 +933,8 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             const bool nil_ordinate = nil_ordinate_of(r);
             const std::function<bool(Pt, Pt)> refuse_leader = [&](Pt a, Pt b) {
                 return std::hypot(b.x - a.x, b.y - a.y) > reach || leader_through_fill(a, b, member, r.member) ||
-                       crosses_led(a, b) || passes_unplaced(n_at, a, b) || (nil_ordinate && along_own_member(a, b, member, r.member)) ||
+                       crosses_led(a, b) || (nil_ordinate && along_own_member(a, b, member, r.member)) ||
                        (strict && over_fills(n_at, LeaderFit{{}, a, b}) > touch);
-            };
-            const std::function<bool(Pt, Pt)> apart_leader = [&](Pt a, Pt b) {
-                return crosses_led(a, b) || passes_unplaced(n_at, a, b);
             };
             const auto search = [&]() -> std::optional<LeaderFit> {
                 std::vector<Pt> aimed;
@@ -1041,8 +1003,8 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 // brace.)
                 std::optional<LeaderFit> f =
                     through_own_band(c, d, at, r.text, tm, places, band, own_boxes, off_side_or_misread, line, misread,
-                                     quiet, keep_apart ? apart_leader : std::function<bool(Pt, Pt)>{});
-                if (f && (crossing_nearer(f->fit.box) || crosses_led(f->from, f->to) || passes_unplaced(n_at, f->from, f->to) || crosses_over_led(f->from, f->fit.box) ||
+                                     quiet);
+                if (f && (crossing_nearer(f->fit.box) || crosses_led(f->from, f->to) || crosses_over_led(f->from, f->fit.box) ||
                           (nil_ordinate && along_own_member(f->from, f->to, member, r.member)) ||
                           (strict && over_fills(n_at, *f) > touch)))
                     f.reset();
@@ -1185,9 +1147,6 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         };
         const auto find_again = [&](RenderContext& c, std::size_t n, Pt at) -> std::optional<LeaderFit> {
             const DiagramLabelRecord& r = layout[n];
-            // (The searches keeping leaders apart are neither kept nor
-            // answered from those kept: they refuse more.)
-            if (keep_apart) return find(c, r, at);
             const std::vector<Box>& up = given_up[n];
             static const std::vector<std::size_t> none;
             for (const std::size_t asked : n < answers->asked_of.size() ? answers->asked_of[n] : none) {
@@ -1395,24 +1354,6 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                     }
                     strict = false;
                 }
-                // (Kept apart from the others' leaders, a value with no place
-                // from its ordinate's end, whose every way out passes by
-                // another's start at its station (the two values of a jump),
-                // is led to from a point of its own band's outline nearer
-                // its own ordinate's end than any other value's.)
-                if (!a.fits[n] && keep_apart && at.x == r.lead_x && at.y == r.lead_y)
-                    for (const Pt& from : outline_for(n)) {
-                        const double own = std::hypot(from.x - r.lead_x, from.y - r.lead_y);
-                        const bool nearer_another = std::any_of(layout.begin(), layout.end(), [&](const DiagramLabelRecord& o) {
-                            return &o != &r && std::hypot(from.x - o.lead_x, from.y - o.lead_y) <= own;
-                        });
-                        if (nearer_another) continue;
-                        if (std::optional<LeaderFit> g = find_again(a.c, n, from); g && over_fills(n, *g) <= touch) {
-                            a.fits[n] = g;
-                            at = from;
-                            break;
-                        }
-                    }
                 fine = 1;
                 if (!a.fits[n]) return false;
                 a.from[n] = at;
@@ -1525,209 +1466,146 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 return;
             }
         }
-        // The search of a place for each value, the values taken in turn
-        // and again in other orders (each from the same flags, its own
-        // places given up and finer rings): the best drawing it finds.
-        const std::vector<bool> finer_at_first = finer;
-        const auto search_all = [&]() -> Attempt {
-            finer = finer_at_first;
-            for (std::vector<Box>& up : given_up) up.clear();
-            std::fill(strict_found_none.begin(), strict_found_none.end(), false);
-            Attempt best = attempt(order, to_the_end);
-            bool may_help = true;
-            if (short_cuts && !best.missed.empty() && best.missed.size() <= RETRIED_LEFT_OUT) {
-                const auto missed = static_cast<std::int64_t>(best.missed.size());
-                const std::int64_t enough = std::min(missed, of_use_below);
-                std::int64_t none_alone = 0;
-                for (std::int64_t k = 0; k < missed && none_alone < enough && none_alone + (missed - k) >= enough; ++k)
-                    if (without_room(best.missed[static_cast<std::size_t>(k)])) ++none_alone;
-                may_help = none_alone < enough;
+        Attempt best = attempt(order, to_the_end);
+        bool may_help = true;
+        if (short_cuts && !best.missed.empty() && best.missed.size() <= RETRIED_LEFT_OUT) {
+            const auto missed = static_cast<std::int64_t>(best.missed.size());
+            const std::int64_t enough = std::min(missed, of_use_below);
+            std::int64_t none_alone = 0;
+            for (std::int64_t k = 0; k < missed && none_alone < enough && none_alone + (missed - k) >= enough; ++k)
+                if (without_room(best.missed[static_cast<std::size_t>(k)])) ++none_alone;
+            may_help = none_alone < enough;
+        }
+        // Where a value finds no place because those given before it took
+        // the room its leader reaches (an arch's crown, its neighbours'
+        // values placed first), they are taken again with it first, then
+        // with those that found none then first, a few times: the values
+        // that have the least room choose first.  (Only a value with one
+        // of them placed within its leader's reach can be helped so; and
+        // a figure leaving out more than a few is too crowded for it.)
+        const auto fenced = [&](const Attempt& a, std::size_t n) {
+            const Pt at{layout[n].lead_x, layout[n].lead_y};
+            const TextMetrics tm = d.measurer().metrics(font, layout[n].text);
+            const Box probe = place_text(tm, {0.0, 0.0}, "mm").box;
+            const double within = reach + std::hypot(probe.x1 - probe.x0, probe.y1 - probe.y0) + 8.0 * s;
+            for (std::size_t o = 0; o < a.fits.size(); ++o) {
+                if (!a.fits[o]) continue;
+                const LeaderFit& f = *a.fits[o];
+                if (box_within(grow(f.fit.box, 3.0, 2.0), at, within) ||
+                    box_within(box_grid::span(f.from, f.to), at, within))
+                    return true;
             }
-            // Where a value finds no place because those given before it took
-            // the room its leader reaches (an arch's crown, its neighbours'
-            // values placed first), they are taken again with it first, then
-            // with those that found none then first, a few times: the values
-            // that have the least room choose first.  (Only a value with one
-            // of them placed within its leader's reach can be helped so; and
-            // a figure leaving out more than a few is too crowded for it.)
-            const auto fenced = [&](const Attempt& a, std::size_t n) {
-                const Pt at{layout[n].lead_x, layout[n].lead_y};
-                const TextMetrics tm = d.measurer().metrics(font, layout[n].text);
-                const Box probe = place_text(tm, {0.0, 0.0}, "mm").box;
-                const double within = reach + std::hypot(probe.x1 - probe.x0, probe.y1 - probe.y0) + 8.0 * s;
-                for (std::size_t o = 0; o < a.fits.size(); ++o) {
-                    if (!a.fits[o]) continue;
-                    const LeaderFit& f = *a.fits[o];
-                    if (box_within(grow(f.fit.box, 3.0, 2.0), at, within) ||
-                        box_within(box_grid::span(f.from, f.to), at, within))
-                        return true;
-                }
-                return false;
-            };
-            std::vector<std::size_t> first;
-            std::optional<Attempt> last;
-            for (int round = 0; may_help && round < 4 && !best.missed.empty() && best.missed.size() <= RETRIED_LEFT_OUT;
-                 ++round) {
-                const Attempt& from = last ? *last : best;
-                std::vector<std::size_t> now;
-                for (const std::size_t n : from.missed)
-                    if (fenced(from, n) && std::find(first.begin(), first.end(), n) == first.end()) now.push_back(n);
-                if (now.empty()) break;
-                first.insert(first.begin(), now.begin(), now.end());
-                std::vector<std::size_t> again = first;
-                for (const std::size_t n : order)
-                    if (std::find(first.begin(), first.end(), n) == first.end()) again.push_back(n);
-                // (The last round's try is of use only where it leaves out fewer
-                // than the best: nothing after reads it else.)
-                last = attempt(again, short_cuts && round == 3 ? best.missed.size() : to_the_end);
-                if (last->missed.size() < best.missed.size() && !last->given_up) {
-                    best = std::move(*last);
-                    last.reset();
-                }
-            }
-            // Last, the values still without a place are taken again first,
-            // each among finer places round its ordinate's end (a third of a
-            // label's height apart, three times as many round each ring), then
-            // with those that found none then first too: where a couple's jump
-            // and a load's start crowd one span, the narrow way out between
-            // the neighbours' texts and the member to the room beyond lies
-            // between the usual places.
-            first = best.missed;
-            for (int round = 0; may_help && round < 2 && !best.missed.empty() && best.missed.size() <= RETRIED_LEFT_OUT;
-                 ++round) {
-                for (const std::size_t n : first) finer[n] = true;
-                std::vector<std::size_t> again = first;
-                for (const std::size_t n : order)
-                    if (std::find(first.begin(), first.end(), n) == first.end()) again.push_back(n);
-                // (The last round's try, where the best leaves out two or more,
-                // is of use only where it leaves out fewer: nothing after it
-                // reads it else, as the try below is made only where the best
-                // leaves out one.)
-                const std::size_t most = best.missed.size();
-                Attempt a = attempt(again, short_cuts && round == 1 && most >= 2 ? most : to_the_end);
-                if (a.given_up) break;
-                const std::vector<std::size_t> missed = a.missed;
-                if (a.missed.size() < best.missed.size()) best = std::move(a);
-                if (best.missed.empty()) break;
-                std::vector<std::size_t> now;
-                for (const std::size_t n : missed)
-                    if (std::find(first.begin(), first.end(), n) == first.end()) now.push_back(n);
-                if (now.empty()) break;
-                first.insert(first.begin(), now.begin(), now.end());
-            }
-            // Where one is still left out because the neighbour whose leader
-            // starts nearest its own took the room its leader needed (two
-            // values whose leaders leave by one narrow way, the first taking
-            // the nearest place beyond it, across the other's way), the
-            // neighbour is taken first and gives up the place it took, and
-            // then the next, a few times, each time with the value after it:
-            // a place a little farther off may leave the way free.
-            if (may_help && best.missed.size() == 1) {
-                const std::size_t n = best.missed.front();
-                const Pt at{layout[n].lead_x, layout[n].lead_y};
-                std::optional<std::size_t> neighbour;
-                double nearest = 40.0 * s;
-                for (std::size_t o = 0; o < best.fits.size(); ++o)
-                    if (best.fits[o] && std::hypot(best.from[o].x - at.x, best.from[o].y - at.y) < nearest)
-                        nearest = std::hypot(best.from[o].x - at.x, best.from[o].y - at.y), neighbour = o;
-                if (neighbour) {
-                    finer[n] = finer[*neighbour] = true;
-                    std::vector<std::size_t> again{*neighbour, n};
-                    for (const std::vector<std::size_t>* list : {&first, &order})
-                        for (const std::size_t o : *list)
-                            if (std::find(again.begin(), again.end(), o) == again.end()) again.push_back(o);
-                    for (int tries = 0; tries < 8; ++tries) {
-                        Attempt a = attempt(again, short_cuts ? 1 : to_the_end);
-                        if (a.missed.empty()) {
-                            best = std::move(a);
-                            break;
-                        }
-                        if (!a.fits[*neighbour]) break;
-                        given_up[*neighbour].push_back(a.fits[*neighbour]->fit.box);
-                    }
-                }
-            }
-            // A value left on a leader over another member's fill, every start
-            // it has fenced in by the leaders and labels of neighbours taken
-            // before it (a beam's end value in a knee's corner, its band's
-            // outline boxed in by the column's value led up beside it), is
-            // taken first instead, the others after it: the drawing is kept
-            // where it leaves no more out and fewer leaders run over others'
-            // fills.
-            {
-                const auto over_count = [&](const Attempt& a, std::vector<std::size_t>* which) {
-                    std::size_t count = 0;
-                    for (std::size_t n = 0; n < layout.size(); ++n)
-                        if (a.fits[n] && over_fills(n, *a.fits[n]) > touch) {
-                            ++count;
-                            if (which != nullptr) which->push_back(n);
-                        }
-                    return count;
-                };
-                std::vector<std::size_t> over;
-                const std::size_t before = over_count(best, &over);
-                if (before > 0 && before <= RETRIED_LEFT_OUT && !best.given_up) {
-                    std::vector<std::size_t> again = over;
-                    for (const std::size_t n : best.order)
-                        if (std::find(over.begin(), over.end(), n) == over.end()) again.push_back(n);
-                    Attempt a = attempt(again, to_the_end);
-                    if (!a.given_up && a.missed.size() <= best.missed.size() && over_count(a, nullptr) < before)
-                        best = std::move(a);
-                }
-            }
-            return best;
+            return false;
         };
-        Attempt best = search_all();
-        // Where two leaders run together (see run_together: the leader of
-        // one value passing by the start of another's, a jump's two values
-        // led from its one station), the values are taken again keeping
-        // every two leaders apart so, and the drawing is kept where it
-        // leaves no more out, no more leaders run over others' fills, and
-        // fewer leaders run together.
+        std::vector<std::size_t> first;
+        std::optional<Attempt> last;
+        for (int round = 0; may_help && round < 4 && !best.missed.empty() && best.missed.size() <= RETRIED_LEFT_OUT;
+             ++round) {
+            const Attempt& from = last ? *last : best;
+            std::vector<std::size_t> now;
+            for (const std::size_t n : from.missed)
+                if (fenced(from, n) && std::find(first.begin(), first.end(), n) == first.end()) now.push_back(n);
+            if (now.empty()) break;
+            first.insert(first.begin(), now.begin(), now.end());
+            std::vector<std::size_t> again = first;
+            for (const std::size_t n : order)
+                if (std::find(first.begin(), first.end(), n) == first.end()) again.push_back(n);
+            // (The last round's try is of use only where it leaves out fewer
+            // than the best: nothing after reads it else.)
+            last = attempt(again, short_cuts && round == 3 ? best.missed.size() : to_the_end);
+            if (last->missed.size() < best.missed.size() && !last->given_up) {
+                best = std::move(*last);
+                last.reset();
+            }
+        }
+        // Last, the values still without a place are taken again first,
+        // each among finer places round its ordinate's end (a third of a
+        // label's height apart, three times as many round each ring), then
+        // with those that found none then first too: where a couple's jump
+        // and a load's start crowd one span, the narrow way out between
+        // the neighbours' texts and the member to the room beyond lies
+        // between the usual places.
+        first = best.missed;
+        for (int round = 0; may_help && round < 2 && !best.missed.empty() && best.missed.size() <= RETRIED_LEFT_OUT;
+             ++round) {
+            for (const std::size_t n : first) finer[n] = true;
+            std::vector<std::size_t> again = first;
+            for (const std::size_t n : order)
+                if (std::find(first.begin(), first.end(), n) == first.end()) again.push_back(n);
+            // (The last round's try, where the best leaves out two or more,
+            // is of use only where it leaves out fewer: nothing after it
+            // reads it else, as the try below is made only where the best
+            // leaves out one.)
+            const std::size_t most = best.missed.size();
+            Attempt a = attempt(again, short_cuts && round == 1 && most >= 2 ? most : to_the_end);
+            if (a.given_up) break;
+            const std::vector<std::size_t> missed = a.missed;
+            if (a.missed.size() < best.missed.size()) best = std::move(a);
+            if (best.missed.empty()) break;
+            std::vector<std::size_t> now;
+            for (const std::size_t n : missed)
+                if (std::find(first.begin(), first.end(), n) == first.end()) now.push_back(n);
+            if (now.empty()) break;
+            first.insert(first.begin(), now.begin(), now.end());
+        }
+        // Where one is still left out because the neighbour whose leader
+        // starts nearest its own took the room its leader needed (two
+        // values whose leaders leave by one narrow way, the first taking
+        // the nearest place beyond it, across the other's way), the
+        // neighbour is taken first and gives up the place it took, and
+        // then the next, a few times, each time with the value after it:
+        // a place a little farther off may leave the way free.
+        if (may_help && best.missed.size() == 1) {
+            const std::size_t n = best.missed.front();
+            const Pt at{layout[n].lead_x, layout[n].lead_y};
+            std::optional<std::size_t> neighbour;
+            double nearest = 40.0 * s;
+            for (std::size_t o = 0; o < best.fits.size(); ++o)
+                if (best.fits[o] && std::hypot(best.from[o].x - at.x, best.from[o].y - at.y) < nearest)
+                    nearest = std::hypot(best.from[o].x - at.x, best.from[o].y - at.y), neighbour = o;
+            if (neighbour) {
+                finer[n] = finer[*neighbour] = true;
+                std::vector<std::size_t> again{*neighbour, n};
+                for (const std::vector<std::size_t>* list : {&first, &order})
+                    for (const std::size_t o : *list)
+                        if (std::find(again.begin(), again.end(), o) == again.end()) again.push_back(o);
+                for (int tries = 0; tries < 8; ++tries) {
+                    Attempt a = attempt(again, short_cuts ? 1 : to_the_end);
+                    if (a.missed.empty()) {
+                        best = std::move(a);
+                        break;
+                    }
+                    if (!a.fits[*neighbour]) break;
+                    given_up[*neighbour].push_back(a.fits[*neighbour]->fit.box);
+                }
+            }
+        }
+        // A value left on a leader over another member's fill, every start
+        // it has fenced in by the leaders and labels of neighbours taken
+        // before it (a beam's end value in a knee's corner, its band's
+        // outline boxed in by the column's value led up beside it), is
+        // taken first instead, the others after it: the drawing is kept
+        // where it leaves no more out and fewer leaders run over others'
+        // fills.
         {
-            // (How many pairs run together, and which values, by layout
-            // index, are of one.)
-            std::vector<bool> of_a_pair(layout.size(), false);
-            const auto together = [&](const Attempt& a) {
-                std::vector<std::pair<Pt, Pt>> lines;
-                std::vector<std::size_t> whose;
-                for (const Led& l : given) lines.push_back({l.from, l.to}), whose.push_back(layout.size());
-                for (std::size_t n = 0; n < layout.size(); ++n)
-                    if (a.fits[n]) lines.push_back({a.fits[n]->from, a.fits[n]->to}), whose.push_back(n);
+            const auto over_count = [&](const Attempt& a, std::vector<std::size_t>* which) {
                 std::size_t count = 0;
-                for (std::size_t p = 0; p < lines.size(); ++p)
-                    for (std::size_t q = p + 1; q < lines.size(); ++q)
-                        if (run_together(lines[p].first, lines[p].second, lines[q].first, lines[q].second)) {
-                            for (const std::size_t n : {whose[p], whose[q]})
-                                if (n < layout.size()) of_a_pair[n] = true;
-                            ++count;
-                        }
+                for (std::size_t n = 0; n < layout.size(); ++n)
+                    if (a.fits[n] && over_fills(n, *a.fits[n]) > touch) {
+                        ++count;
+                        if (which != nullptr) which->push_back(n);
+                    }
                 return count;
             };
-            if (const std::size_t before = best.given_up ? 0 : together(best); before > 0) {
-                const std::vector<bool> paired = of_a_pair;
-                keep_apart = true;
-                Attempt a = search_all();
-                // The values of those pairs move, and those left out may find
-                // a place; another, to make room for them, only to a place no
-                // farther from its start than it was (or than 14 px, times s,
-                // where no leader is drawn).
-                const auto led_length = [](const LeaderFit& f) { return std::hypot(f.to.x - f.from.x, f.to.y - f.from.y); };
-                const bool others_kept = std::all_of(layout.begin(), layout.end(), [&](const DiagramLabelRecord& r) {
-                    const std::size_t n = static_cast<std::size_t>(&r - layout.data());
-                    if (paired[n] || !best.fits[n]) return true;
-                    return a.fits[n] && led_length(*a.fits[n]) <= std::max(led_length(*best.fits[n]), 14.0 * s);
-                });
-                // (Nor does a leader run over another member's fill that did
-                // not so before.)
-                const bool no_new_over = others_kept && std::all_of(layout.begin(), layout.end(), [&](const DiagramLabelRecord& r) {
-                    const std::size_t n = static_cast<std::size_t>(&r - layout.data());
-                    return !a.fits[n] || over_fills(n, *a.fits[n]) <= touch || (best.fits[n] && over_fills(n, *best.fits[n]) > touch);
-                });
-                if (!a.given_up && a.missed.size() <= best.missed.size() && no_new_over && together(a) < before)
+            std::vector<std::size_t> over;
+            const std::size_t before = over_count(best, &over);
+            if (before > 0 && before <= RETRIED_LEFT_OUT && !best.given_up) {
+                std::vector<std::size_t> again = over;
+                for (const std::size_t n : best.order)
+                    if (std::find(over.begin(), over.end(), n) == over.end()) again.push_back(n);
+                Attempt a = attempt(again, to_the_end);
+                if (!a.given_up && a.missed.size() <= best.missed.size() && over_count(a, nullptr) < before)
                     best = std::move(a);
-                else
-                    keep_apart = false;
             }
         }
         // An end value led to from a point of its own band's outline that

@@ -82,7 +82,6 @@
 #include <cstdlib>
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -233,20 +232,6 @@ struct CheckEndValueBands : OptInGuard {
 inline bool reaction_leaders_checked() { return opt_in::reaction_leaders.checked(); }
 struct CheckReactionLeaders : OptInGuard {
     CheckReactionLeaders() : OptInGuard(opt_in::reaction_leaders) {}
-};
-
-// No two leaders of a diagram's values run together (side by side over a
-// length, one past the other's start, or the two from one point), in a
-// figure as the PDF draws it whose caption holds `kind` ("" for all), while
-// a CheckLeadersApart stands.  (Or everywhere with
-// QV_CORPUS_LEADERS_APART=1.)
-bool leaders_apart_checked(const std::string& caption);
-struct CheckLeadersApart {
-    explicit CheckLeadersApart(std::string kind = "");
-    ~CheckLeadersApart();
-    CheckLeadersApart(const CheckLeadersApart&) = delete;
-    CheckLeadersApart& operator=(const CheckLeadersApart&) = delete;
-    std::optional<std::string> was;
 };
 
 // Every fault of one drawn figure, one per line.

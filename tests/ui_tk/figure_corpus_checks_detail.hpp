@@ -175,10 +175,9 @@ std::string end_value_owner_faults(const Scene& scene, const View& view, const s
 // overlap, nor is a patch washed in a colour of neither sign's, and each
 // end value stands (its text, or its leader's start) nearer its own
 // member's ordinate there than any other's; with `leaders`, no two of the
-// figure's leaders cross, knees or none, and with `apart` too, none run
-// together (see leaders_apart_checked).
+// figure's leaders cross, knees or none.
 std::string joint_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s,
-                         const std::vector<DiagramLabelRecord>& layout, bool leaders, bool apart = false);
+                         const std::vector<DiagramLabelRecord>& layout, bool leaders);
 // Two members that meet at no joint and cross nowhere (a short storey's
 // beams, one over the other): their bands overlap nowhere.
 std::string facing_band_faults(const Scene& scene, const View& view, double s);

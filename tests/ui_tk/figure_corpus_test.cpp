@@ -354,9 +354,6 @@ struct OtherSeed {
     // page block, at either scale (blank-separated; none: not asked).
     const char* whole_members = "";
     bool reaction_leaders = false;  // its reactions' values on leaders checked by their supports (PDF)
-    // Its figures whose captions hold this, as the PDF draws them, have
-    // their leaders checked apart (see CheckLeadersApart).
-    const char* leaders_apart = nullptr;
 };
 
 // The values of `members` (blank-separated) that a figure of `doc`
@@ -414,8 +411,6 @@ TEST_P(GeneratedCorpusOtherSeed, TheLabelsSitBesideTheirMarks) {
             const CheckEndValueBands end_value_bands;
             const std::optional<CheckReactionLeaders> leaders =
                 o.reaction_leaders ? std::optional<CheckReactionLeaders>(std::in_place) : std::nullopt;
-            const std::optional<CheckLeadersApart> apart =
-                o.leaders_apart ? std::optional<CheckLeadersApart>(std::in_place, o.leaders_apart) : std::nullopt;
             EXPECT_EQ(document_faults(by_method(st.name, c.model, c.us, o.method, o.deflection)), "") << c.name;
         }
 #endif
@@ -577,9 +572,7 @@ const OtherSeed OTHER_SEEDS[] = {
     // floor, its band there under the beam's fill, whose one place over
     // the joint the next joint's value took (seed 13).  Each stands by its
     // own end, or on a leader from there over no other fill.
-    // (Its shear at a column's head, two values led from the one corner of
-    // the beam's band, each keeps its leader apart from the other's.)
-    {57, "generated frame 0 of seed 57 ", "kani", "unit_load", 1, true, false, false, "", false, ""},
+    {57, "generated frame 0 of seed 57 ", "kani", "unit_load", 1, true},
     // (Seed 71 frame 11 is further down, with its reaction.)
     {37, "generated frame 10 of seed 37 ", "slope_deflection", "unit_load", 1, true},
     {13, "generated frame 8 of seed 13 ", "slope_deflection", "from_displacement_method", 1, true},
@@ -610,11 +603,8 @@ const OtherSeed OTHER_SEEDS[] = {
     // diagrams' steps to list every value, each step sends the reader to the
     // members' end tables and states the values its diagram marks inside
     // the members (the axial force at a rafter's loads, a span's largest
-    // moment).  As the PDF draws its axial forces, the two values of a
-    // rafter's jump at a load stood on leaders from its one station, one
-    // running up past the other's start and on beside it, the two ending
-    // all but together: each leader now keeps clear of the others.
-    {55, "generated frame 11 of seed 55 ", "slope_deflection", "unit_load", 47, true, false, false, "", false, "Axial-force diagram"},
+    // moment).
+    {55, "generated frame 11 of seed 55 ", "slope_deflection", "unit_load", 47},
     // A King Post roof cut through its middle panel, whose force named at
     // the cut by the ridge stood on one line with the value of the load
     // beyond the cut, a few pixels off the subscript's drop: "F_EF P2 =
