@@ -734,15 +734,21 @@ std::vector<Pt> LabelLayout::clear_leads(const std::vector<bool>& beside) {
 
 // A value of the viewer's figure the same all along its member, still far
 // off with no room on its own side (a column whose band all but fills a
-// narrow bay, with the value as wide as the band is deep), stands across
-// its own member instead, its text just beside the member's line, in the
-// member's middle half, away from its joints: over no band, on no mark,
-// label or outline, and nearer its own band (right across the line) than
-// any other.  It reads as that member's, and needs no leader: where one
-// is so placed, the point of its member's line nearest its text, where
-// its leader would start (none is drawn, so near).  (A document figure
-// gives such a value on a longer leader; the values of a member with a
-// jump keep to their sides.)
+// narrow bay, with the value as wide as the band is deep; a short beam in
+// a narrow bay, its neighbours' bands beside its own), stands across its
+// own member instead, its text just beside the member's line: over no
+// band, on no mark, label or outline, and nearer its own band (right
+// across the line) than any other.  It stands in the member's middle
+// half, away from its joints, where it finds a place there; else anywhere
+// along the member, a short member's text centred on it where it is
+// longer, taking the room either joint keeps for its letter (the letter,
+// placed after the values, takes another place by its joint), and a few
+// pixels farther off the line where a hinge's circle stands by it.
+// It reads as that member's, and needs no leader: where one is so placed,
+// the point of its member's line nearest its text, where its leader would
+// start (none is drawn, so near).  (A document figure gives such a value
+// on a longer leader; the values of a member with a jump keep to their
+// sides.)
 std::vector<std::optional<Pt>> LabelLayout::across_own_members(const std::set<const DiagramMember*>& jumping) {
     std::vector<std::optional<Pt>> out(pending.size());
     if (document) return out;
@@ -769,40 +775,75 @@ std::vector<std::optional<Pt>> LabelLayout::across_own_members(const std::set<co
         // draws it, by a pixel, times s.)
         const double gap = 4.0 * s + 3.0;
         const double at = (foot.x - own.a.x) * along.x + (foot.y - own.a.y) * along.y;
-        for (int k = 0; k <= 32; ++k) {
-            const double shift = (k % 2 == 0 ? 1.0 : -1.0) * ((k + 1) / 2) * q.step_along / 8.0;
-            const double mid = at + shift;
-            if (mid - half_along < 0.25 * length || mid + half_along > 0.75 * length) continue;
-            const Pt c{foot.x - (gap + half_across) * q.out_dir.x + shift * along.x,
-                       foot.y - (gap + half_across) * q.out_dir.y + shift * along.y};
-            const Box text = tight_box(q, c, 0);
-            const Box bg = grow(place_text(q.drawn[0], c, "mm").box, 3.0 * s, 2.0 * s);
-            if (!inside(text) || !is_free(text) || across_outline(q, c, 0) || over_fill(bg) || on_label(bg, n))
-                continue;
-            // Its middle plainly nearer its own band, as washed, than any
-            // other's.
-            const auto to_fill = [&](const BandShape& b) {
-                return b.fill.size() >= 3 ? to_band(c, b.fill, b.fill_runs) : to_band(c, b.poly, b.runs);
+        // Free of everything, or (not `letters_too`) of everything but the
+        // room its own joints keep for their letters.
+        const Pt ends[] = {view.p(view.at_node(q.member->i)), view.p(view.at_node(q.member->j))};
+        const auto free_of = [&](const Box& b, bool letters_too) {
+            if (letters_too) return is_free(b);
+            const auto own_letter = [&](std::uint32_t k) {
+                if (k < letters_from || k >= letters_to) return false;
+                const Pt c{0.5 * (taken[k].x0 + taken[k].x1), 0.5 * (taken[k].y0 + taken[k].y1)};
+                return std::any_of(std::begin(ends), std::end(ends),
+                                   [&](Pt e) { return std::hypot(c.x - e.x, c.y - e.y) < 0.5; });
             };
-            const double mine = to_fill(own);
-            bool nearer = true;
-            for (std::size_t b = 0; b < bands.size() && nearer; ++b)
-                if (b != *owner[n].band && bands[b].poly.size() >= 3 && to_fill(bands[b]) <= mine + 2.0 * s)
-                    nearer = false;
-            if (!nearer) continue;
-            has_room[n] = true;
-            settle(n, Choice{c, BY_ORDINATE, 0});
-            // (The point of the line nearest its text: across a sloping
-            // member, by the text's corner nearest the line.)
-            const Box ink = place_text(q.drawn[0], c, "mm").box;
-            double nearest = std::numeric_limits<double>::infinity();
-            for (const Pt corner : {Pt{ink.x0, ink.y0}, Pt{ink.x1, ink.y0}, Pt{ink.x0, ink.y1}, Pt{ink.x1, ink.y1}}) {
-                const double u = (corner.x - own.a.x) * along.x + (corner.y - own.a.y) * along.y;
-                const Pt on{own.a.x + u * along.x, own.a.y + u * along.y};
-                if (const double d = std::hypot(corner.x - on.x, corner.y - on.y); d < nearest) nearest = d, out[n] = on;
+            if (note_covered && note_covered->covers(b)) return false;
+            ++probes;
+            return !taken_grid.visit(b, [&](std::uint32_t k) { return !own_letter(k) && meets(b, taken[k]); }) &&
+                   !line_grid.visit(b, [&](std::uint32_t k) {
+                       return detail::seg_hits_box(lines[k].first, lines[k].second, b);
+                   }) &&
+                   !detail::on_mark(*marks, b);
+        };
+        // Its text from `from` to `to` along the member, shifted by
+        // `steps`ths of its step along.
+        const auto try_within = [&](double from, double to, int steps, bool letters_too, double farther) {
+            for (int k = 0; k <= 4 * steps; ++k) {
+                const double shift = (k % 2 == 0 ? 1.0 : -1.0) * ((k + 1) / 2) * q.step_along / steps;
+                const double mid = at + shift;
+                if (mid - half_along < from || mid + half_along > to) continue;
+                const double off = gap + farther + half_across;
+                const Pt c{foot.x - off * q.out_dir.x + shift * along.x, foot.y - off * q.out_dir.y + shift * along.y};
+                const Box text = tight_box(q, c, 0);
+                const Box bg = grow(place_text(q.drawn[0], c, "mm").box, 3.0 * s, 2.0 * s);
+                if (!inside(text) || !free_of(text, letters_too) || across_outline(q, c, 0) || over_fill(bg) ||
+                    on_label(bg, n))
+                    continue;
+                // Its middle plainly nearer its own band, as washed, than
+                // any other's.
+                const auto to_fill = [&](const BandShape& b) {
+                    return b.fill.size() >= 3 ? to_band(c, b.fill, b.fill_runs) : to_band(c, b.poly, b.runs);
+                };
+                const double mine = to_fill(own);
+                bool nearer = true;
+                for (std::size_t b = 0; b < bands.size() && nearer; ++b)
+                    if (b != *owner[n].band && bands[b].poly.size() >= 3 && to_fill(bands[b]) <= mine + 2.0 * s)
+                        nearer = false;
+                if (!nearer) continue;
+                has_room[n] = true;
+                settle(n, Choice{c, BY_ORDINATE, 0});
+                // (The point of the line nearest its text: across a
+                // sloping member, by the text's corner nearest the line.)
+                const Box ink = place_text(q.drawn[0], c, "mm").box;
+                double nearest = std::numeric_limits<double>::infinity();
+                for (const Pt corner : {Pt{ink.x0, ink.y0}, Pt{ink.x1, ink.y0}, Pt{ink.x0, ink.y1}, Pt{ink.x1, ink.y1}}) {
+                    const double u = (corner.x - own.a.x) * along.x + (corner.y - own.a.y) * along.y;
+                    const Pt on{own.a.x + u * along.x, own.a.y + u * along.y};
+                    if (const double d = std::hypot(corner.x - on.x, corner.y - on.y); d < nearest) nearest = d, out[n] = on;
+                }
+                return true;
             }
-            break;
-        }
+            return false;
+        };
+        if (try_within(0.25 * length, 0.75 * length, 8, true, 0.0)) continue;
+        // (Farther off by pixel steps, times s, while its text's box stands
+        // within 11 px, times s, of the line: as near its band as a value
+        // by its ordinate stands.)
+        // (A text longer than its member stands within 2 px, times s, of
+        // the member's middle.)
+        const double from = std::min(0.0, 0.5 * length - half_along - 2.0 * s);
+        const double to = std::max(length, 0.5 * length + half_along + 2.0 * s);
+        for (double farther = 0.0; gap + farther <= 11.0 * s; farther += s)
+            if (try_within(from, to, 32, false, farther)) break;
     }
     return out;
 }

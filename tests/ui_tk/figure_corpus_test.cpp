@@ -638,9 +638,12 @@ const OtherSeed OTHER_SEEDS[] = {
     // were left out for room: each stands across its column, beside the
     // column's line, in the wide bay (the short beams' values in the short
     // bay have no room there at the block's first size, which the page
-    // grows to hold them).
-    {71, "generated frame 3 of seed 71 ", "direct_stiffness", "unit_load", 25, true, false, false, "BH HI IJ JK"},
-    {67, "generated frame 11 of seed 67 ", "slope_deflection", "from_displacement_method", 29, true, false, false, "CM MN"},
+    // grows to hold them).  The short top beam beside the hinge of the
+    // first, and the short beam past the hinge of the second, whose own
+    // joints' letters kept all the room along them, stand across their
+    // beams too, the letters by their joints elsewhere.
+    {71, "generated frame 3 of seed 71 ", "direct_stiffness", "unit_load", 25, true, false, false, "BH HI IJ JK KL"},
+    {67, "generated frame 11 of seed 67 ", "slope_deflection", "from_displacement_method", 29, true, false, false, "CM MN PS"},
     // Continuous beams whose support moment at the roller next to an
     // overhang, given once for the span and the overhang, stood pushed
     // along the overhang, nearer its free end (whose moment is nought) than
