@@ -1115,11 +1115,13 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
                                                   RenderOptions options, LaterRounds* later) {
     if (later != nullptr) later->rounds = nullptr;
     // (Where this thread has spare threads, a document figure's likely
-    // larger sizes are drawn there while it is drawn at the size asked:
-    // half as large again, the first growth of a crowded figure, and as
-    // large as the page lets it be, the next where that is no better; for
-    // a part of a figure drawn in parts, which mostly keeps its size, the
-    // first larger canvas it is brought back from.)
+    // larger size is drawn there while it is drawn at the size asked:
+    // half as large again, the first growth of a crowded figure; for a
+    // part of a figure drawn in parts, which mostly keeps its size, the
+    // first larger canvas it is brought back from.  As large as the page
+    // lets it be is handed ahead only once the drawing at the size asked
+    // shows how the figure grows, below: most figures leave nothing out
+    // at the size asked, and it would be drawn for nothing.)
     Tries drawn_ahead(scene_value, s, highlights, make);
     const bool may_be_part = scene_value.is_map() && (scene_value.find(solution::scene_keys::DRAWN_PART) != nullptr ||
                                                       scene_value.find(solution::scene_keys::VIEW_WIDTH) != nullptr);
@@ -1128,7 +1130,6 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
         const std::pair<int, int> half{std::clamp(trunc_int(width * 1.5), width, most_w),
                                        std::clamp(trunc_int(height * 1.5), height, most_h)};
         if (half != std::pair{width, height}) drawn_ahead.ahead({half.first, half.second, options, std::nullopt, false});
-        if (std::pair{most_w, most_h} != half) drawn_ahead.ahead({most_w, most_h, options, std::nullopt, false});
     } else if (drawn_ahead.spare() && options.document) {
         RenderOptions brought_back = options;
         brought_back.drawn_larger = 1.25;
@@ -1251,8 +1252,15 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
         // again for ten.
         double k = 1.0 + std::clamp(0.05 * static_cast<double>(first_missing), 0.25, 0.5);
         // (Where that is no better, the figure is drawn next as large as
-        // the page lets it be: drawn ahead meanwhile.)
-        if (size_at(k) != std::pair{most_w, most_h})
+        // the page lets it be: drawn ahead meanwhile where the room the
+        // first larger size adds is too little for the labels left out,
+        // reckoned as above.  Where it holds them, as for most figures
+        // that grow, the largest size is seldom asked for next, and drawn
+        // ahead it would be drawn for nothing.)
+        if (const auto [w1, h1] = size_at(k);
+            std::pair{w1, h1} != std::pair{most_w, most_h} &&
+            static_cast<double>(w1) * h1 - static_cast<double>(width) * height <
+                static_cast<double>(first_missing) * LABEL_ROOM)
             drawn_ahead.ahead({most_w, most_h, options, std::nullopt, false});
         std::pair<int, int> tried{width, height};
         for (int tries = 0; tries < 2; ++tries) {
@@ -1304,6 +1312,10 @@ std::pair<std::unique_ptr<Canvas>, int> render_on(const core::Value& scene_value
     // is kept (none such: the first drawing stays).
     if (options.document && missing(ctx) == 0 && ctx.values_over_fills > 0 && room > 0.0) {
         std::pair<int, int> tried{ctx.drawn_width, ctx.drawn_height};
+        // (The largest size, tried next unless the first leads no value
+        // over a fill, is drawn ahead while the first is drawn.)
+        if (const std::pair<int, int> largest = size_at(k_most); largest != tried && largest != size_at(1.25))
+            drawn_ahead.ahead({largest.first, largest.second, options, std::nullopt, false});
         for (const double k : {1.25, k_most}) {
             const auto [w, h] = size_at(k);
             if (std::pair{w, h} == tried) continue;

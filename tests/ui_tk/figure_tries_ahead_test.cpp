@@ -85,14 +85,19 @@ private:
     std::vector<std::thread> threads_;
 };
 
-// The structure figure and the first two parts of the moment diagram of a
-// 5 × 5 frame.
-std::vector<std::shared_ptr<const sch::Figure>> crowded_figures() {
+// The worked solution of a 5 × 5 frame.
+const sch::SolutionDocument& frame_document() {
     static const auto doc = [] {
         return test_support::worked_solution(test_support::storey_frame(5, 5, 3.5, 6.0, 8.0, 15.0));
     }();
+    return *doc;
+}
+
+// The structure figure and the first two parts of the moment diagram of a
+// 5 × 5 frame.
+std::vector<std::shared_ptr<const sch::Figure>> crowded_figures() {
     std::vector<std::shared_ptr<const sch::Figure>> out;
-    const std::vector<const sch::Figure*> all = test_support::figures_of(*doc);
+    const std::vector<const sch::Figure*> all = test_support::figures_of(frame_document());
     out.emplace_back(std::shared_ptr<void>(), all.front());
     for (const sch::Figure* f : all)
         if (f->kind == "bmd") {
@@ -151,4 +156,53 @@ TEST(TriesAhead, TheFigureIsTheOneDrawnWithEveryTryInTurn) {
         }
     // (The structure grows: its larger sizes were handed ahead.)
     EXPECT_GT(offered, 0);
+}
+
+// A figure that leaves nothing out at the size asked is drawn there, and
+// its larger sizes are not asked for: of them, only its first growth (half
+// as large again) is handed ahead while it is drawn, never also the
+// largest size the page gives.  (Both were, and the spare threads drew the
+// largest for nothing for most of a frame's figures.)
+TEST(TriesAhead, AFigureThatFitsHandsAheadOnlyItsFirstGrowth) {
+    int fitting = 0;
+    for (const sch::Figure* figure : test_support::figures_of(frame_document())) {
+        if (figure->kind == "bmd" || figure->kind == "sfd" || figure->kind == "afd") continue;  // (drawn in parts)
+        SCOPED_TRACE(figure->caption);
+        const auto [w, h] = pl::FigureBlock::first_size(*figure);
+        const fr::RenderOptions page{.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(h)};
+        // (The tries are kept till the drawing ends: it draws every size
+        // itself, and the count of those offered is the drawing's alone.)
+        TestSpare spare(false);
+        fr::GrownDrawing laid;
+        {
+            const fr::TriesAhead tries(&spare);
+            laid = fr::layout_grown(figure->scene.value(), w, h, 1.5, figure->highlights, page);
+        }
+        if (laid.width != w || laid.height != h || laid.left_out != 0) continue;
+        ++fitting;
+        EXPECT_LE(spare.offered.load(), 1);
+    }
+    // (Most of the frame's member figures fit.)
+    EXPECT_GT(fitting, 5);
+}
+
+// A figure that leaves more labels out than its first growth has room for
+// (a 5 × 5 frame's moment diagram drawn whole at the PDF's scale: some
+// hundred values) hands the largest size ahead too, drawn beside that
+// growth: it is asked for next.
+TEST(TriesAhead, AFigureTooCrowdedForItsFirstGrowthHandsAheadTheLargestSize) {
+    const sch::Figure* moments = nullptr;
+    for (const sch::Figure* figure : test_support::figures_of(frame_document()))
+        if (figure->kind == "bmd") moments = figure;
+    ASSERT_NE(moments, nullptr);
+    const auto [w, h] = pl::FigureBlock::first_size(*moments);
+    const fr::RenderOptions page{.document = true, .max_width = pl::FIGURE_MAX_W, .max_height = pl::figure_room(h)};
+    TestSpare spare(false);
+    fr::GrownDrawing laid;
+    {
+        const fr::TriesAhead tries(&spare);
+        laid = fr::layout_grown(moments->scene.value(), w, h, 2.0, moments->highlights, page);
+    }
+    ASSERT_GT(laid.left_out, 0);
+    EXPECT_GE(spare.offered.load(), 2);
 }
