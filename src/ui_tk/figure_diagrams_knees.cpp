@@ -158,14 +158,27 @@ bool reads_as_own(const Bands& bands, std::size_t own, const Pending& q, Pt c, s
     if (box_to_band(bg, mine_band.fill, mine_band.fill_runs, clear) < clear &&
         !over_any_fill(bands, grow(bg, -clear, -clear)))
         return false;
+    // (A value whose ordinate's end its band's cut leaves on another
+    // member's side stands by its own band's outline where that comes out
+    // of the cut, often where the two outlines cross: there it reads as
+    // its own only where every other band whose value at the joint reads
+    // otherwise stands plainly farther, twice as far as its own.)
     const double r = mine + 1.0 * s;
-    return !bands.fill_boxes.visit(grow(bg, r, r), [&](std::uint32_t k) {
+    const bool end_cut_off = std::hypot(q.source.x - q.end.x, q.source.y - q.end.y) > 0.5;
+    const double plain = end_cut_off ? std::max(r, 2.0 * mine) : r;
+    const double ordinate = std::fabs(q.label->value) * amp;
+    const Pt foot{q.end.x - q.out_dir.x * ordinate, q.end.y - q.out_dir.y * ordinate};
+    return !bands.fill_boxes.visit(grow(bg, plain, plain), [&](std::uint32_t k) {
         if (k == own) return false;
+        double within = plain;
         if (const auto theirs = bands.values_of.find(bands.bands[k].member); theirs != bands.values_of.end())
             for (const auto& [text, end, at] : theirs->second)
-                if (text == q.label->text && gives_it_too(q, end, at, amp, s)) return false;
+                if (text == q.label->text) {
+                    if (gives_it_too(q, end, at, amp, s)) return false;
+                    if (std::hypot(at.x - foot.x, at.y - foot.y) < 0.5) within = r;
+                }
         const BandShape& other = bands.bands[k];
-        return box_to_band(t, other.fill, other.fill_runs, r) <= r ||
+        return box_to_band(t, other.fill, other.fill_runs, within) <= within ||
                box_to_band(bg, other.fill, other.fill_runs, clear) < clear;
     });
 }

@@ -501,7 +501,11 @@ inline bool gives_it_too(const Pending& q, Pt end, Pt at, double amp, double s) 
 // member's band as washed (cut at its joints) and nearer its
 // own band than any other, its white box cutting no band's outline (but
 // standing over its own band, the last resort).  A band that gives its
-// value too (gives_it_too) is its own too.
+// value too (gives_it_too) is its own too.  A value whose ordinate's end
+// its band's cut leaves on another member's side stands where its outline
+// comes out of the cut, often where the two outlines cross: every band
+// whose value at the joint reads otherwise stands at least twice as far
+// from its text as its own band does.
 bool reads_as_own(const Bands& bands, std::size_t own, const Pending& q, Pt c, std::size_t size, double amp, double s);
 
 // Whether box `b` (centre `c`) meets the band outline `poly`: an edge

@@ -208,7 +208,7 @@ private:
     bool was_;
 };
 namespace opt_in {
-extern OptInCheck end_value_bands, reaction_leaders, arm_lines_whole, arcs_clear;
+extern OptInCheck end_value_bands, reaction_leaders, arm_lines_whole, arcs_clear, frame_leaders_crossed_over;
 }  // namespace opt_in
 
 // Each end value of a diagram is checked to stand nearer its own end's
@@ -221,6 +221,17 @@ extern OptInCheck end_value_bands, reaction_leaders, arm_lines_whole, arcs_clear
 inline bool end_value_bands_checked() { return opt_in::end_value_bands.checked(); }
 struct CheckEndValueBands : OptInGuard {
     CheckEndValueBands() : OptInGuard(opt_in::end_value_bands) {}
+};
+
+// A frame's leaders (a figure with a knee) are checked, as a beam's
+// always are, for crossing over: each of two values whose text stands
+// plainly nearer the other's leader's start than its own, in a figure as
+// the PDF draws it, while a CheckFrameLeadersCrossedOver stands.  (Or
+// everywhere with QV_CORPUS_LEADERS_CROSSED_OVER=1, which lists the
+// generated frames where two values still so stand.)
+inline bool frame_leaders_crossed_over_checked() { return opt_in::frame_leaders_crossed_over.checked(); }
+struct CheckFrameLeadersCrossedOver : OptInGuard {
+    CheckFrameLeadersCrossedOver() : OptInGuard(opt_in::frame_leaders_crossed_over) {}
 };
 
 // Each reaction's value on a leader is checked to stand by its own

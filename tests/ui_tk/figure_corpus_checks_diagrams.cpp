@@ -1055,7 +1055,8 @@ std::string crossing_leaders(const std::vector<Leader>& drawn, double s, bool ov
 // the joint, as washed, than any other member's there: its text by its
 // ordinate, or its leader's start (its ordinate's end) where it has one.  And
 // with `leaders`, no two of the figure's leaders cross, a beam's with no
-// knee as well.
+// knee as well (nor cross over, a beam's always, a frame's while its
+// check is on: frame_leaders_crossed_over_checked).
 std::string joint_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s,
                          const std::vector<DiagramLabelRecord>& layout, bool leaders) {
     if (!scene.diagram) return "";
@@ -1253,7 +1254,7 @@ std::string joint_faults(const Scene& scene, const View& view, const std::vector
             }
         }
     }
-    if (leaders) out << crossing_leaders(drawn_leaders, s, false);
+    if (leaders) out << crossing_leaders(drawn_leaders, s, frame_leaders_crossed_over_checked());
     return out.str();
 }
 
@@ -1262,6 +1263,7 @@ std::string joint_faults(const Scene& scene, const View& view, const std::vector
 namespace figure_corpus {
 
 OptInCheck opt_in::end_value_bands{"QV_CORPUS_END_VALUE_BANDS"};
+OptInCheck opt_in::frame_leaders_crossed_over{"QV_CORPUS_LEADERS_CROSSED_OVER"};
 
 // Each end value reads as the value at its own end: where its member's
 // two end values differ in text, its text stands nearer its own end's

@@ -7,6 +7,7 @@
 #include "figure_corpus_checks.hpp"
 
 #include "figure_corpus_generator.hpp"
+#include "document_drawing.hpp"
 #include "support/document_figures.hpp"
 #include "support/structures.hpp"
 #include "ui_tk/figure_diagrams_parts.hpp"
@@ -54,6 +55,7 @@ class KneeValues : public ::testing::TestWithParam<KneeCase> {};
 
 TEST_P(KneeValues, StandByTheirOwnMembersBands) {
     const KneeCase& k = GetParam();
+    const CheckFrameLeadersCrossedOver crossed_over;
     const Case c = by_method(k.name, k.model(), k.us, k.method, "");
     const auto [doc, why] = solved(c.model, c.method, c.us, c.deflection);
     ASSERT_TRUE(doc) << why;
@@ -172,6 +174,23 @@ ms::StructuralModel fixed_portal() {
                                {Support(1, "fixed"), Support(4, "fixed")}, {}, {ts::udl(1, 2, 6.0, 10.0)});
 }
 
+// A stepped frame: a 4 m column fixed at A carries the 5 m beam DE to the
+// knee E, where a 3 m column from a pin B (1 m higher than A) and a rafter
+// rising 1.5 m over 3 m to a roller C meet.  The columns are three times as
+// stiff as the beam and rafter; 8 to 14 kN/m down on the beam, 12 kN
+// sideways at D, a 9 kN m clockwise couple at E and 10 kN down on the
+// rafter 1.5 m from E.  At E the beam's and BE's end moments differ (the
+// couple and the rafter take the rest) and both bands change from E, the
+// beam's ordinate running down along BE, BE's along the beam.
+ms::StructuralModel stepped_frame_with_a_rafter() {
+    const auto stiff = [](int id, int i, int j) { return ts::beam_member(id, i, j, ts::kE, ts::kA, 3.0 * ts::kI); };
+    return ms::StructuralModel({Node(1, 0, 0), Node(2, 0, 4), Node(3, 5, 4), Node(4, 5, 1), Node(5, 8, 5.5)},
+                               {stiff(1, 1, 2), ts::beam_member(2, 2, 3), stiff(3, 3, 4), ts::beam_member(4, 3, 5)},
+                               {Support(1, "fixed"), Support(4, "pin"), Support(5, "roller")},
+                               {NodalLoad(1, 2, 12.0, 0.0), NodalLoad(2, 3, 0.0, 0.0, -9.0)},
+                               {ts::linear_load(1, 2, 0.0, 5.0, 8.0, 14.0), ts::point_load(2, 4, 1.5, 10.0)});
+}
+
 }  // namespace joints
 
 struct JointFrame {
@@ -192,18 +211,21 @@ const JointFrame JOINT_FRAMES[] = {
     {"two-hinged arch of six chords", joints::six_chord_arch},
     {"portal with a stiff beam on a pinned and a fixed base", joints::stiff_beam_portal},
     {"portal on fixed bases with a load on its beam", joints::fixed_portal},
+    {"stepped frame with a rafter and a couple at its knee", joints::stepped_frame_with_a_rafter},
 };
 
 class JointFrames : public ::testing::TestWithParam<JointFrame> {};
 
 // Every method each is offered: at each joint every end value stands by
 // its own member's ordinate (or on a leader over no other fill), no two
-// bands' fills overlap, and no two leaders cross, at the viewer's sizes
+// bands' fills overlap, and no two leaders cross, nor cross over (each
+// value nearer the other's ordinate than its own), at the viewer's sizes
 // and as the PDF draws it.
 TEST_P(JointFrames, EndValuesStandByTheirOwnOrdinates) {
     const JointFrame& jf = GetParam();
     const std::optional<CheckEndValueBands> end_value_bands =
         jf.bands_checked ? std::optional<CheckEndValueBands>(std::in_place) : std::nullopt;
+    const CheckFrameLeadersCrossedOver crossed_over;
     const ms::StructuralModel model = jf.model();
     const auto [methods, deflections] = offered_methods(model);
     ASSERT_FALSE(methods.empty()) << jf.name;
@@ -424,6 +446,172 @@ TEST(KneeCorpusFrames, ATallFramesEndMomentsByLettersStandByTheirOwnEnds) {
 #endif
     const Case c{"10 x 10 storey frame", ts::storey_frame(10, 10, 3.5, 6.0, 8.0, 15.0), "direct_stiffness"};
     EXPECT_EQ(document_parts_faults_of(c, "Bending-moment diagram drawn on the members"), "") << c.name;
+}
+
+}  // namespace
+
+}  // namespace figure_corpus
+
+namespace figure_corpus {
+
+namespace {
+
+// The distance from a text's box to a wash (0 where they meet).
+double box_to_wash(const Box& b, const std::vector<Pt>& poly) {
+    const Pt c{0.5 * (b.x0 + b.x1), 0.5 * (b.y0 + b.y1)};
+    bool in = false;
+    for (std::size_t a = 0, z = poly.size() - 1; a < poly.size(); z = a++)
+        if ((poly[a].y > c.y) != (poly[z].y > c.y) &&
+            c.x < (poly[z].x - poly[a].x) * (c.y - poly[a].y) / (poly[z].y - poly[a].y) + poly[a].x)
+            in = !in;
+    if (in) return 0.0;
+    const auto to_box = [&](Pt p) { return std::hypot(std::max({b.x0 - p.x, 0.0, p.x - b.x1}), std::max({b.y0 - p.y, 0.0, p.y - b.y1})); };
+    double best = 1e300;
+    for (std::size_t a = 0, z = poly.size() - 1; a < poly.size(); z = a++)
+        for (int k = 0; k <= 64; ++k) {
+            const double t = k / 64.0;
+            best = std::min(best, to_box({poly[z].x + t * (poly[a].x - poly[z].x), poly[z].y + t * (poly[a].y - poly[z].y)}));
+        }
+    return best;
+}
+
+// The stepped frame's knee E, where the beam DE, the column BE and the
+// rafter meet and the couple takes a share of the joint's moment: the
+// beam's and the column's end moments there differ, and both bands change
+// from E, the beam's end ordinate running down along BE and BE's along the
+// beam, so that the two bands part in the corner where their outlines
+// cross.  Each of the two end values stands plainly by its own band as
+// washed: its text at most half as far from it as from the other's, or on
+// a leader from inside its own band, clear of the other's.  As the PDF
+// draws the moment diagram, and at the viewer's sizes.
+// (QV_KNEE_PNG=<folder> writes the three drawings there, to be looked at.)
+TEST(SteppedKnee, EachEndValueStandsByItsOwnBand) {
+    const auto [doc, why] = solved(joints::stepped_frame_with_a_rafter(), "slope_deflection");
+    ASSERT_TRUE(doc) << why;
+    const sch::Figure* moments = nullptr;
+    for (const sch::Figure* f : test_support::figures_of(*doc))
+        if (f->caption.find("Bending-moment diagram") != std::string::npos) moments = f;
+    ASSERT_NE(moments, nullptr);
+    const Scene scene = read_scene(moments->scene.value());
+    // The end moments the figure gives, checked by hand against the
+    // equilibrium of the joints: at E the beam's balances the column's,
+    // the rafter's and the 9 kN m couple; at D the column's and the beam's
+    // are one.
+    const auto end_value = [&](const std::string& member, bool at_i) {
+        for (const DiagramMember& m : scene.diagram->members)
+            if (m.member == member) return at_i ? m.points.front().second : m.points.back().second;
+        return 0.0 / 0.0;
+    };
+    const auto at = [&](const std::string& member, const std::string& joint) {
+        for (const DiagramMember& m : scene.diagram->members)
+            if (m.member == member) return end_value(member, m.i == joint);
+        return 0.0 / 0.0;
+    };
+    ASSERT_NEAR(std::fabs(at("DE", "E")), std::fabs(at("BE", "E")) + std::fabs(at("CE", "E")) + 9.0, 0.02);
+    ASSERT_NEAR(at("AD", "D"), at("DE", "D"), 0.01);
+    ASSERT_GT(std::fabs(at("DE", "E")) - std::fabs(at("BE", "E")), 5.0);
+    struct Drawn {
+        std::vector<Op> ops;
+        std::vector<DiagramLabelRecord> layout;
+        int w, h;
+        double s;
+    };
+    std::vector<Drawn> drawings;
+    if (const char* dump = std::getenv("QV_KNEE_PNG"); dump != nullptr && *dump != 0)
+        figure_test::write_document_png(dump, "stepped_knee_pdf", *moments);
+    {
+        figure_test::DocumentDrawn d = figure_test::draw_as_document(*moments);
+        drawings.push_back({std::move(d.ops), d.last.diagram_layout, d.canvas_w, d.drawing_h(), d.s});
+    }
+    for (const auto& [w, h, s] : {std::tuple{620, 330, 1.0}, std::tuple{880, 420, 1.0}}) {
+        if (const char* dump = std::getenv("QV_KNEE_PNG"); dump != nullptr && *dump != 0) {
+            const std::string png = platform::gfx::png_bytes(ui_tk::figure_render::render(moments->scene.value(), w, h, s, moments->highlights));
+            if (std::FILE* fp = std::fopen((std::string(dump) + "/stepped_knee_" + std::to_string(w) + ".png").c_str(), "wb")) {
+                std::fwrite(png.data(), 1, png.size(), fp);
+                std::fclose(fp);
+            }
+        }
+        RenderContext last;
+        auto [canvas, band] = ui_tk::figure_render::detail::render_on(
+            moments->scene.value(), w, h, s, moments->highlights,
+            [](int cw, int ch) { return std::unique_ptr<Canvas>(new figure_test::FontRecordingCanvas(cw, ch)); }, &last);
+        drawings.push_back({std::move(static_cast<figure_test::FontRecordingCanvas&>(*canvas).ops), last.diagram_layout,
+                            canvas->width(), canvas->height() - band, s});
+    }
+    for (const Drawn& d : drawings) {
+        SCOPED_TRACE(std::to_string(d.w) + " x " + std::to_string(d.h) + " at scale " + std::to_string(d.s));
+        const double s = d.s;
+        const Scene as_seen = as_drawn(scene, d.w, d.h, s);
+        const View view(as_seen, d.w, d.h, s);
+        const double amp = diagram_parts::ordinate_scale(view, *as_seen.diagram, s);
+        const Pt E = view.p(view.at_node("E"));
+        // (The washes of the last drawing on the canvas: a figure drawn
+        // again, larger, washes its bands again, in a run of its own.)
+        std::vector<std::vector<Pt>> washes;
+        bool in_run = false;
+        for (const Op& op : d.ops) {
+            const bool wash = op.kind == "polygon" && op.alpha < 1.0 && op.fill && op.pts.size() >= 3;
+            if (wash && !in_run) washes.clear();
+            in_run = wash;
+            if (wash) washes.push_back(op.pts);
+        }
+        // Each wash's member: the one whose line its middle lies nearest.
+        const auto member_of = [&](const std::vector<Pt>& poly) {
+            Pt c{0.0, 0.0};
+            for (const Pt& p : poly) c = {c.x + p.x / poly.size(), c.y + p.y / poly.size()};
+            std::string best;
+            double nearest = 1e300;
+            for (const SceneMember& m : as_seen.members) {
+                const Pt a = view.p(view.at_node(m.i)), e = view.p(view.at_node(m.j));
+                const double l2 = (e.x - a.x) * (e.x - a.x) + (e.y - a.y) * (e.y - a.y);
+                const double t = std::clamp(((c.x - a.x) * (e.x - a.x) + (c.y - a.y) * (e.y - a.y)) / l2, 0.0, 1.0);
+                const double g = std::hypot(c.x - a.x - t * (e.x - a.x), c.y - a.y - t * (e.y - a.y));
+                if (g < nearest) nearest = g, best = m.key;
+            }
+            return best;
+        };
+        std::map<std::string, std::vector<const std::vector<Pt>*>> washes_of;
+        for (const std::vector<Pt>& w : washes) washes_of[member_of(w)].push_back(&w);
+        const auto to_band = [&](const Box& b, const std::string& member) {
+            double least = 1e300;
+            for (const std::vector<Pt>* w : washes_of[member]) least = std::min(least, box_to_wash(b, *w));
+            return least;
+        };
+        // (Each value's ordinate's end at E: the beam's down along BE, BE's
+        // along the beam, both negative.)
+        struct Value { std::string member, other; Pt own_tip; };
+        const std::vector<Value> values = {
+            {"DE", "BE", {E.x, E.y + std::fabs(at("DE", "E")) * amp}},
+            {"BE", "DE", {E.x - std::fabs(at("BE", "E")) * amp, E.y}},
+        };
+        for (const Value& v : values) {
+            const DiagramLabelRecord* r = nullptr;
+            for (const DiagramLabelRecord& q : d.layout)
+                if (q.member == v.member && std::hypot(q.source_x - v.own_tip.x, q.source_y - v.own_tip.y) < 1.0 * s) r = &q;
+            ASSERT_NE(r, nullptr) << v.member;
+            ASSERT_FALSE(r->left_out) << v.member;
+            const Op* text = nullptr;
+            for (const Op& t : d.ops)
+                if (t.kind == "text" && t.text == r->text && std::hypot(0.5 * (t.box.x0 + t.box.x1) - r->x, 0.5 * (t.box.y0 + t.box.y1) - r->y) <= 3.0 * s) text = &t;
+            ASSERT_NE(text, nullptr) << r->text;
+            const Box b = text->box;
+            const double mine = to_band(b, v.member), theirs = to_band(b, v.other);
+            // (Its leader's start, where it has one: a point of its own
+            // band, 4 px (times s) inside it.)
+            if (r->leader) {
+                // On a leader: from a point of its own band, off the
+                // other's.
+                const Box start{r->lead_x - 0.5, r->lead_y - 0.5, r->lead_x + 0.5, r->lead_y + 0.5};
+                EXPECT_EQ(to_band(start, v.member), 0.0) << r->text << " is led to from off its own band";
+                EXPECT_GT(to_band(start, v.other), 2.0 * s) << r->text << " is led to from beside " << v.other << "'s band";
+            } else {
+                // By its own band: its text plainly nearer that than the
+                // other's, at most half as far.
+                EXPECT_LE(mine, 0.5 * theirs) << r->text << " of " << v.member << " stands " << mine / s
+                                              << " px (over s) from its own band, " << theirs / s << " from " << v.other << "'s";
+            }
+        }
+    }
 }
 
 }  // namespace
