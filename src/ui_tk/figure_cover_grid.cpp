@@ -93,16 +93,40 @@ bool CoverGrid::set_cell(std::int64_t cx, std::int64_t cy) {
 void CoverGrid::note_fresh(const Extent& cells) {
     if (!near_built_) return;
     // (The words each level's grown square or box spans, summed; past
-    // what growing the whole grid costs, it is grown anew.)
+    // what growing the whole grid costs, it is grown anew.  Growing the
+    // whole grid works each of its words at each level twice, a few
+    // steps each, where a box's rows are set a word or two at a time.)
     constexpr std::int64_t widest = std::int64_t{1} << (NEAR_LEVELS - 1);
-    const std::int64_t words = (cells.x1 + widest) / 64 - std::max<std::int64_t>(0, cells.x0 - widest) / 64 + 1;
-    fresh_rows_ += static_cast<std::size_t>((NEAR_LEVELS * (cells.y1 - cells.y0 + 1) + 2 * (2 * widest - 1)) * words);
-    if (fresh_rows_ > 4 * bits_.size() + 64) {
+    const auto cost = [](const Extent& e) {
+        const std::int64_t words = (e.x1 + widest) / 64 - std::max<std::int64_t>(0, e.x0 - widest) / 64 + 1;
+        return static_cast<std::size_t>((NEAR_LEVELS * (e.y1 - e.y0 + 1) + 2 * (2 * widest - 1)) * words);
+    };
+    const auto over = [&] {
+        if (fresh_rows_ <= 16 * bits_.size() + 64) return false;
         near_built_ = false;
         fresh_.clear();
         fresh_rows_ = 0;
-        return;
+        return true;
+    };
+    // (A cell covered beside the last box's row or column of cells, in
+    // line with it (a leader's cells, one after another), lengthens that
+    // box: the same cells, grown once.)
+    if (!fresh_.empty() && cells.x0 == cells.x1 && cells.y0 == cells.y1) {
+        Extent& last = fresh_.back();
+        const bool in_row = last.y0 == last.y1 && last.y0 == cells.y0 && (cells.x0 == last.x1 + 1 || cells.x0 == last.x0 - 1);
+        const bool in_column =
+            last.x0 == last.x1 && last.x0 == cells.x0 && (cells.y0 == last.y1 + 1 || cells.y0 == last.y0 - 1);
+        if (in_row || in_column) {
+            const std::size_t before = cost(last);
+            last = {std::min(last.x0, cells.x0), std::min(last.y0, cells.y0), std::max(last.x1, cells.x1),
+                    std::max(last.y1, cells.y1)};
+            fresh_rows_ += cost(last) - before;
+            over();
+            return;
+        }
     }
+    fresh_rows_ += cost(cells);
+    if (over()) return;
     fresh_.push_back(cells);
 }
 

@@ -20,7 +20,6 @@
 #include <numbers>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -124,7 +123,13 @@ std::optional<LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, P
     const double s = ctx.s;
     const auto& fills = band.fills;
     const auto& own = band.own;
-    const auto is_own = [&](std::size_t k) { return std::find(own.begin(), own.end(), k) != own.end(); };
+    // (Which of its own, shared and about-its-end fills each fill is, as
+    // bits by its index: asked of every fill each leader's piece meets.)
+    enum : std::uint8_t { OWN = 1, SHARED = 2, AROUND = 4 };
+    std::vector<std::uint8_t> fill_is(fills.size(), 0);
+    for (const std::size_t k : own) fill_is[k] |= OWN;
+    for (const std::size_t k : band.shared) fill_is[k] |= SHARED;
+    const auto is_own = [&](std::size_t k) { return (fill_is[k] & OWN) != 0; };
     // The other bands its ordinate's end stands in or on (at a knee, where
     // the other member's band surrounds it or meets its own there): its
     // leader may leave them within `leave` of its start.
@@ -139,7 +144,8 @@ std::optional<LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, P
         return false;
     });
     const double leave = 30.0 * s;
-    const auto is_around = [&](std::size_t k) { return std::find(around.begin(), around.end(), k) != around.end(); };
+    for (const std::size_t k : around) fill_is[k] |= AROUND;
+    const auto is_around = [&](std::size_t k) { return (fill_is[k] & AROUND) != 0; };
     // Where a-b crosses p-q.
     const auto crossing = [](Pt a, Pt b, Pt p, Pt q) {
         const double dx = b.x - a.x, dy = b.y - a.y, ex = q.x - p.x, ey = q.y - p.y;
@@ -156,20 +162,22 @@ std::optional<LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, P
     };
     // A stroke of its own band's outline (both its ends on that outline),
     // or of a band about its end crossed near its start.
-    // (What each mark is, found once for all the value's places: 1 a stroke
-    // of its own band, 2 of a band about its end, 3 neither.)
-    std::unordered_map<std::uint32_t, std::uint8_t> stroke_of;
+    // (What each mark is, found once for all the value's places, by its
+    // place in the store: 1 a stroke of its own band, 2 of a band about
+    // its end, 3 neither, 0 not asked yet.)
+    std::vector<std::uint8_t> stroke_of(ctx.marks.size(), 0);
     const auto band_stroke = [&](std::uint32_t mark, Pt p, Pt q, Pt X) {
-        auto [it, added] = stroke_of.try_emplace(mark, 3);
-        if (added) {
+        std::uint8_t& kind = stroke_of[mark];
+        if (kind == 0) {
+            kind = 3;
             const auto on = [&](std::size_t k) {
                 return near_box(p, k, 1.0 * s) && near_box(q, k, 1.0 * s) && near_outline(p, fills[k], 1.0 * s) &&
                        near_outline(q, fills[k], 1.0 * s);
             };
-            if (std::any_of(own.begin(), own.end(), on)) it->second = 1;
-            else if (std::any_of(around.begin(), around.end(), on)) it->second = 2;
+            if (std::any_of(own.begin(), own.end(), on)) kind = 1;
+            else if (std::any_of(around.begin(), around.end(), on)) kind = 2;
         }
-        return it->second == 1 || (it->second == 2 && std::hypot(X.x - from.x, X.y - from.y) < leave);
+        return kind == 1 || (kind == 2 && std::hypot(X.x - from.x, X.y - from.y) < leave);
     };
     // A stroke of its own member's line (both ends by it), crossed away
     // from its joints, where it may cross it.
@@ -232,9 +240,7 @@ std::optional<LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, P
     // (`shared`) it may leave near its start, and cross where it lies over
     // its own band.  Only where no place is so clear, the last resort, may
     // it run so over any other member's fill (`over_others`).
-    const auto is_shared = [&](std::size_t k) {
-        return std::find(band.shared.begin(), band.shared.end(), k) != band.shared.end();
-    };
+    const auto is_shared = [&](std::size_t k) { return (fill_is[k] & SHARED) != 0; };
     // (How far p0-p1 runs over them, once more than `most` some length
     // beyond it.)
     const auto over_other_fill = [&](Pt p0, Pt p1, double most) {
@@ -393,9 +399,10 @@ std::optional<LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, P
         return t > 0.0 && t < L;
     };
     for (const auto& [dist, c] : places) {
+        if (mids->covered(c)) continue;
         const Box b0 = place_text(m, c, "mm").box;
         if (b0.x0 < edge || b0.y0 < edge || b0.x1 > W - edge || b0.y1 > H - edge) continue;
-        if (mids->covered(c) || ctx.cover.box_covered(grow(b0, 2.0 * s, 2.0 * s))) continue;
+        if (ctx.cover.box_covered(grow(b0, 2.0 * s, 2.0 * s))) continue;
         const Box bg = grow(b0, 3.0, 2.0);
         const Pt to{std::clamp(from.x, bg.x0, bg.x1), std::clamp(from.y, bg.y0, bg.y1)};
         // (A place whose leader a mark turns down, and which is none of the

@@ -125,30 +125,42 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
     // covered cell: the first tests of every place, which most places of a
     // crowded figure fail.
     const auto open = [&](Pt c) {
+        // (Once the middles are made, asked of a place's middle before its
+        // box is: most places of a crowded figure are refused so.)
+        if (mids && mids->covered(c)) return false;
         const Box b = place_text(m, c, "mm").box;
         if (b.x0 < edge || b.y0 < edge || b.x1 > W - edge || b.y1 > H - edge) return false;
         if (!searching_long() && ++boxes_asked > 32)
             mids = ctx.cover.middles(0.5 * m.advance + 2.0 * s, 0.5 * (m.ascent + m.descent) + 2.0 * s);
         if (mids && mids->covered(c)) return false;
-        if (ctx.cover.box_covered(grow(b, 2.0 * s, 2.0 * s))) return false;
         const Box bg0 = grow(b, 3.0, 2.0);
         const Pt to0{std::clamp(from.x, bg0.x0, bg0.x1), std::clamp(from.y, bg0.y0, bg0.y1)};
         const double L0 = length(to0.x - from.x, to0.y - from.y), skip = 8.0 * s;
-        return !(L0 > skip && !across_members &&
-                 ctx.cover.segment_covered(
-                     {from.x + (to0.x - from.x) * skip / L0, from.y + (to0.y - from.y) * skip / L0}, to0,
-                     searching_long()));
+        const bool walked = L0 > skip && !across_members;
+        const Pt start = walked ? Pt{from.x + (to0.x - from.x) * skip / L0, from.y + (to0.y - from.y) * skip / L0} : from;
+        // (The leader's first cell before the box's cells: round a crowded
+        // start most leaders begin over a covered cell.)
+        if (walked && ctx.cover.start_covered(start, to0)) return false;
+        if (ctx.cover.box_covered(grow(b, 2.0 * s, 2.0 * s))) return false;
+        return !(walked && ctx.cover.segment_covered(start, to0, searching_long()));
     };
     // A place too far off (see within), asked before any other test: its
     // background's distance from `from`, squared.
     const bool bounded_by_within = within < std::numeric_limits<double>::infinity();
+    // (Its background's gaps from `from` across and up or down: the
+    // first depends on the place's x alone, the second on its y.)
+    const auto gaps = [&](Pt c) {
+        const Box bg = grow(place_text(m, c, "mm").box, 3.0, 2.0);
+        return std::pair{std::max({bg.x0 - from.x, 0.0, from.x - bg.x1}), std::max({bg.y0 - from.y, 0.0, from.y - bg.y1})};
+    };
     const auto too_far = [&](Pt c) {
         if (!bounded_by_within) return false;
-        const Box bg = grow(place_text(m, c, "mm").box, 3.0, 2.0);
-        const double dx = std::max({bg.x0 - from.x, 0.0, from.x - bg.x1});
-        const double dy = std::max({bg.y0 - from.y, 0.0, from.y - bg.y1});
+        const auto [dx, dy] = gaps(c);
         return dx * dx + dy * dy > within * within;
     };
+    // (Either gap alone past `within` makes a place too far: the sum of
+    // the squares is no less than either.)
+    const auto too_far_by_one = [&](double gap) { return bounded_by_within && gap * gap > within * within; };
     // (A ring's places lie r from `from`, and each one's background
     // reaches no more than its half diagonal nearer: past `within` by that
     // and a pixel, every place of a ring and those beyond is too far.)
@@ -196,8 +208,15 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
             const auto beyond_reach = [&](double off) {
                 return bounded && std::fabs(off) * (1.0 - 1e-9) - reach_out > farthest;
             };
-            const bool passed[] = {beyond_reach(above - from.y), beyond_reach(below - from.y),
-                                   beyond_reach(left - from.x), beyond_reach(right - from.x)};
+            // (So is a row whose places all lie too far off (see too_far)
+            // up or down, or across, for its side: one gap of theirs is
+            // the same all along it; and, along a row, each place farther
+            // along it than that.  Those are passed over before the rest
+            // of their tests: each would fail too_far.)
+            const bool passed[] = {beyond_reach(above - from.y) || too_far_by_one(gaps({from.x, above}).second),
+                                   beyond_reach(below - from.y) || too_far_by_one(gaps({from.x, below}).second),
+                                   beyond_reach(left - from.x) || too_far_by_one(gaps({left, from.y}).first),
+                                   beyond_reach(right - from.x) || too_far_by_one(gaps({right, from.y}).first)};
             if (passed[0] && passed[1] && passed[2] && passed[3]) continue;
             for (int k = -24; k <= 24; ++k) {
                 const double along = k * step;
@@ -206,6 +225,10 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
                 for (int side = 0; side < 4; ++side) {
                     if (passed[side]) continue;
                     const Pt c = places[side];
+                    if (bounded_by_within) {
+                        const auto [dx, dy] = gaps(c);
+                        if (too_far_by_one(side < 2 ? dx : dy)) continue;
+                    }
                     // (Within 400 px, times s: a leader longer than that
                     // leads the eye nowhere, and each place's test costs
                     // what lies along its leader.)

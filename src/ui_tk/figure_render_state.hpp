@@ -9,6 +9,7 @@
 #include "ui_tk/figure_scene.hpp"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -118,6 +119,17 @@ public:
     // they are not yet: worth it to a search that asks many segments from
     // one place.
     bool segment_covered(Pt a, Pt b, bool by_rooms = false) const;
+    // Whether segment_covered(a, b) finds a's own cell covered, its first
+    // test (true: the segment is covered; false: it may or may not be).
+    // A search asks it of a place's leader before the place's box, which
+    // costs more.
+    bool start_covered(Pt a, Pt b) const {
+        if (!ready_ || !(std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x - a.x) && std::isfinite(b.y - a.y) &&
+                         a.x >= 0.0 && a.y >= 0.0 && a.x < W_ && a.y < H_))
+            return false;
+        const auto cx = static_cast<std::int64_t>(a.x / cell_), cy = static_cast<std::int64_t>(a.y / cell_);
+        return cx < cols_ && cy < rows_ && ((bits_[static_cast<std::size_t>(cy * words_ + cx / 64)] >> (cx % 64)) & 1U) != 0;
+    }
     // Where a segment that starts `radius` from `c` (any way round) may end
     // for segment_covered to find it clear, as spans of distances from c
     // (ends included) in `spans`: within `radius` of c, or in one of the

@@ -680,4 +680,76 @@ TEST(CoverGrid, MiddlesBroughtUpAnswerAsMadeAnew) {
     EXPECT_GT(compared, 100);
 }
 
+// A grid asked its leaders between steps, each step adding a few labels
+// and leaders of every slant (level and upright ones, whose cells come one
+// after another along a row or a column, steep, shallow and short ones),
+// answers every leader as the plain look at the points its test samples
+// (the first test above), with the grid grown for its walk brought up to
+// the cells covered since; and its first-cell test answers that a leader
+// is covered only where the cell its start lies in is.
+TEST(CoverGrid, LeadersAskedBetweenStepsAnswerAsThePlainLook) {
+    namespace fr = ui_tk::figure_render;
+    using P = draw::placement::Pt;
+    std::mt19937 rng(20270105);
+    const auto in = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    int asked = 0, crossed_count = 0, started = 0;
+    for (int round = 0; round < 4; ++round) {
+        const double s = round % 2 ? 1.5 : 1.0, cell = 2.0 * s;
+        const double W = in(300.0, 600.0), H = in(200.0, 400.0);
+        const int cols = static_cast<int>(std::ceil(W / cell)), rows = static_cast<int>(std::ceil(H / cell));
+        draw::placement::Stores st;
+        st.s = s;
+        fr::CoverGrid grid;
+        for (int step = 0; step < 16; ++step) {
+            for (int k = 0; k < (step == 0 ? 12 : 2); ++k) {
+                const double x = in(0.0, W), y = in(0.0, H);
+                st.placed.push_back({x, y, x + in(4.0, 40.0), y + in(4.0, 14.0)});
+            }
+            // (Level, upright, steep, shallow and short leaders.)
+            const P a{in(0.0, W), in(0.0, H)};
+            const double L = in(10.0, 90.0);
+            for (const P way : {P{1.0, 0.0}, P{0.0, 1.0}, P{0.3, 1.0}, P{1.0, 0.2}, P{-0.7, 0.7}})
+                st.marks.push_back({a, P{a.x + way.x * L * in(0.2, 1.0), a.y + way.y * L * in(0.2, 1.0)}});
+            st.marks.push_back({a, P{a.x + in(-3.0, 3.0), a.y + in(-3.0, 3.0)}});
+            grid.update(st, W, H);
+            // The plain look: each cell as a grid made at once covers it.
+            fr::CoverGrid anew;
+            anew.update(st, W, H);
+            std::vector<char> covered(static_cast<std::size_t>(cols * rows));
+            for (int cy = 0; cy < rows; ++cy)
+                for (int cx = 0; cx < cols; ++cx)
+                    covered[static_cast<std::size_t>(cy * cols + cx)] = anew.box_covered(
+                        {(cx + 0.25) * cell, (cy + 0.25) * cell, (cx + 0.75) * cell, (cy + 0.75) * cell});
+            const auto at = [&](double px, double py) {
+                return covered[static_cast<std::size_t>(static_cast<int>(py / cell) * cols + static_cast<int>(px / cell))] != 0;
+            };
+            for (int q = 0; q < 300; ++q) {
+                const P p{in(-10.0, W + 10.0), in(-10.0, H + 10.0)};
+                const P e = q % 3 == 0 ? P{p.x + in(-60.0, 60.0), p.y + in(-4.0, 4.0)}
+                            : q % 3 == 1 ? P{p.x + in(-4.0, 4.0), p.y + in(-60.0, 60.0)}
+                                         : P{in(-10.0, W + 10.0), in(-10.0, H + 10.0)};
+                const int steps = std::max(1, static_cast<int>(std::ceil(std::hypot(e.x - p.x, e.y - p.y) / (0.5 * cell))));
+                bool crossed = false;
+                for (int k = 0; k <= steps && !crossed; ++k) {
+                    const double u = static_cast<double>(k) / steps;
+                    const double px = p.x + (e.x - p.x) * u, py = p.y + (e.y - p.y) * u;
+                    if (px < 0.0 || py < 0.0 || px >= W || py >= H) continue;
+                    crossed = at(px, py);
+                }
+                ++asked;
+                crossed_count += crossed ? 1 : 0;
+                ASSERT_EQ(grid.segment_covered(p, e, q % 2 == 0), crossed)
+                    << "round " << round << " step " << step << ": leader " << p.x << " " << p.y << " to " << e.x << " " << e.y;
+                const bool on = p.x >= 0.0 && p.y >= 0.0 && p.x < W && p.y < H;
+                const bool first = grid.start_covered(p, e);
+                started += first ? 1 : 0;
+                ASSERT_EQ(first, on && at(p.x, p.y)) << "round " << round << " step " << step << ": start " << p.x << " " << p.y;
+            }
+        }
+    }
+    EXPECT_GT(crossed_count, asked / 10);
+    EXPECT_LT(crossed_count, asked - asked / 10);
+    EXPECT_GT(started, 100);
+}
+
 }  // namespace
