@@ -630,6 +630,23 @@ void reaction_layer(Pass& ps) {
         by_own.refuse = by_other;
         if (!other_joints.empty())
             f = leader_from_mark(ps.ctx, ps.d, by_own, label, {usual, "serif", "bold"}, least, structure);
+        // (One found there nearer another support's joint than its own at
+        // all, as under the next foot's values, is looked for again as
+        // below, at places nearer its own joint than any other.)
+        const auto nearer_other = [&](const Box& b) {
+            const double d_own = to_box(b, sh.J);
+            return std::any_of(other_joints.begin(), other_joints.end(), [&](Pt o) { return to_box(b, o) < d_own; });
+        };
+        if (f && nearer_other(f->leader.fit.box)) {
+            MarkPoints nearest = mark;
+            nearest.refuse = nearer_other;
+            nearest.fine = 3;
+            nearest.across_members = !(ps.view.beam_reactions && sh.vertical);
+            nearest.across_within = 80.0 * s;
+            if (std::optional<MarkLeader> closer =
+                    leader_from_mark(ps.ctx, ps.d, nearest, label, {usual, "serif", "bold"}, least, structure))
+                f = std::move(closer);
+        }
         if (!f) {
             f = leader_from_mark(ps.ctx, ps.d, mark, label, {usual, "serif", "bold"}, least, structure);
             if (f && by_other(f->leader.fit.box)) {

@@ -1174,6 +1174,24 @@ TEST(DocumentFigures, ACrowdedKneesLetterIsDrawn) {
     EXPECT_TRUE(found) << name;
 }
 
+// A 4 x 2 frame on five fixed feet (generated frame 10 of seed 71) whose
+// couple at the fourth foot, as the PDF draws its reactions, stood on a
+// leader from its ring to under the fifth foot's vertical reaction, where
+// it read as that foot's: it stands nearer its own foot than any other,
+// as every reaction's value on a leader there does.
+TEST(DocumentFigures, ACoupleAtAFootOfARowStandsNearerItsOwnFootThanAnyOther) {
+    const char* const name = "generated frame 10 of seed 71 ";
+    bool found = false;
+    for (figure_test::GeneratedStructure& st : figure_test::generated_structures(71, PER_FAMILY)) {
+        if (st.name.rfind(name, 0) != 0) continue;
+        found = true;
+        const Case c = by_method(st.name, std::move(st.model), st.us, "kani", "unit_load");
+        const CheckReactionLeadersNearest nearest;
+        EXPECT_EQ(document_faults_of(c, "Structure with the calculated reactions"), "") << c.name;
+    }
+    EXPECT_TRUE(found) << name;
+}
+
 }  // namespace
 
 }  // namespace figure_corpus
