@@ -556,9 +556,14 @@ std::optional<MarkLeader> leader_from_mark(RenderContext& ctx, const Canvas& d, 
     std::optional<std::vector<std::pair<Pt, Pt>>> lead_ins;
     for (double size = font.size;; size -= step) {
         at.size = size;
-        for (const Pt& from : mark.starts)
-            if (std::optional<LeaderFit> f = leader_place(ctx, d, from, text, at, structure, mark.refuse, refuse_leader, true))
-                return MarkLeader{*f, at, std::nullopt};
+        for (const bool across : {false, true}) {
+            if (across && !mark.across_members) break;
+            for (const Pt& from : mark.starts)
+                if (std::optional<LeaderFit> f =
+                        leader_place(ctx, d, from, text, at, structure, mark.refuse, refuse_leader, true, across,
+                                     mark.fine, across ? mark.across_within : std::numeric_limits<double>::infinity()))
+                    return MarkLeader{*f, at, std::nullopt};
+        }
         if (!lead_ins) lead_ins = mark.lead_ins ? mark.lead_ins() : std::vector<std::pair<Pt, Pt>>{};
         // (A lead-in's leader goes on from it, turning less than a right
         // angle, and its text keeps off it.)

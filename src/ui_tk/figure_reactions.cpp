@@ -600,9 +600,18 @@ void reaction_layer(Pass& ps) {
         // Only at places no nearer another support's joint than its own by
         // more than 40 px (times s), at its size, else smaller: a long
         // leader from one foot of a row to under the next reads as that
-        // foot's whatever it joins.  Only where none is free at any size
-        // does it take the places as before, and the pass counts it (a
-        // document figure is drawn again with its values smaller).
+        // foot's whatever it joins.  Where none is free at any size, the
+        // places as before; and where the one found there is so, the
+        // places by its own support again, among rings of places three
+        // times as close (a narrow room between two columns of a short
+        // bay, or between a row of values and the legend) and, at each
+        // size before a smaller one, for a force (but a beam's vertical
+        // reaction, whose leader would run up through its own beam) on a
+        // leader of no more than 80 px (times s) across a member or two,
+        // as over its own column to the far side of its joint.  Only where
+        // none of those is free either does it keep that place, and the
+        // pass counts it (a document figure is drawn again with its values
+        // smaller).
         const auto to_box = [](const Box& b, Pt p) {
             return std::hypot(std::max({b.x0 - p.x, 0.0, p.x - b.x1}), std::max({b.y0 - p.y, 0.0, p.y - b.y1}));
         };
@@ -617,14 +626,39 @@ void reaction_layer(Pass& ps) {
                                [&](Pt o) { return to_box(b, o) + 40.0 * s < d_own; });
         };
         std::optional<MarkLeader> f;
-        if (!other_joints.empty()) {
-            MarkPoints by_own = mark;
-            by_own.refuse = by_other;
+        MarkPoints by_own = mark;
+        by_own.refuse = by_other;
+        if (!other_joints.empty())
             f = leader_from_mark(ps.ctx, ps.d, by_own, label, {usual, "serif", "bold"}, least, structure);
+        // (One found there nearer another support's joint than its own at
+        // all, as under the next foot's values, is looked for again as
+        // below, at places nearer its own joint than any other.)
+        const auto nearer_other = [&](const Box& b) {
+            const double d_own = to_box(b, sh.J);
+            return std::any_of(other_joints.begin(), other_joints.end(), [&](Pt o) { return to_box(b, o) < d_own; });
+        };
+        if (f && nearer_other(f->leader.fit.box)) {
+            MarkPoints nearest = mark;
+            nearest.refuse = nearer_other;
+            nearest.fine = 3;
+            nearest.across_members = !(ps.view.beam_reactions && sh.vertical);
+            nearest.across_within = 80.0 * s;
+            if (std::optional<MarkLeader> closer =
+                    leader_from_mark(ps.ctx, ps.d, nearest, label, {usual, "serif", "bold"}, least, structure))
+                f = std::move(closer);
         }
         if (!f) {
             f = leader_from_mark(ps.ctx, ps.d, mark, label, {usual, "serif", "bold"}, least, structure);
-            if (f && by_other(f->leader.fit.box)) ++ps.ctx.reactions_by_other;
+            if (f && by_other(f->leader.fit.box)) {
+                by_own.fine = 3;
+                by_own.across_members = !(ps.view.beam_reactions && sh.vertical);
+                by_own.across_within = 80.0 * s;
+                if (std::optional<MarkLeader> closer =
+                        leader_from_mark(ps.ctx, ps.d, by_own, label, {usual, "serif", "bold"}, least, structure))
+                    f = std::move(closer);
+                else
+                    ++ps.ctx.reactions_by_other;
+            }
         }
         if (!f) return false;
         write_value(own, f->leader.fit, f->font, "mm", label, color);

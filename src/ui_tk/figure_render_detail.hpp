@@ -226,6 +226,15 @@ struct MarkPoints {
     // Where given, the places it refuses for the label (a couple's name
     // nearer another couple's arc than its own).
     std::function<bool(const Box&)> refuse{};
+    // How many times closer the rings of places lie (leader_place's
+    // `fine`).
+    int fine = 1;
+    // Whether, where no leader at a size is free of the member lines, one
+    // may cross them as leader_place's `across_members` lets it, at that
+    // size, before a smaller one is tried; only to a place within
+    // `across_within` of its start.
+    bool across_members = false;
+    double across_within = std::numeric_limits<double>::infinity();
 };
 // The leader found, the font it was found at and the lead-in it goes on
 // from, if any.

@@ -315,6 +315,19 @@ TEST(BracedFrames, TheAxialForceOfAColumnUnderABracesBandStandsByItsOwn) {
     EXPECT_EQ(document_faults_of(c, "Axial-force diagram"), "") << c.name;
 }
 
+// A braced frame on three pinned feet a short bay apart (seed 2, frame
+// 7), whose middle foot's level reaction, as the PDF draws it, found no
+// place on a leader by its own support and stood by the next foot: its
+// value stands by its own foot.
+TEST(BracedFrames, ALevelReactionInAShortBayStandsByItsOwnFoot) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "drawn at the PDF's scale by the release build";
+#endif
+    const CheckReactionLeaders leaders;
+    const Case& c = braced_cases(2).at(7);
+    EXPECT_EQ(document_faults(c), "") << c.name;
+}
+
 // The small end moments of the beams of two braced frames with pin-ended
 // braces (seeds 1 and 5, frame 9), their bands a pixel or two deep along
 // the beam's line by a joint where the column's band reaches that line:

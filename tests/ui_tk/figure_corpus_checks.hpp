@@ -208,7 +208,7 @@ private:
     bool was_;
 };
 namespace opt_in {
-extern OptInCheck end_value_bands, reaction_leaders, arm_lines_whole, arcs_clear, frame_leaders_crossed_over;
+extern OptInCheck end_value_bands, reaction_leaders, reaction_leaders_nearest, arm_lines_whole, arcs_clear, frame_leaders_crossed_over;
 }  // namespace opt_in
 
 // Each end value of a diagram is checked to stand nearer its own end's
@@ -239,10 +239,18 @@ struct CheckFrameLeadersCrossedOver : OptInGuard {
 // 40 px, times the scale) in a figure as the PDF draws it while a
 // CheckReactionLeaders stands.  (Or everywhere with
 // QV_CORPUS_REACTION_LEADERS=1, which lists the figures where a crowded
-// row of supports leaves a value no place by its own.)
-inline bool reaction_leaders_checked() { return opt_in::reaction_leaders.checked(); }
+// row of supports leaves a value no place by its own.)  While a
+// CheckReactionLeadersNearest stands (or with
+// QV_CORPUS_REACTION_LEADERS_NEAREST=1), each stands nearer its own
+// support's joint than any other's.
+inline bool reaction_leaders_checked() {
+    return opt_in::reaction_leaders.checked() || opt_in::reaction_leaders_nearest.checked();
+}
 struct CheckReactionLeaders : OptInGuard {
     CheckReactionLeaders() : OptInGuard(opt_in::reaction_leaders) {}
+};
+struct CheckReactionLeadersNearest : OptInGuard {
+    CheckReactionLeadersNearest() : OptInGuard(opt_in::reaction_leaders_nearest) {}
 };
 
 // Every fault of one drawn figure, one per line.

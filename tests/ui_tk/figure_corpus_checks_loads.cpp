@@ -204,15 +204,18 @@ std::string reaction_ring_faults(const Scene& scene, const View& view, const std
 }
 
 OptInCheck opt_in::reaction_leaders{"QV_CORPUS_REACTION_LEADERS"};
+OptInCheck opt_in::reaction_leaders_nearest{"QV_CORPUS_REACTION_LEADERS_NEAREST"};
 
 // A reaction's label led off from its symbol reads as its leader's only
 // where it stands by its own support: its text no nearer another
 // support's joint than its own by more than 40 px (times the scale), where
 // the reader takes it for that support's, whatever the leader says (a
 // long leader from one foot of a row to under the next).  A leader that
-// keeps its text about as near the two reads as its own.
+// keeps its text about as near the two reads as its own.  (Checked
+// nearest, no nearer another support's joint than its own at all.)
 std::string reaction_leader_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s, int H) {
     std::ostringstream out, discard;
+    const double margin = opt_in::reaction_leaders_nearest.checked() ? 0.0 : 40.0 * s;
     const std::vector<Symbol> symbols = reaction_symbols(scene, view, ops, s, discard);
     for (const Symbol& own : symbols) {
         if (own.mark.empty() || !own.r->label) continue;
@@ -229,7 +232,7 @@ std::string reaction_leader_faults(const Scene& scene, const View& view, const s
             const double d_own = distance(t.box, own.J);
             const Symbol* nearest = nullptr;
             for (const Symbol& other : symbols)
-                if (other.r->node != own.r->node && distance(t.box, other.J) + 40.0 * s < d_own &&
+                if (other.r->node != own.r->node && distance(t.box, other.J) + margin < d_own &&
                     (nearest == nullptr || distance(t.box, other.J) < distance(t.box, nearest->J)))
                     nearest = &other;
             if (nearest != nullptr)

@@ -428,7 +428,7 @@ const OtherSeed OTHER_SEEDS[] = {
     // section cuts left reactions out for room; and a 4 x 4 frame with a
     // hinge whose moment diagram, crowded at its knees, left a dozen values
     // and a joint letter out at the largest size its page gives.
-    {17, "generated beam 0 of seed 17 ", "flexibility_matrix", "double_integration", 1, true},
+    {17, "generated beam 0 of seed 17 ", "flexibility_matrix", "double_integration", 1, true, false, false, "", true},
     {17, "generated beam 4 of seed 17 ", "slope_deflection", "castigliano_deflection", 1, true},
     {17, "generated beam 5 of seed 17 ", "moment_distribution", "from_displacement_method", 1, true},
     {17, "generated beam 6 of seed 17 ", "kani", "moment_area", 1, true},
@@ -642,7 +642,7 @@ const OtherSeed OTHER_SEEDS[] = {
     // first, and the short beam past the hinge of the second, whose own
     // joints' letters kept all the room along them, stand across their
     // beams too, the letters by their joints elsewhere.
-    {71, "generated frame 3 of seed 71 ", "direct_stiffness", "unit_load", 25, true, false, false, "BH HI IJ JK KL"},
+    {71, "generated frame 3 of seed 71 ", "direct_stiffness", "unit_load", 25, true, false, false, "BH HI IJ JK KL", true},
     {67, "generated frame 11 of seed 67 ", "slope_deflection", "from_displacement_method", 29, true, false, false, "CM MN PS"},
     // Continuous beams whose support moment at the roller next to an
     // overhang, given once for the span and the overhang, stood pushed
@@ -671,7 +671,7 @@ const OtherSeed OTHER_SEEDS[] = {
     // cut's moment arc, and the couple's name stood nearer that ring than
     // its own arc. The ring keeps off the cut's marks and letters, and the
     // couple's name takes a place such a ring leaves nearer its own arc.
-    {43, "generated beam 3 of seed 43 ", "castigliano", "unit_load", 10, true, false, true},
+    {43, "generated beam 3 of seed 43 ", "castigliano", "unit_load", 10, true, false, true, "", true},
     // Beams with a hinge whose couple at a support stands where a
     // distributed load ends beside it: its arc touched the load's end arrow
     // and reached over the hinge's circle, its name under the hinge, where
@@ -679,6 +679,17 @@ const OtherSeed OTHER_SEEDS[] = {
     // the other arcs, and the name stands by its own arc.
     {69, "generated beam 8 of seed 69 ", "flexibility_matrix", "castigliano_deflection", 9, true, false, true},
     {67, "generated beam 10 of seed 67 ", "castigliano", "from_displacement_method", 14, true, false, true},
+    // Structures whose reactions' values, as the PDF draws them, found no
+    // place on a leader by their own supports and stood by another: a
+    // level reaction on a short bay's column (its value under the next
+    // foot), a beam's fixed end's level reaction crowded by loads (under
+    // the next support), a couple at a foot of a gable row (by the first
+    // foot). Each stands by its own support: on a leader across its own
+    // column, or its beam, or in a narrow room beside its arrow.
+    {6, "generated beam 2 of seed 6 ", "classical_equilibrium", "unit_load", 1, true, false, false, "", true},
+    {5, "generated frame 2 of seed 5 ", "slope_deflection", "from_displacement_method", 1, true, false, false, "", true},
+    {78, "generated frame 1 of seed 78 ", "kani", "castigliano_deflection", 1, true, false, false, "", true},
+    {1, "generated frame 3 of seed 1 ", "slope_deflection", "unit_load", 1, true, false, false, "", true},
 };
 
 std::string other_seed_name(const ::testing::TestParamInfo<OtherSeed>& info) {
@@ -1162,6 +1173,24 @@ TEST(DocumentFigures, ACrowdedKneesLetterIsDrawn) {
         const Case c = by_method(st.name, std::move(st.model), st.us, "kani", "");
         const CheckReactionLeaders leaders;
         EXPECT_EQ(document_faults(c), "") << c.name;
+    }
+    EXPECT_TRUE(found) << name;
+}
+
+// A 4 x 2 frame on five fixed feet (generated frame 10 of seed 71) whose
+// couple at the fourth foot, as the PDF draws its reactions, stood on a
+// leader from its ring to under the fifth foot's vertical reaction, where
+// it read as that foot's: it stands nearer its own foot than any other,
+// as every reaction's value on a leader there does.
+TEST(DocumentFigures, ACoupleAtAFootOfARowStandsNearerItsOwnFootThanAnyOther) {
+    const char* const name = "generated frame 10 of seed 71 ";
+    bool found = false;
+    for (figure_test::GeneratedStructure& st : figure_test::generated_structures(71, PER_FAMILY)) {
+        if (st.name.rfind(name, 0) != 0) continue;
+        found = true;
+        const Case c = by_method(st.name, std::move(st.model), st.us, "kani", "unit_load");
+        const CheckReactionLeadersNearest nearest;
+        EXPECT_EQ(document_faults_of(c, "Structure with the calculated reactions"), "") << c.name;
     }
     EXPECT_TRUE(found) << name;
 }
