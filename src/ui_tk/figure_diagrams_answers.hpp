@@ -124,6 +124,10 @@ struct LeaderAnswers {
         // (Found on the rings round its start by its first look: the
         // nearest place there that nothing refused.)
         bool on_rings = false;
+        // (Made keeping its leader apart from the others': see
+        // place_left_out_on_leaders.)
+        bool leaders_apart = false;
+        std::vector<bool> yet_to_come;  // (so, the values placed after it)
     };
     // The drawing they belong to.
     const void* diagram = nullptr;

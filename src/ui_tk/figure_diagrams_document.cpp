@@ -18,9 +18,11 @@
 #include <map>
 #include <memory>
 #include <numbers>
+#include <numeric>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -547,10 +549,52 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         const auto nil_ordinate_of = [&](const DiagramLabelRecord& r) {
             return std::fabs(r.value) * amp < 1.0 * std::max(1.0, s);
         };
+        // Nor, where the values of leaders that run together are placed
+        // again (see below), does one run beside another, within 4 px
+        // (times s) of it over more than 10 px, nor pass within 4 px of
+        // another's start 4 px or more from its own, nor start within 2 px
+        // of another's start: the eye cannot tell which ordinate's end each
+        // leads from.
+        const double leaders_apart = 4.0 * s;
+        const auto beside_length = [&](Pt p, Pt q, Pt u, Pt v) {
+            const Box near = grow(box_grid::span(u, v), leaders_apart, leaders_apart), span = box_grid::span(p, q);
+            if (near.x0 > span.x1 || span.x0 > near.x1 || near.y0 > span.y1 || span.y0 > near.y1) return 0.0;
+            const double L = std::hypot(q.x - p.x, q.y - p.y);
+            const int steps = std::max(1, static_cast<int>(std::ceil(L / (0.5 * s))));
+            double beside = 0.0;
+            for (int k = 0; k < steps; ++k) {
+                const double t = (k + 0.5) / steps;
+                if (seg_distance({p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t}, u, v) <= leaders_apart) beside += L / steps;
+            }
+            return beside;
+        };
+        const auto passes_start = [&](Pt a, Pt b, Pt start) {
+            return std::hypot(start.x - a.x, start.y - a.y) >= leaders_apart && seg_distance(start, a, b) < leaders_apart;
+        };
+        // (Without `one_point`, two from one point only where they run
+        // side by side too.)
+        const auto run_together = [&](Pt a, Pt b, Pt u, Pt v, bool one_point = true) {
+            const Box near = grow(box_grid::span(u, v), leaders_apart, leaders_apart), span = box_grid::span(a, b);
+            if (near.x0 > span.x1 || span.x0 > near.x1 || near.y0 > span.y1 || span.y0 > near.y1) return false;
+            return passes_start(a, b, u) || passes_start(u, v, a) ||
+                   (one_point && std::hypot(u.x - a.x, u.y - a.y) < 2.0 * s) ||
+                   std::max(beside_length(a, b, u, v), beside_length(u, v, a, b)) > 10.0 * s;
+        };
+        bool keep_apart = false;
         const auto crosses_led = [&](Pt a, Pt b) {
             return std::any_of(led.begin(), led.end(), [&](const Led& l) {
-                return draw::placement::segments_cross(a, b, l.from, l.to);
+                return draw::placement::segments_cross(a, b, l.from, l.to) || (keep_apart && run_together(a, b, l.from, l.to));
             });
+        };
+        static const std::function<bool(Pt, Pt)> no_leader_refused;
+        // (Nor, so, does it pass by the start of a value yet to be placed
+        // again: by layout index, those still to come.)
+        std::vector<bool> yet_to_come(layout.size(), false);
+        const auto passes_unplaced = [&](std::size_t n, Pt a, Pt b) {
+            if (!keep_apart) return false;
+            for (std::size_t o = 0; o < layout.size(); ++o)
+                if (o != n && yet_to_come[o] && passes_start(a, b, {layout[o].lead_x, layout[o].lead_y})) return true;
+            return false;
         };
         // Nor, along a beam (its members' lines all on one line), does a
         // value led to from `from` with its text at box b cross over a
@@ -933,9 +977,11 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             const bool nil_ordinate = nil_ordinate_of(r);
             const std::function<bool(Pt, Pt)> refuse_leader = [&](Pt a, Pt b) {
                 return std::hypot(b.x - a.x, b.y - a.y) > reach || leader_through_fill(a, b, member, r.member) ||
-                       crosses_led(a, b) || (nil_ordinate && along_own_member(a, b, member, r.member)) ||
+                       crosses_led(a, b) || passes_unplaced(n_at, a, b) ||
+                       (nil_ordinate && along_own_member(a, b, member, r.member)) ||
                        (strict && over_fills(n_at, LeaderFit{{}, a, b}) > touch);
             };
+            const auto apart_leader = [&](Pt a, Pt b) { return crosses_led(a, b) || passes_unplaced(n_at, a, b); };
             const auto search = [&]() -> std::optional<LeaderFit> {
                 std::vector<Pt> aimed;
                 if (aim != nullptr) {
@@ -1003,8 +1049,9 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 // brace.)
                 std::optional<LeaderFit> f =
                     through_own_band(c, d, at, r.text, tm, places, band, own_boxes, off_side_or_misread, line, misread,
-                                     quiet);
-                if (f && (crossing_nearer(f->fit.box) || crosses_led(f->from, f->to) || crosses_over_led(f->from, f->fit.box) ||
+                                     quiet, keep_apart ? std::function<bool(Pt, Pt)>(apart_leader) : no_leader_refused);
+                if (f && (crossing_nearer(f->fit.box) || crosses_led(f->from, f->to) || passes_unplaced(n_at, f->from, f->to) ||
+                          crosses_over_led(f->from, f->fit.box) ||
                           (nil_ordinate && along_own_member(f->from, f->to, member, r.member)) ||
                           (strict && over_fills(n_at, *f) > touch)))
                     f.reset();
@@ -1154,7 +1201,8 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 if (e.n != n || e.at.x != at.x || e.at.y != at.y || e.fine != fine || !same_boxes(e.given_up, up) ||
                     e.keeps_end != keeps_end[n] || e.crowded != crowded || e.lead.x != r.lead_x ||
                     e.lead.y != r.lead_y || e.source.x != r.source_x || e.source.y != r.source_y || e.text != r.text ||
-                    e.key != r.key || e.member != r.member)
+                    e.key != r.key || e.member != r.member || e.leaders_apart != keep_apart ||
+                    (keep_apart && e.yet_to_come != yet_to_come))
                     continue;
                 // What it read lacks nothing now but what lay beyond it; and
                 // what was added since lies beyond it too, or (the short
@@ -1175,7 +1223,8 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             std::optional<LeaderFit> f = find(c, r, at);
             answers->asked.push_back({n, r.key, r.member, r.text, {r.lead_x, r.lead_y}, {r.source_x, r.source_y}, at,
                                       keeps_end[n], crowded, fine, up, apart(n, f ? found_within : reach), base, took,
-                                      f, f && std::isfinite(found_within)});
+                                      f, f && std::isfinite(found_within), keep_apart,
+                                      keep_apart ? yet_to_come : std::vector<bool>{}});
             if (answers->asked_of.size() <= n) answers->asked_of.resize(n + 1);
             answers->asked_of[n].push_back(answers->asked.size() - 1);
             return f;
@@ -1266,6 +1315,10 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
         // from any of their other starts with the values taken so far,
         // which the rest of it would only add to: each stays left out.)
         constexpr std::size_t to_the_end = std::numeric_limits<std::size_t>::max();
+        // (With `keeping`, a try takes each value but those `moving` (by
+        // layout index) where that drawing placed it, searching for none.)
+        const Attempt* keeping = nullptr;
+        std::vector<bool> moving(layout.size(), false);
         const auto attempt = [&](const std::vector<std::size_t>& order, std::size_t stop_at) {
             Attempt a{ctx, std::make_unique<DrawnAside>(d), std::vector<std::optional<LeaderFit>>(layout.size()),
                       std::vector<Pt>(layout.size()), {}, false, {}};
@@ -1274,88 +1327,117 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             took.clear();
             const auto take = [&](std::size_t n, Pt at) {
                 const DiagramLabelRecord& r = layout[n];
-                fine = finer[n] ? 3 : 1;
-                a.fits[n] = find_again(a.c, n, at);
-                if (a.fits[n] && band_leads[n] && at.x == r.lead_x && at.y == r.lead_y && over_others(n, *a.fits[n]) > touch) {
-                    std::vector<Pt> starts{band_leads[n]->lead};
-                    starts.insert(starts.end(), band_leads[n]->farther.begin(), band_leads[n]->farther.end());
-                    for (const Pt& from : starts)
-                        if (std::optional<LeaderFit> g = find_again(a.c, n, from); g && over_others(n, *g) <= touch) {
-                            a.fits[n] = g;
-                            at = from;
-                            break;
-                        }
-                }
-                if (a.fits[n] && at.x == r.lead_x && at.y == r.lead_y && over_fills(n, *a.fits[n]) > touch) {
-                    bool moved = false;
-                    for (const Pt& from : outline_for(n))
-                        if (std::optional<LeaderFit> g = find_again(a.c, n, from); g && over_fills(n, *g) <= touch) {
-                            a.fits[n] = g;
-                            at = from;
-                            moved = true;
-                            break;
-                        }
-                    // (Where no place is found from there, the place found
-                    // stays, led to from the first of those points whose
-                    // leader to it runs over no other fill and crosses no
-                    // line, label or leader.)
-                    if (!moved)
-                        if (const std::optional<LeaderFit> g = led_again(a.c, n, *a.fits[n])) {
-                            a.fits[n] = g;
-                            at = g->from;
-                        }
-                }
-                // A place whose leader runs over another member's fill still
-                // ties the value to that band: it gives way to the nearest
-                // whose leader runs over none, from its ordinate's end, else
-                // from its other starts (the first few along its member, its
-                // band lead, the first few of its band's outline, the
-                // nearest first; then the rest of them, and its band leads
-                // farther along, where a neighbour's band lies over those
-                // first few: a small end value at a braced knee), where one
-                // is free (else it stays: the value is given still).
-                if (a.fits[n] && !strict_found_none[n] && over_fills(n, *a.fits[n]) > touch) {
-                    std::vector<Pt> starts{{r.lead_x, r.lead_y}};
-                    const auto add = [&](const std::vector<Pt>& more, std::size_t from, std::size_t to) {
-                        for (std::size_t k = from; k < more.size() && k < to; ++k) starts.push_back(more[k]);
-                    };
-                    const std::size_t all = std::numeric_limits<std::size_t>::max();
-                    add(alternatives[n], 0, 4);
-                    if (band_leads[n]) starts.push_back(band_leads[n]->lead);
-                    add(outline_for(n), 0, 4);
-                    add(alternatives[n], 4, all);
-                    if (band_leads[n]) add(band_leads[n]->farther, 0, all);
-                    add(outline_for(n), 4, all);
-                    strict = true;
-                    fine = 3;  // (among the finer places round each too)
-                    strict_found_none[n] = true;
-                    for (const Pt& from : starts)
-                        if (std::optional<LeaderFit> g = find(a.c, r, from)) {
-                            a.fits[n] = g;
-                            at = from;
-                            strict_found_none[n] = false;
-                            break;
-                        }
-                    // (A value of a brace in a crossed panel, whose rings
-                    // step over the narrow room its panel's triangles on its
-                    // side leave between the bands, is led from its
-                    // ordinates along its member to the places there.)
-                    if (strict_found_none[n] && crossed_at[n]) {
-                        const std::vector<Pt> room = panel_places(a.c, n);
-                        aim = &room;
-                        for (std::size_t k = 0; k < alternatives[n].size() && !room.empty(); ++k)
-                            if (const Pt from = alternatives[n][k]; std::optional<LeaderFit> g = find(a.c, r, from)) {
+                // (A value kept where the drawing `keeping` placed it: see
+                // below.)
+                if (keeping != nullptr && !moving[n]) {
+                    if (!keeping->fits[n]) return false;
+                    a.fits[n] = keeping->fits[n];
+                    at = keeping->from[n];
+                } else {
+                    yet_to_come[n] = false;
+                    fine = finer[n] ? 3 : 1;
+                    a.fits[n] = find_again(a.c, n, at);
+                    if (a.fits[n] && band_leads[n] && at.x == r.lead_x && at.y == r.lead_y && over_others(n, *a.fits[n]) > touch) {
+                        std::vector<Pt> starts{band_leads[n]->lead};
+                        starts.insert(starts.end(), band_leads[n]->farther.begin(), band_leads[n]->farther.end());
+                        for (const Pt& from : starts)
+                            if (std::optional<LeaderFit> g = find_again(a.c, n, from); g && over_others(n, *g) <= touch) {
+                                a.fits[n] = g;
+                                at = from;
+                                break;
+                            }
+                    }
+                    if (a.fits[n] && at.x == r.lead_x && at.y == r.lead_y && over_fills(n, *a.fits[n]) > touch) {
+                        bool moved = false;
+                        for (const Pt& from : outline_for(n))
+                            if (std::optional<LeaderFit> g = find_again(a.c, n, from); g && over_fills(n, *g) <= touch) {
+                                a.fits[n] = g;
+                                at = from;
+                                moved = true;
+                                break;
+                            }
+                        // (Where no place is found from there, the place found
+                        // stays, led to from the first of those points whose
+                        // leader to it runs over no other fill and crosses no
+                        // line, label or leader.)
+                        if (!moved)
+                            if (const std::optional<LeaderFit> g = led_again(a.c, n, *a.fits[n])) {
+                                a.fits[n] = g;
+                                at = g->from;
+                            }
+                    }
+                    // A place whose leader runs over another member's fill still
+                    // ties the value to that band: it gives way to the nearest
+                    // whose leader runs over none, from its ordinate's end, else
+                    // from its other starts (the first few along its member, its
+                    // band lead, the first few of its band's outline, the
+                    // nearest first; then the rest of them, and its band leads
+                    // farther along, where a neighbour's band lies over those
+                    // first few: a small end value at a braced knee), where one
+                    // is free (else it stays: the value is given still).
+                    if (a.fits[n] && !strict_found_none[n] && over_fills(n, *a.fits[n]) > touch) {
+                        std::vector<Pt> starts{{r.lead_x, r.lead_y}};
+                        const auto add = [&](const std::vector<Pt>& more, std::size_t from, std::size_t to) {
+                            for (std::size_t k = from; k < more.size() && k < to; ++k) starts.push_back(more[k]);
+                        };
+                        const std::size_t all = std::numeric_limits<std::size_t>::max();
+                        add(alternatives[n], 0, 4);
+                        if (band_leads[n]) starts.push_back(band_leads[n]->lead);
+                        add(outline_for(n), 0, 4);
+                        add(alternatives[n], 4, all);
+                        if (band_leads[n]) add(band_leads[n]->farther, 0, all);
+                        add(outline_for(n), 4, all);
+                        strict = true;
+                        fine = 3;  // (among the finer places round each too)
+                        strict_found_none[n] = true;
+                        for (const Pt& from : starts)
+                            if (std::optional<LeaderFit> g = find(a.c, r, from)) {
                                 a.fits[n] = g;
                                 at = from;
                                 strict_found_none[n] = false;
                                 break;
                             }
-                        aim = nullptr;
+                        // (A value of a brace in a crossed panel, whose rings
+                        // step over the narrow room its panel's triangles on its
+                        // side leave between the bands, is led from its
+                        // ordinates along its member to the places there.)
+                        if (strict_found_none[n] && crossed_at[n]) {
+                            const std::vector<Pt> room = panel_places(a.c, n);
+                            aim = &room;
+                            for (std::size_t k = 0; k < alternatives[n].size() && !room.empty(); ++k)
+                                if (const Pt from = alternatives[n][k]; std::optional<LeaderFit> g = find(a.c, r, from)) {
+                                    a.fits[n] = g;
+                                    at = from;
+                                    strict_found_none[n] = false;
+                                    break;
+                                }
+                            aim = nullptr;
+                        }
+                        strict = false;
                     }
-                    strict = false;
+                    // (Kept apart from the others' leaders, a value with no
+                    // place from its ordinate's end, whose every way out
+                    // passes by another's start at its station (the two
+                    // values of a jump), is led to from a point of its own
+                    // band's outline nearer its own ordinate's end than any
+                    // other value's.)
+                    if (!a.fits[n] && keep_apart && at.x == r.lead_x && at.y == r.lead_y)
+                        for (const Pt& from : outline_for(n)) {
+                            const double own = std::hypot(from.x - r.lead_x, from.y - r.lead_y);
+                            const bool nearer_another =
+                                std::any_of(layout.begin(), layout.end(), [&](const DiagramLabelRecord& o) {
+                                    return &o != &r && std::hypot(from.x - o.lead_x, from.y - o.lead_y) <= own;
+                                });
+                            if (nearer_another) continue;
+                            if (std::optional<LeaderFit> g = find_again(a.c, n, from); g && over_fills(n, *g) <= touch) {
+                                a.fits[n] = g;
+                                at = from;
+                                break;
+                            }
+                        }
+                    fine = 1;
+                    if (!a.fits[n]) return false;
                 }
-                fine = 1;
-                if (!a.fits[n]) return false;
                 a.from[n] = at;
                 const std::size_t placed_before = a.c.placed.size();
                 label_box(a.c, *a.drawn, {a.fits[n]->fit.point}, r.text, FIGURE_LABEL_SIZE * s, r.color);
@@ -1678,6 +1760,116 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                     letters_for_ends.insert(rooms_taken.begin(), rooms_taken.end());
                 }
                 if (placed) break;
+            }
+        }
+        // Where the leaders of two values of one member run together (see
+        // run_together: one passing by the other's start, as a jump's two
+        // values led from its one station, or the two side by side), the
+        // values of those pairs alone are placed again, after the rest,
+        // each keeping its leader apart from every other; every other value
+        // stays where it is.  (Two from one point alone, and two of members
+        // meeting at a knee, each leaving its corner along its own band,
+        // are not taken again for that.)  The drawing is kept where it
+        // leaves no more out, each value moved is placed as well as it was
+        // (see below) and fewer pairs run together.  (Only in a drawing
+        // that leaves no value out: one that does is drawn again, with
+        // neighbours freed or larger.)
+        if (!best.given_up && best.missed.empty()) {
+            std::vector<bool> of_a_pair(layout.size(), false);
+            const auto member_of = [](const DiagramLabelRecord& r) {
+                return std::string_view(r.key).substr(0, r.key.rfind(':'));
+            };
+            const auto together = [&](const Attempt& a) {
+                std::vector<std::pair<Pt, Pt>> lines;
+                std::vector<std::size_t> whose;
+                for (const Led& l : given) lines.push_back({l.from, l.to}), whose.push_back(layout.size());
+                for (std::size_t n = 0; n < layout.size(); ++n)
+                    if (a.fits[n]) lines.push_back({a.fits[n]->from, a.fits[n]->to}), whose.push_back(n);
+                // (Each with those whose spans start no farther right than
+                // its own ends, by 4 px: the rest lie too far off.)
+                std::vector<std::size_t> by_left(lines.size());
+                std::iota(by_left.begin(), by_left.end(), std::size_t{0});
+                const auto left = [&](std::size_t k) { return std::min(lines[k].first.x, lines[k].second.x); };
+                std::sort(by_left.begin(), by_left.end(), [&](std::size_t p, std::size_t q) { return left(p) < left(q); });
+                std::size_t count = 0;
+                for (std::size_t i = 0; i < by_left.size(); ++i) {
+                    const std::size_t p = by_left[i];
+                    const double right = std::max(lines[p].first.x, lines[p].second.x) + leaders_apart;
+                    for (std::size_t j = i + 1; j < by_left.size() && left(by_left[j]) <= right; ++j) {
+                        const std::size_t q = by_left[j];
+                        if (!run_together(lines[p].first, lines[p].second, lines[q].first, lines[q].second)) continue;
+                        ++count;
+                        if (whose[p] < layout.size() && whose[q] < layout.size() &&
+                            member_of(layout[whose[p]]) == member_of(layout[whose[q]]) &&
+                            run_together(lines[p].first, lines[p].second, lines[q].first, lines[q].second, false))
+                            of_a_pair[whose[p]] = of_a_pair[whose[q]] = true;
+                    }
+                }
+                return count;
+            };
+            if (const std::size_t before = together(best);
+                before > 0 && std::find(of_a_pair.begin(), of_a_pair.end(), true) != of_a_pair.end()) {
+                moving = of_a_pair;
+                std::vector<std::size_t> again;
+                for (const bool last : {false, true})
+                    for (const std::size_t n : best.order)
+                        if (moving[n] == last) again.push_back(n);
+                // (None of them led from a point of its band's outline
+                // nearer its member's other end: see far_tied.)
+                const std::vector<bool> refused_far = refuse_far;
+                for (std::size_t n = 0; n < layout.size(); ++n)
+                    if (moving[n] && !refuse_far[n]) refuse_far[n] = true, near_outline_starts[n].reset();
+                keep_apart = true;
+                keeping = &best;
+                // (Where one of them then finds no place, they are taken
+                // again with those that found none first; and where one
+                // still finds none, it stays where it was and the others
+                // move off its leader: twice.)
+                std::optional<Attempt> tried;
+                for (int round = 0; round < 5; ++round) {
+                    if (round % 2 == 0 && round > 0)
+                        for (const std::size_t n : tried->missed) moving[n] = false;
+                    yet_to_come = moving;
+                    Attempt next = attempt(again, to_the_end);
+                    const bool fewer = !tried || next.missed.size() < tried->missed.size();
+                    const std::vector<std::size_t> missed = next.missed;
+                    if (fewer) tried = std::move(next);
+                    if (tried->missed.size() <= best.missed.size()) break;
+                    std::vector<std::size_t> first;
+                    for (const std::size_t n : missed)
+                        if (moving[n]) first.push_back(n);
+                    if (first.empty()) break;
+                    std::erase_if(again, [&](std::size_t n) { return std::find(first.begin(), first.end(), n) != first.end(); });
+                    const auto from = std::find_if(again.begin(), again.end(), [&](std::size_t n) { return moving[n]; });
+                    again.insert(from, first.begin(), first.end());
+                }
+                Attempt& a = *tried;
+                keeping = nullptr;
+                keep_apart = false;
+                std::fill(yet_to_come.begin(), yet_to_come.end(), false);
+                for (std::size_t n = 0; n < layout.size(); ++n)
+                    if (refuse_far[n] != refused_far[n]) refuse_far[n] = false, near_outline_starts[n].reset();
+                // (Each value moved runs over others' fills no farther than
+                // it did, is led from no point of its outline nearer its
+                // member's other end, and takes no joint's room for its
+                // letter, 20 px (times s) round its dot, that it did not
+                // take before: the letters, placed after the values, would
+                // find no place by their joints.)
+                const auto by_a_joint = [&](const Box& b) {
+                    return std::any_of(view.node.begin(), view.node.end(), [&](const auto& node) {
+                        if (ctx.letters_first.count(node.first) != 0) return false;
+                        const Pt J = view.p(node.second);
+                        return std::hypot(std::clamp(J.x, b.x0, b.x1) - J.x, std::clamp(J.y, b.y0, b.y1) - J.y) < 20.0 * s;
+                    });
+                };
+                const bool placed_as_well = std::all_of(layout.begin(), layout.end(), [&](const DiagramLabelRecord& r) {
+                    const std::size_t n = static_cast<std::size_t>(&r - layout.data());
+                    if (!a.fits[n] || !best.fits[n] || !moving[n]) return true;
+                    return over_fills(n, *a.fits[n]) <= over_fills(n, *best.fits[n]) &&
+                           !(outline_start(n, a.from[n]) && nearer_far_end(r, a.fits[n]->from)) &&
+                           (!by_a_joint(a.fits[n]->fit.box) || by_a_joint(best.fits[n]->fit.box));
+                });
+                if (a.missed.size() <= best.missed.size() && placed_as_well && together(a) < before) best = std::move(a);
             }
         }
         // (Those still led over another member's fill are counted: the

@@ -119,7 +119,8 @@ std::optional<LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, P
                                           const std::function<bool(const Box&)>& off_side,
                                           std::optional<std::pair<Pt, Pt>> across,
                                           const std::function<bool(const Box&)>& misread,
-                                          const std::function<bool()>& quiet) {
+                                          const std::function<bool()>& quiet,
+                                          const std::function<bool(Pt, Pt)>& refuse_leader) {
     const double s = ctx.s;
     const auto& fills = band.fills;
     const auto& own = band.own;
@@ -405,6 +406,7 @@ std::optional<LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, P
         if (ctx.cover.box_covered(grow(b0, 2.0 * s, 2.0 * s))) continue;
         const Box bg = grow(b0, 3.0, 2.0);
         const Pt to{std::clamp(from.x, bg.x0, bg.x1), std::clamp(from.y, bg.y0, bg.y1)};
+        if (refuse_leader && refuse_leader(from, to)) continue;
         // (A place whose leader a mark turns down, and which is none of the
         // last resorts across its own member, is of no use whatever the
         // tests below tell: where those tests' asking of its side tells

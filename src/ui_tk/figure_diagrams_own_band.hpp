@@ -82,14 +82,16 @@ struct OwnBand {
 // `misread` of more places can change nothing but the place found
 // (`quiet`), a place whose leader a mark turns down, and which is none of
 // the last resorts across its own member, is passed over before the rest
-// of its tests.
+// of its tests.  A place whose leader `refuse_leader` (if given) turns
+// down is passed over.
 std::optional<detail::LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, Pt from, const std::string& text,
                                           const TextMetrics& m, const std::vector<std::pair<double, Pt>>& places, const OwnBand& band,
                                           const std::vector<Box>& own_boxes,
                                           const std::function<bool(const Box&)>& off_side,
                                           std::optional<std::pair<Pt, Pt>> across,
                                           const std::function<bool(const Box&)>& misread,
-                                          const std::function<bool()>& quiet);
+                                          const std::function<bool()>& quiet,
+                                          const std::function<bool(Pt, Pt)>& refuse_leader = {});
 
 // The ordinate ends along member m of value `r`, where its diagram is one
 // value all along (else none): at eighths of its length, nearest the

@@ -208,7 +208,8 @@ private:
     bool was_;
 };
 namespace opt_in {
-extern OptInCheck end_value_bands, reaction_leaders, reaction_leaders_nearest, arm_lines_whole, arcs_clear, frame_leaders_crossed_over;
+extern OptInCheck end_value_bands, reaction_leaders, reaction_leaders_nearest, arm_lines_whole, arcs_clear, frame_leaders_crossed_over,
+    leaders_apart;
 }  // namespace opt_in
 
 // Each end value of a diagram is checked to stand nearer its own end's
@@ -251,6 +252,19 @@ struct CheckReactionLeaders : OptInGuard {
 };
 struct CheckReactionLeadersNearest : OptInGuard {
     CheckReactionLeadersNearest() : OptInGuard(opt_in::reaction_leaders_nearest) {}
+};
+
+// No two leaders of a diagram's values run together (side by side over a
+// length, one past the other's start, or the two from one point), in a
+// figure as the PDF draws it whose caption holds `kind` ("" for all),
+// while a CheckLeadersApart stands.  (Or everywhere with
+// QV_CORPUS_LEADERS_APART=1, which lists what is left: mostly braced
+// knees, whose end values start at one point.)
+bool leaders_apart_checked(const std::string& caption);
+struct CheckLeadersApart : OptInGuard {
+    explicit CheckLeadersApart(std::string kind = "");
+    ~CheckLeadersApart();
+    std::string was;
 };
 
 // Every fault of one drawn figure, one per line.

@@ -177,7 +177,7 @@ std::string end_value_owner_faults(const Scene& scene, const View& view, const s
 // member's ordinate there than any other's; with `leaders`, no two of the
 // figure's leaders cross, knees or none.
 std::string joint_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s,
-                         const std::vector<DiagramLabelRecord>& layout, bool leaders);
+                         const std::vector<DiagramLabelRecord>& layout, bool leaders, bool apart = false);
 // Two members that meet at no joint and cross nowhere (a short storey's
 // beams, one over the other): their bands overlap nowhere.
 std::string facing_band_faults(const Scene& scene, const View& view, double s);

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -1028,14 +1029,50 @@ namespace {
 // each value with the other's ordinate (two long leaders from either side
 // of a beam that would cross if drawn on, one value above the beam led to
 // the farther support, the other below it to the nearer).
-std::string crossing_leaders(const std::vector<Leader>& drawn, double s, bool over) {
+// How much of segment p–q runs within `by` of segment u–v.
+double length_beside(Pt p, Pt q, Pt u, Pt v, double by) {
+    if (std::min(p.x, q.x) > std::max(u.x, v.x) + by || std::min(u.x, v.x) > std::max(p.x, q.x) + by ||
+        std::min(p.y, q.y) > std::max(u.y, v.y) + by || std::min(u.y, v.y) > std::max(p.y, q.y) + by)
+        return 0.0;
+    const double L = std::hypot(q.x - p.x, q.y - p.y);
+    const int steps = std::max(1, static_cast<int>(std::ceil(L / 0.25)));
+    double beside = 0.0;
+    for (int k = 0; k < steps; ++k) {
+        const double t = (k + 0.5) / steps;
+        if (to_segment({p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t}, u, v) <= by) beside += L / steps;
+    }
+    return beside;
+}
+
+std::string crossing_leaders(const std::vector<Leader>& drawn, double s, bool over, bool apart) {
     std::ostringstream out;
     for (std::size_t a = 0; a < drawn.size(); ++a)
         for (std::size_t b = a + 1; b < drawn.size(); ++b) {
             const Leader &p = drawn[a], &q = drawn[b];
             const Box pb = inner(p.label->box), qb = inner(q.label->box);
+            // (With `apart`, nor do two run side by side, within 4 px
+            // (times s) of each other over more than 10 px, nor one pass
+            // within 4 px of the other's start 4 px or more from its own,
+            // nor two start within 2 px of each other: the eye cannot tell
+            // which ordinate's end each leads from.)
+            const double by = 4.0 * s;
+            const auto together = [&]() -> std::optional<std::pair<double, double>> {
+                const double beside =
+                    std::max(length_beside(p.from, p.to, q.from, q.to, by), length_beside(q.from, q.to, p.from, p.to, by));
+                const double starts = std::hypot(p.from.x - q.from.x, p.from.y - q.from.y);
+                const double passes = starts < 2.0 * s ? starts
+                                      : starts >= by   ? std::min(to_segment(p.from, q.from, q.to), to_segment(q.from, p.from, p.to))
+                                                       : by;
+                if (passes < by || beside > 10.0 * s) return std::pair{beside, starts};
+                return std::nullopt;
+            };
+            std::optional<std::pair<double, double>> run;
             if (lines_cross(p.from, p.to, q.from, q.to))
                 out << "  the leaders of " << show(*p.label) << " and " << show(*q.label) << " cross\n";
+            else if (apart && (run = together()))
+                out << "  the leaders of " << show(*p.label) << " and " << show(*q.label) << " run together: "
+                    << run->first / s << " px (over s) of them within " << by / s << " px, their starts "
+                    << run->second / s << " px apart\n";
             else if (over && distance(pb, q.from) < 0.85 * distance(pb, p.from) &&
                      distance(qb, p.from) < 0.85 * distance(qb, q.from))
                 out << "  the leaders of " << show(*p.label) << " and " << show(*q.label)
@@ -1058,7 +1095,7 @@ std::string crossing_leaders(const std::vector<Leader>& drawn, double s, bool ov
 // knee as well (nor cross over, a beam's always, a frame's while its
 // check is on: frame_leaders_crossed_over_checked).
 std::string joint_faults(const Scene& scene, const View& view, const std::vector<Op>& ops, double s,
-                         const std::vector<DiagramLabelRecord>& layout, bool leaders) {
+                         const std::vector<DiagramLabelRecord>& layout, bool leaders, bool apart) {
     if (!scene.diagram) return "";
     std::ostringstream out;
     const SceneDiagram& diag = *scene.diagram;
@@ -1097,7 +1134,7 @@ std::string joint_faults(const Scene& scene, const View& view, const std::vector
     }
     // (With no knee, a beam's, only its leaders are checked, crossed over
     // too.)
-    if (knees.empty()) return leaders ? crossing_leaders(leaders_of(ops, s), s, true) : "";
+    if (knees.empty()) return leaders ? crossing_leaders(leaders_of(ops, s), s, true, apart) : "";
     // (A crowded frame's joints, where two bands are each deeper than
     // their own members are long, overlap along the members: not counted.)
     const auto crowded_at = [&](const std::string& joint) {
@@ -1254,7 +1291,7 @@ std::string joint_faults(const Scene& scene, const View& view, const std::vector
             }
         }
     }
-    if (leaders) out << crossing_leaders(drawn_leaders, s, frame_leaders_crossed_over_checked());
+    if (leaders) out << crossing_leaders(drawn_leaders, s, frame_leaders_crossed_over_checked(), apart);
     return out.str();
 }
 
@@ -1264,6 +1301,25 @@ namespace figure_corpus {
 
 OptInCheck opt_in::end_value_bands{"QV_CORPUS_END_VALUE_BANDS"};
 OptInCheck opt_in::frame_leaders_crossed_over{"QV_CORPUS_LEADERS_CROSSED_OVER"};
+OptInCheck opt_in::leaders_apart{"QV_CORPUS_LEADERS_APART"};
+
+namespace {
+
+std::string leaders_apart_kind;  // the captions' part checked ("" for all)
+
+}  // namespace
+
+bool leaders_apart_checked(const std::string& caption) {
+    const char* all = std::getenv(opt_in::leaders_apart.env);
+    return (all != nullptr && *all == '1') ||
+           (opt_in::leaders_apart.on && caption.find(leaders_apart_kind) != std::string::npos);
+}
+
+CheckLeadersApart::CheckLeadersApart(std::string kind) : OptInGuard(opt_in::leaders_apart), was(leaders_apart_kind) {
+    leaders_apart_kind = std::move(kind);
+}
+
+CheckLeadersApart::~CheckLeadersApart() { leaders_apart_kind = was; }
 
 // Each end value reads as the value at its own end: where its member's
 // two end values differ in text, its text stands nearer its own end's

@@ -176,7 +176,7 @@ std::string document_figure_faults(const sch::Figure& f) {
                 << t / L << " of its length)\n";
     }
     out << end_value_owner_faults(as_seen, view, ops, s, last.diagram_layout);
-    out << joint_faults(as_seen, view, ops, s, last.diagram_layout, true);
+    out << joint_faults(as_seen, view, ops, s, last.diagram_layout, true, leaders_apart_checked(f.caption));
     out << facing_band_faults(as_seen, view, s);
     out << end_value_end_faults(as_seen, view, ops, s, last.diagram_layout, true);
     out << leader_over_fill_faults(as_seen, view, ops, s, last.diagram_layout);

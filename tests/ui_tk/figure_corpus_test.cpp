@@ -354,6 +354,9 @@ struct OtherSeed {
     // page block, at either scale (blank-separated; none: not asked).
     const char* whole_members = "";
     bool reaction_leaders = false;  // its reactions' values on leaders checked by their supports (PDF)
+    // Its figures whose captions hold this, as the PDF draws them, have
+    // their leaders checked apart (see CheckLeadersApart; none: not asked).
+    const char* leaders_apart = nullptr;
 };
 
 // The values of `members` (blank-separated) that a figure of `doc`
@@ -411,6 +414,8 @@ TEST_P(GeneratedCorpusOtherSeed, TheLabelsSitBesideTheirMarks) {
             const CheckEndValueBands end_value_bands;
             const std::optional<CheckReactionLeaders> leaders =
                 o.reaction_leaders ? std::optional<CheckReactionLeaders>(std::in_place) : std::nullopt;
+            const std::optional<CheckLeadersApart> apart =
+                o.leaders_apart ? std::optional<CheckLeadersApart>(std::in_place, o.leaders_apart) : std::nullopt;
             EXPECT_EQ(document_faults(by_method(st.name, c.model, c.us, o.method, o.deflection)), "") << c.name;
         }
 #endif
@@ -603,8 +608,13 @@ const OtherSeed OTHER_SEEDS[] = {
     // diagrams' steps to list every value, each step sends the reader to the
     // members' end tables and states the values its diagram marks inside
     // the members (the axial force at a rafter's loads, a span's largest
-    // moment).
-    {55, "generated frame 11 of seed 55 ", "slope_deflection", "unit_load", 47},
+    // moment).  As the PDF draws its axial forces, the values of each
+    // rafter's jump at its load stood on leaders from its one station, one
+    // running up past the other's start and on beside it (-67.21 and
+    // -38.60 on JN, within 4 px over 11 px), two starting together on IJ:
+    // each leader now keeps clear of the others.
+    {55, "generated frame 11 of seed 55 ", "slope_deflection", "unit_load", 47, true, false, false, "", false,
+     "Axial-force diagram"},
     // A King Post roof cut through its middle panel, whose force named at
     // the cut by the ridge stood on one line with the value of the load
     // beyond the cut, a few pixels off the subscript's drop: "F_EF P2 =
