@@ -178,6 +178,19 @@ void reaction_layer(Pass& ps) {
                 }
             }
             // And the arc of a couple applied at the joint, as drawn.
+            // (And the arc of a couple on a member beside the joint, head
+            // and all, a head at either end as the pass keeps no sense: a
+            // ring that touches it reads as one arrow with it.)
+            for (std::size_t q = 0; q < ps.couples.size() && q < ps.couple_gaps.size() && q < ps.couple_rings.size(); ++q) {
+                const double apart = std::hypot(ps.couples[q].x - J.x, ps.couples[q].y - J.y);
+                const auto [r, span] = ps.couple_rings[q];
+                if (apart < 0.5 || apart > reach + r + 9.0 * s) continue;
+                Traced other(ps.W, ps.H, ps.d.measurer());
+                for (const bool sense : {true, false})
+                    turned_arc(other, ps.couples[q], r, sense, {}, s, ps.couple_gaps[q], span);
+                for (const auto& [p, e] : other.segs)
+                    if (seg_distance(J, p, e) <= reach + 9.0 * s) near.emplace_back(p, e);
+            }
             for (std::size_t q = 0; q < ps.couples.size() && q < ps.couple_gaps.size() && q < ps.couple_rings.size(); ++q) {
                 if (std::hypot(ps.couples[q].x - J.x, ps.couples[q].y - J.y) >= 0.5) continue;
                 const auto [r, span] = ps.couple_rings[q];
