@@ -686,6 +686,11 @@ const OtherSeed OTHER_SEEDS[] = {
     // keeps off the arcs of the couples beside its joint.
     {5, "generated beam 6 of seed 5 ", "slope_deflection", "moment_area", 2, true, false, true},
     {1, "generated beam 10 of seed 1 ", "force_method", "from_displacement_method", 6, true, false, true},
+    // (And on section cuts of beams whose couple by a fixed end is named
+    // below its arc, the end's ring turned so that the name stood nearer
+    // it than its own arc: the ring keeps farther from the name.)
+    {3, "generated beam 10 of seed 3 ", "castigliano", "double_integration", 13, true, false, true},
+    {1, "generated beam 6 of seed 1 ", "moment_distribution", "moment_area", 11, true, false, true},
     // Couples by the end of a distributed load: the arc kept off the
     // load's shafts but ran into the head at a shaft's foot, on a section
     // cut of a six-span beam and on a gable frame's members, whose couple
