@@ -433,9 +433,28 @@ void arms_layer(Pass& ps) {
     // other marks' lines and the labels, its label beside its middle (or
     // past its end) off every mark; the rest share a row by direction.
     std::vector<const Arm*> deferred;
-    for (const Arm& arm : arms) {
+    // The lines the extension lines of the arms not yet drawn may take:
+    // from each one's force, across its arm either way, to the figure's
+    // edge.  A label written on one, the extension line drawn later would
+    // break round it, and the label would read as that arm's length.
+    // (Its row unknown as yet, a label keeps off both ways where a row
+    // leaves it room, and stands as before where none does.)
+    const auto on_extension_to_come = [&](const Box& b, std::size_t from) {
+        const double far = ps.W + ps.H;
+        for (std::size_t k = from; k < arms.size(); ++k)
+            for (const double side : {1.0, -1.0}) {
+                const Pt n = side * arms[k].n1;
+                if (seg_hits_box(arms[k].F + 5.0 * s * n, arms[k].F + far * n, b)) return true;
+            }
+        return std::any_of(deferred.begin(), deferred.end(), [&](const Arm* a) {
+            return seg_hits_box(a->F - far * a->n1, a->F + far * a->n1, b);
+        });
+    };
+    for (std::size_t index = 0; index < arms.size(); ++index) {
+        const Arm& arm = arms[index];
         const Pt mid{(arm.P.x + arm.F.x) / 2.0, (arm.P.y + arm.F.y) / 2.0};
         bool done = false;
+        for (const bool shy : {true, false})
         for (double off = 12.0; off <= 280.0 && !done; off += 4.0)
             for (const Pt& n : {arm.n1, -1.0 * arm.n1}) {
                 const DrawnArm d = arm_marks(arm.P, arm.F, n, off * s, s, arm.open);
@@ -451,12 +470,24 @@ void arms_layer(Pass& ps) {
                 // (A label wider than its arm: on the line's row past its
                 // end at the force's side, where the row leaves room.)
                 places.push_back(arm.F + off * s * n + (reach_along(arm, arm.u) + 6.0 * s) * arm.u);
+                // (Keeping off the extension lines to come, by its tick
+                // inside the row's end as well, either side of the row: a
+                // skew arm whose foot falls by a level arm's force, whose
+                // label past its tick would stand on that arm's extension.)
+                if (shy)
+                    for (const double side : {1.0, -1.0})
+                        places.push_back(arm.F + off * s * n + side * (reach_along(arm, n) + 4.0 * s) * n -
+                                         (reach_along(arm, arm.u) + 3.0 * s) * arm.u);
+                const auto takes = [&](Pt q) {
+                    const Box b = box_at(arm, q, font);
+                    return off_segs(b, d.segs) && !(shy && on_extension_to_come(b, index + 1));
+                };
                 std::vector<Pt> apart;
                 for (const Pt& q : places)
-                    if (off_segs(box_at(arm, q, font), d.segs)) apart.push_back(q);
+                    if (takes(q)) apart.push_back(q);
                 if (apart.empty()) continue;
                 const Fit f = fit(ps.ctx, ps.d, apart, arm.arm->text, font, "mm", 2.0 * s, true);
-                if (!f.free || !off_segs(box_at(arm, f.point, font), d.segs)) continue;
+                if (!f.free || !takes(f.point)) continue;
                 draw_segs(d.segs, true);
                 put(arm, f, font.size);
                 done = true;

@@ -446,6 +446,9 @@ CoupleRing couple_ring(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
     std::vector<std::pair<Pt, Pt>> near;
     const double reach = usual.radius + 8.0 * s;
     distributed_near(ps, c, reach, near);
+    // (Their heads too, wider than the shafts: an arc by a shaft's foot
+    // would run into its head.)
+    distributed_heads_near(ps, c, reach, near);
     const std::vector<std::pair<Pt, Pt>> arrows = load_arrows_near(ps, c, reach);
     // (A support's glyph lies within 40 px of its joint.)
     std::vector<std::pair<Pt, Pt>> glyph_near;
@@ -591,8 +594,11 @@ CoupleRing couple_ring(const Pass& ps, const SceneLoad& ld, Pt c, bool ccw) {
         return c;
     };
     // (So does a couple on a member a short way from a support, beside a
-    // point load, where every full arc still comes onto the load's arrow.)
-    if ((ld.node || std::get<0>(best->first) > 0) && firm(best->first) != Cost{0, 0, 0, 0, 0, 0, 0})
+    // point load, where every full arc still comes onto the load's arrow,
+    // or by the end of a distributed load, where every full arc comes onto
+    // its arrows or the line over them.)
+    if ((ld.node || std::get<0>(best->first) > 0 || std::get<1>(best->first) > 0) &&
+        firm(best->first) != Cost{0, 0, 0, 0, 0, 0, 0})
         for (double span : {170.0, 150.0, 130.0, 115.0, 100.0})
             for (double radius : {16.0 * s, 13.0 * s})
                 for (int turn = 0; turn < 144; ++turn) {

@@ -664,6 +664,29 @@ void distributed_near(const Pass& ps, Pt c, double reach, std::vector<std::pair<
     }
 }
 
+void distributed_heads_near(const Pass& ps, Pt c, double reach, std::vector<std::pair<Pt, Pt>>& near) {
+    const double s = ps.s;
+    const LoadOutlines& lo = outlines_of(ps);
+    for (std::size_t o = 0; o < lo.spreads.size() && o < lo.area_boxes.size(); ++o) {
+        const Box& b = lo.area_boxes[o];
+        if (c.x < b.x0 - reach || c.x > b.x1 + reach || c.y < b.y0 - reach || c.y > b.y1 + reach) continue;
+        const Spread& sp = lo.spreads[o];
+        for (std::size_t q = 0; q < sp.tops.size() && q < sp.bases.size(); ++q) {
+            if (!sp.arrow(q, s)) continue;
+            // (As the load draws it: see draw_distributed.)
+            const double head = ps.view.loads_on_members ? std::min(6.0 * s, 0.6 * sp.lengths[q]) : 6.0 * s;
+            const Pt tip = sp.bases[q], top = sp.tops[q];
+            if (std::hypot(tip.x - c.x, tip.y - c.y) > reach + head) continue;
+            const double ang = std::atan2(tip.y - top.y, tip.x - top.x);
+            const Pt l{tip.x + head * std::cos(ang + 0.85 * PI), tip.y + head * std::sin(ang + 0.85 * PI)};
+            const Pt r{tip.x + head * std::cos(ang - 0.85 * PI), tip.y + head * std::sin(ang - 0.85 * PI)};
+            near.emplace_back(tip, l);
+            near.emplace_back(l, r);
+            near.emplace_back(r, tip);
+        }
+    }
+}
+
 std::vector<std::vector<Pt>> distributed_areas_near(const Pass& ps, Pt c, double reach) {
     const LoadOutlines& lo = outlines_of(ps);
     std::vector<std::vector<Pt>> out;

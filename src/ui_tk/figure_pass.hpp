@@ -586,6 +586,10 @@ bool gap_below(Pt p, Pt q, Pt u, Pt v, double gap);
 // drawn (their arrows and the line over them) that come within `reach` px
 // of `c`.
 void distributed_near(const Pass& ps, Pt c, double reach, std::vector<std::pair<Pt, Pt>>& near);
+// Appends to `near` the heads of the distributed loads' arrows near `c`
+// (each a triangle's three sides, as drawn, within `reach` and a head's
+// length of it), which the strokes distributed_near gives leave out.
+void distributed_heads_near(const Pass& ps, Pt c, double reach, std::vector<std::pair<Pt, Pt>>& near);
 // The areas the distributed loads cover as drawn (along the member and
 // back over their arrows' tops), those whose box comes within `reach` px
 // of `c`.

@@ -178,6 +178,19 @@ void reaction_layer(Pass& ps) {
                 }
             }
             // And the arc of a couple applied at the joint, as drawn.
+            // (And the arc of a couple on a member beside the joint, head
+            // and all, a head at either end as the pass keeps no sense: a
+            // ring that touches it reads as one arrow with it.)
+            for (std::size_t q = 0; q < ps.couples.size() && q < ps.couple_gaps.size() && q < ps.couple_rings.size(); ++q) {
+                const double apart = std::hypot(ps.couples[q].x - J.x, ps.couples[q].y - J.y);
+                const auto [r, span] = ps.couple_rings[q];
+                if (apart < 0.5 || apart > reach + r + 9.0 * s) continue;
+                Traced other(ps.W, ps.H, ps.d.measurer());
+                for (const bool sense : {true, false})
+                    turned_arc(other, ps.couples[q], r, sense, {}, s, ps.couple_gaps[q], span);
+                for (const auto& [p, e] : other.segs)
+                    if (seg_distance(J, p, e) <= reach + 9.0 * s) near.emplace_back(p, e);
+            }
             for (std::size_t q = 0; q < ps.couples.size() && q < ps.couple_gaps.size() && q < ps.couple_rings.size(); ++q) {
                 if (std::hypot(ps.couples[q].x - J.x, ps.couples[q].y - J.y) >= 0.5) continue;
                 const auto [r, span] = ps.couple_rings[q];
@@ -200,7 +213,30 @@ void reaction_layer(Pass& ps) {
         // leaving the name its place can (see below), and off the loads'
         // labels, placed in this pass too, always.
         bool off_letters = true;
+        // The names of the couples on the members beside the joint, each
+        // with its arc (centre, opening, radius, span): the ring keeps
+        // farther from each than its own arc where a ring can, else a name
+        // written by its arc would read as the moment's.
+        struct Beside {
+            Box name;
+            Pt o;
+            double gap, r, span;
+        };
+        std::vector<Beside> beside;
+        for (std::size_t q = 0; q < ps.couples.size() && q < ps.couple_gaps.size() && q < ps.couple_rings.size(); ++q) {
+            const double apart = std::hypot(ps.couples[q].x - J.x, ps.couples[q].y - J.y);
+            if (apart < 0.5 || apart > reach + ps.couple_rings[q].first + 9.0 * s) continue;
+            for (const auto& [o, b] : ps.couple_names)
+                if (o == ps.couples[q])
+                    beside.push_back({b, o, ps.couple_gaps[q], ps.couple_rings[q].first, ps.couple_rings[q].second});
+        }
+        bool off_names = !beside.empty();
         const auto clear = [&](const CoupleRing& ring) {
+            if (off_names)
+                for (const Beside& c : beside)
+                    if (box_to_couple_arc(c.name, J, ring.gap, ring.radius, ring.span) <=
+                        box_to_couple_arc(c.name, c.o, c.gap, c.r, c.span))
+                        return false;
             Traced t(ps.W, ps.H, ps.d.measurer());
             turned_arc(t, J, ring.radius, dm.shape.ccw, {}, s, ring.gap, ring.span);
             for (const auto& [p, q] : t.segs) {
@@ -282,6 +318,12 @@ void reaction_layer(Pass& ps) {
         // clear of the letters.
         const auto names_kept = [&](const CoupleRing& r) { return couple_r <= 0.0 || leaves_name(r); };
         CoupleRing ring = choose();
+        // (Where no ring keeps off both the marks and the names beside, the
+        // marks alone.)
+        if (off_names && !clear(ring)) {
+            off_names = false;
+            ring = choose();
+        }
         if (!clear(ring) || !names_kept(ring)) {
             const CoupleRing off = ring;
             const bool off_clear = clear(ring);

@@ -5,7 +5,9 @@
 // over a load's arrow reads as that force turning, one over a hinge as a
 // couple at the hinge, two arcs that touch as one; a name nearer another
 // mark reads as that mark's.  (The hinges are looked at everywhere, the
-// arrows and the other arcs where arcs_clear_checked says.)
+// arrows and the other arcs where arcs_clear_checked says, and there a
+// section cut's moment off the hinges too.)  Each other curved arrow is
+// told by what it is: a couple, a support's moment or a cut's.
 #include "figure_corpus_checks_detail.hpp"
 #include "core/numtext.hpp"
 
@@ -54,13 +56,23 @@ std::string arc_clear_faults(const Scene& scene, const View& view, const std::ve
         double width;
         Segs arc, whole;  // the arc alone; the arc, its head's shaft and its head
         std::string couple;  // the couple's name, where it is one
+        Rgb color;
+    };
+    // What a curved arrow is, as a reader tells it: a couple by its name, a
+    // support's moment by the reactions' colour, a section cut's by the
+    // unknowns'.
+    const auto kind = [&](const Curved& b) {
+        if (!b.couple.empty()) return "the couple " + b.couple + "'s arc";
+        if (b.color == pal.react) return std::string("the support's moment");
+        if (b.color == pal.unknown) return std::string("the section cut's moment");
+        return std::string("the curved arrow");
     };
     std::vector<Curved> curved;
     std::set<std::size_t> heads;
     for (const DrawnArc& a : arcs_of(ops)) {
         if (!a.head) continue;
         std::size_t op = a.head->op - 1;
-        Curved c{op, a.c, ops[op].width, a.chords, a.chords, {}};
+        Curved c{op, a.c, ops[op].width, a.chords, a.chords, {}, a.color};
         c.arc.pop_back();
         for (const auto& e : triangle(ops[a.head->op + 1].pts)) c.whole.push_back(e);
         heads.insert(a.head->op);
@@ -73,7 +85,12 @@ std::string arc_clear_faults(const Scene& scene, const View& view, const std::ve
             }
         curved.push_back(std::move(c));
     }
-    if (std::none_of(curved.begin(), curved.end(), [](const Curved& c) { return !c.couple.empty(); })) return "";
+    // (A section cut's moment is looked at off the hinges where
+    // arcs_clear_checked says.)
+    const auto cut_arc = [&](const Curved& c) { return c.couple.empty() && c.color == pal.unknown; };
+    if (std::none_of(curved.begin(), curved.end(),
+                     [&](const Curved& c) { return !c.couple.empty() || (arcs_clear_checked() && cut_arc(c)); }))
+        return "";
     // The loads' straight arrows, a distributed load's as well as a force's:
     // each shaft and head.
     struct Straight {
@@ -111,6 +128,13 @@ std::string arc_clear_faults(const Scene& scene, const View& view, const std::ve
     const bool all = arcs_clear_checked();
     std::ostringstream out;
     for (const Curved& a : curved) {
+        // (A cut's moment over a hinge reads as the hinge turning, or the
+        // cut there.)
+        if (all && cut_arc(a))
+            for (const Circle& h : circles)
+                if (const double d = to_mark(h.c, a.whole) - h.r; d < (a.width + h.width) / 2.0 + 1.0)
+                    out << "  the section cut's moment round " << at(a.c) << " touches the hinge's circle at " << at(h.c)
+                        << " (" << core::num::general(d, 3) << " px)\n";
         if (a.couple.empty()) continue;
         const std::string what = "the arc of the couple " + a.couple;
         // (Strokes less than a pixel apart touch.)
@@ -128,7 +152,7 @@ std::string arc_clear_faults(const Scene& scene, const View& view, const std::ve
         for (const Curved& b : curved)
             if (all && b.op != a.op && !(b.couple == a.couple && b.op < a.op))
                 if (const double d = segs_apart(a.whole, b.whole); d < (a.width + b.width) / 2.0 + 1.0)
-                    out << "  " << what << " touches the curved arrow round " << at(b.c) << " ("
+                    out << "  " << what << " touches " << kind(b) << " round " << at(b.c) << " ("
                         << core::num::general(d, 3) << " px)\n";
     }
     // The couples' names, by their middles, as the loads' names are told
@@ -162,7 +186,7 @@ std::string arc_clear_faults(const Scene& scene, const View& view, const std::ve
         // both.)
         for (const Curved& b : curved)
             if (all && b.couple != name && !concentric(b.c) && to_mark(m, b.arc) + 0.5 < own) {
-                out << "  " << show(t) << " stands nearer the curved arrow round " << at(b.c) << " than its own arc ("
+                out << "  " << show(t) << " stands nearer " << kind(b) << " round " << at(b.c) << " than its own arc ("
                     << core::num::general(to_mark(m, b.arc) / s, 3) << " px against " << core::num::general(own / s, 3)
                     << " px at scale 1)\n";
                 break;

@@ -9,7 +9,8 @@
 //     foot falls off the figure is the equation's alone);
 //     its line is broken round no text but the arms' own labels and the
 //     point's letter by its start (broken round a joint's letter or a
-//     load's name it reads as two lines, two arms), where
+//     load's name it reads as two lines, two arms), and no arm's label
+//     stands on another arm's extension line, where
 //     arm_lines_whole_checked();
 //     no stroke of the arms runs along a reaction's arrow;
 //   - every distance a step's moment equations use is on its figure, as a
@@ -185,6 +186,38 @@ std::string arm_faults(const sch::Step& step, const Scene& scene, const View& vi
         }
         if (!found) out << "  the lever arm " << arm << " is not drawn and labelled\n";
     }
+    // Where arm_lines_whole_checked(), no arm's label stands on another
+    // arm's extension line, that line broken round it or drawn through
+    // it: there it reads as that arm's length.  (Each extension line runs
+    // across its arm from the force's point: the pieces on that line, from
+    // the first to the last, span it.)
+    if (arm_lines_whole_checked())
+        for (const SceneArm& sa : scene.arms) {
+            const Pt f = view.p(sa.from), F = view.p(sa.to);
+            const double d = std::hypot(F.x - f.x, F.y - f.y);
+            if (d < 4.0 * s) continue;
+            const Pt n{-(F.y - f.y) / d, (F.x - f.x) / d};
+            for (const double side : {1.0, -1.0}) {
+                double lo = 1e300, hi = -1e300;
+                for (const Op* l : lines) {
+                    const auto across = [&](Pt e) { return std::fabs((e.x - F.x) * n.y - (e.y - F.y) * n.x); };
+                    if (across(l->pts[0]) > 1.0 || across(l->pts[1]) > 1.0) continue;
+                    for (const Pt& e : {l->pts[0], l->pts[1]}) {
+                        const double t = side * ((e.x - F.x) * n.x + (e.y - F.y) * n.y);
+                        // (Its own side of the force's point, and a line
+                        // no longer than a row is far out.)
+                        if (t < 0.0 || t > 300.0 * s) continue;
+                        lo = std::min(lo, t), hi = std::max(hi, t);
+                    }
+                }
+                if (hi - lo < 1.0) continue;
+                const Pt a{F.x + side * lo * n.x, F.y + side * lo * n.y}, b{F.x + side * hi * n.x, F.y + side * hi * n.y};
+                for (const Op& t : ops)
+                    if (t.kind == "text" && t.color == dt::darker(pal.hil) && t.text.rfind(sa.text, 0) != 0 &&
+                        box_to_segment(Box{t.box.x0 + 1.0, t.box.y0 + 1.0, t.box.x1 - 1.0, t.box.y1 - 1.0}, a, b) <= 0.0)
+                        out << "  the arm " << show(t) << " stands on the extension line of the arm " << sa.text << "\n";
+            }
+        }
     // No stroke of the arms (an extension line) runs along a reaction's
     // arrow: drawn over its shaft it recolours it, and the arrow reads as
     // a dimension.  (Crossing a shaft square on is how a dimension reads.)

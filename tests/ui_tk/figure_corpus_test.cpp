@@ -448,6 +448,10 @@ const OtherSeed OTHER_SEEDS[] = {
     // third truss, round a joint's letter across its panels: each letter
     // or name takes another of its places by its own mark, off the arm's
     // row, and the line runs whole, checked so, as the PDF draws it too.)
+    // (On the third, the roller's skew arm, its foot by the farthest load's
+    // line, had its length past its tick on that load's arm's extension
+    // line, which broke round it: it stands by its tick inside the row's
+    // end, and no arm's length stands on another's extension line.)
     {9, "generated truss 3 of seed 9 ", "method_of_sections", "unit_load", 3, true, true},
     {11, "generated truss 11 of seed 11 ", "equilibrium_matrix", "from_displacement_method", 3, true, true},
     {1, "generated truss 11 of seed 1 ", "method_of_sections", "unit_load", 3, true, true},
@@ -479,11 +483,11 @@ const OtherSeed OTHER_SEEDS[] = {
     // (The first beam's couple at the fixed joint, where every load of the
     // figure is named alone, was named where its whole label had room,
     // under the overhang's free end, on its section cuts too.)
-    {21, "generated beam 10 of seed 21 ", "castigliano", "double_integration", 11, true},
+    {21, "generated beam 10 of seed 21 ", "castigliano", "double_integration", 11, true, false, true},
     // A Gerber beam with two couples a short way apart by its hinge: the
     // second couple's name, on a leader from its arc too short to draw, as
     // the PDF draws it, stood nearer the first couple's arc than its own.
-    {35, "generated beam 10 of seed 35 ", "castigliano", "double_integration", 1, true},
+    {35, "generated beam 10 of seed 35 ", "castigliano", "double_integration", 1, true, false, true},
     {33, "generated beam 6 of seed 33 ", "kani", "moment_area", 3, true},
     {27, "generated frame 8 of seed 27 ", "moment_distribution", "from_displacement_method", 4, true},
     // Frames whose axial-force bands, deep beside short neighbours, reached
@@ -700,6 +704,24 @@ const OtherSeed OTHER_SEEDS[] = {
     {5, "generated frame 2 of seed 5 ", "slope_deflection", "from_displacement_method", 1, true, false, false, "", true},
     {78, "generated frame 1 of seed 78 ", "kani", "castigliano_deflection", 1, true, false, false, "", true},
     {1, "generated frame 3 of seed 1 ", "slope_deflection", "unit_load", 1, true, false, false, "", true},
+    // Beams whose couple on an overhang stands a short way from a fixed
+    // end: the end's moment, ringed after the couple, ran over the
+    // couple's arc and head, the two read as one curved arrow. The ring
+    // keeps off the arcs of the couples beside its joint.
+    {5, "generated beam 6 of seed 5 ", "slope_deflection", "moment_area", 2, true, false, true},
+    {1, "generated beam 10 of seed 1 ", "force_method", "from_displacement_method", 6, true, false, true},
+    // (And on section cuts of beams whose couple by a fixed end is named
+    // below its arc, the end's ring turned so that the name stood nearer
+    // it than its own arc: the ring keeps farther from the name.)
+    {3, "generated beam 10 of seed 3 ", "castigliano", "double_integration", 13, true, false, true},
+    {1, "generated beam 6 of seed 1 ", "moment_distribution", "moment_area", 11, true, false, true},
+    // Couples by the end of a distributed load: the arc kept off the
+    // load's shafts but ran into the head at a shaft's foot, on a section
+    // cut of a six-span beam and on a gable frame's members, whose couple
+    // at a joint between two loads' blocks found no full arc clear of them
+    // (a shorter one is).
+    {6, "generated beam 9 of seed 6 ", "slope_deflection", "unit_load", 13, true, false, true},
+    {6, "generated frame 0 of seed 6 ", "kani", "unit_load", 12, false, false, true},
 };
 
 std::string other_seed_name(const ::testing::TestParamInfo<OtherSeed>& info) {
