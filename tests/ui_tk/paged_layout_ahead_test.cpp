@@ -153,17 +153,16 @@ HeldLayout layout_holding(const sch::DocumentPtr& doc, const std::function<bool(
     return {pages.size(), held.load(), timed_out.load()};
 }
 
-// The document's last figure, drawn by a helper, is held until the
-// pagination has read the last unit (or a deadline has passed): the
-// pagination, waiting for it past the first content page, reads on to the
-// document's end meanwhile.
+// Every figure a helper draws is held until the pagination has read the
+// last unit (or a deadline has passed): the pagination, waiting for them,
+// reads on to the document's end meanwhile.  (Whichever figures the
+// helpers take: on a busy machine the layout may draw the last ones
+// itself before a helper comes to them.)
 TEST(PaginationReadsAhead, WhileAFigureIsDrawnThePaginationReadsToTheEnd) {
     const sch::DocumentPtr doc = document_of(test_support::storey_frame(1, 1, 3.5, 6.0, 10.0, 10.0));
     ASSERT_TRUE(doc);
-    const auto figures = test_support::figures_of(*doc, doc->mode);
-    ASSERT_GT(figures.size(), 2u);
-    const std::string last = figures.back()->caption;
-    const HeldLayout laid = layout_holding(doc, [&](const sch::Figure& f) { return f.caption == last; });
+    ASSERT_GT(test_support::figures_of(*doc, doc->mode).size(), 2u);
+    const HeldLayout laid = layout_holding(doc, [](const sch::Figure&) { return true; });
     EXPECT_GT(laid.pages, 2u);
     EXPECT_GT(laid.held, 0);
     EXPECT_FALSE(laid.timed_out);
