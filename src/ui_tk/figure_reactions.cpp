@@ -334,6 +334,23 @@ void reaction_layer(Pass& ps) {
                 off_letters = true;
             }
         }
+        // Where no ring of the usual spans keeps clear of the marks (a
+        // couple's arc on a member beside the joint, as on the figure
+        // drawn larger where a value was left out), a shorter one opening
+        // wider, still over more than half a turn, on the usual ring or a
+        // smaller, before the joint's other arrows are moved out: a ring
+        // over the couple's arc reads as one arrow with it.
+        if (!clear(ring) && couple_r <= 0.0) {
+            const auto shorter_clear = [&]() -> std::optional<CoupleRing> {
+                for (const double span : {200.0, 185.0})
+                    for (const double radius :
+                         {usual.radius, usual.radius * 13.0 / 16.0, usual.radius * 10.0 / 16.0, usual.radius * 0.5})
+                        for (int turn = 0; turn < 24; ++turn)
+                            if (const CoupleRing r{usual.gap + 15.0 * turn, radius, span}; clear(r)) return r;
+                return std::nullopt;
+            };
+            if (const auto r = shorter_clear()) ring = *r;
+        }
         if (!clear(ring)) {
             bool moved = false;
             for (Drawn& o : drawn)
