@@ -696,24 +696,22 @@ void reaction_layer(Pass& ps) {
             const double d_own = to_box(b, sh.J);
             return std::any_of(other_joints.begin(), other_joints.end(), [&](Pt o) { return to_box(b, o) < d_own; });
         };
-        if (f && nearer_other(f->leader.fit.box)) {
-            MarkPoints nearest = mark;
-            nearest.refuse = nearer_other;
-            nearest.fine = 3;
-            nearest.across_members = !(ps.view.beam_reactions && sh.vertical);
-            nearest.across_within = 80.0 * s;
-            if (std::optional<MarkLeader> closer =
-                    leader_from_mark(ps.ctx, ps.d, nearest, label, {usual, "serif", "bold"}, least, structure))
-                f = std::move(closer);
-        }
+        // (The places by its own support again, closer and across a
+        // member or two, that `refuse` leaves.)
+        const auto closer_by_own = [&](const std::function<bool(const Box&)>& refuse) {
+            MarkPoints closer = mark;
+            closer.refuse = refuse;
+            closer.fine = 3;
+            closer.across_members = !(ps.view.beam_reactions && sh.vertical);
+            closer.across_within = 80.0 * s;
+            return leader_from_mark(ps.ctx, ps.d, closer, label, {usual, "serif", "bold"}, least, structure);
+        };
+        if (f && nearer_other(f->leader.fit.box))
+            if (std::optional<MarkLeader> closer = closer_by_own(nearer_other)) f = std::move(closer);
         if (!f) {
             f = leader_from_mark(ps.ctx, ps.d, mark, label, {usual, "serif", "bold"}, least, structure);
             if (f && by_other(f->leader.fit.box)) {
-                by_own.fine = 3;
-                by_own.across_members = !(ps.view.beam_reactions && sh.vertical);
-                by_own.across_within = 80.0 * s;
-                if (std::optional<MarkLeader> closer =
-                        leader_from_mark(ps.ctx, ps.d, by_own, label, {usual, "serif", "bold"}, least, structure))
+                if (std::optional<MarkLeader> closer = closer_by_own(by_other))
                     f = std::move(closer);
                 else
                     ++ps.ctx.reactions_by_other;
