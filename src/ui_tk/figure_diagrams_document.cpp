@@ -950,7 +950,13 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             const std::function<bool(const Box&)> off_side_or_misread = [&](const Box& b) {
                 return off_side(b) || crossing_nearer(b) || nearer_other(b) || gave_up(r, b);
             };
-            const std::function<bool(const Box&)> misread = nearer_other;
+            // (Placed again with its leader kept apart, it is refused the
+            // places given up among the last resorts across its own
+            // member's line too, whatever their side: there they are a
+            // joint's room for its letter, see place_by_tries.)
+            const std::function<bool(const Box&)> misread = [&](const Box& b) {
+                return nearer_other(b) || (keep_apart && gave_up(r, b));
+            };
             // (Whether asking nearer_other of more places may yet change
             // what the search does: not where it answers no to all, nor
             // once it turned one down or never will.)

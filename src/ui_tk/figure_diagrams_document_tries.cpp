@@ -825,67 +825,99 @@ void place_by_tries(LeftOutSearch& search) {
         };
         if (const std::size_t before = together(best);
             before > 0 && std::find(of_a_pair.begin(), of_a_pair.end(), true) != of_a_pair.end()) {
-            moving = of_a_pair;
-            std::vector<std::size_t> again;
-            for (const bool last : {false, true})
-                for (const std::size_t n : best.order)
-                    if (moving[n] == last) again.push_back(n);
-            // (None of them led from a point of its band's outline
-            // nearer its member's other end: see far_tied.)
-            const std::vector<bool> refused_far = refuse_far;
-            for (std::size_t n = 0; n < layout.size(); ++n)
-                if (moving[n] && !refuse_far[n]) refuse_far[n] = true, near_outline_starts[n].reset();
-            keep_apart = true;
-            keeping = &best;
-            // (Where one of them then finds no place, they are taken
-            // again with those that found none first; and where one
-            // still finds none, it stays where it was and the others
-            // move off its leader: twice.)
-            std::optional<Attempt> tried;
-            for (int round = 0; round < 5; ++round) {
-                if (round % 2 == 0 && round > 0)
-                    for (const std::size_t n : tried->missed) moving[n] = false;
-                yet_to_come = moving;
-                Attempt next = attempt(again, to_the_end);
-                const bool fewer = !tried || next.missed.size() < tried->missed.size();
-                const std::vector<std::size_t> missed = next.missed;
-                if (fewer) tried = std::move(next);
-                if (tried->missed.size() <= best.missed.size()) break;
-                std::vector<std::size_t> first;
-                for (const std::size_t n : missed)
-                    if (moving[n]) first.push_back(n);
-                if (first.empty()) break;
-                std::erase_if(again, [&](std::size_t n) { return std::find(first.begin(), first.end(), n) != first.end(); });
-                const auto from = std::find_if(again.begin(), again.end(), [&](std::size_t n) { return moving[n]; });
-                again.insert(from, first.begin(), first.end());
-            }
-            Attempt& a = *tried;
-            keeping = nullptr;
-            keep_apart = false;
-            std::fill(yet_to_come.begin(), yet_to_come.end(), false);
-            for (std::size_t n = 0; n < layout.size(); ++n)
-                if (refuse_far[n] != refused_far[n]) refuse_far[n] = false, near_outline_starts[n].reset();
-            // (Each value moved runs over others' fills no farther than
-            // it did, is led from no point of its outline nearer its
-            // member's other end, and takes no joint's room for its
-            // letter, 20 px (times s) round its dot, that it did not
-            // take before: the letters, placed after the values, would
-            // find no place by their joints.)
-            const auto by_a_joint = [&](const Box& b) {
-                return std::any_of(view.node.begin(), view.node.end(), [&](const auto& node) {
-                    if (ctx.letters_first.count(node.first) != 0) return false;
-                    const Pt J = view.p(node.second);
-                    return std::hypot(std::clamp(J.x, b.x0, b.x1) - J.x, std::clamp(J.y, b.y0, b.y1) - J.y) < 20.0 * s;
-                });
+            // (Where the drawing so made is refused only for a value
+            // standing in a joint's room it did not stand in before, they
+            // are placed apart again, each giving up those rooms.)
+            const std::vector<bool> pairs = of_a_pair;
+            const auto apart = [&](bool rooms) {
+                moving = pairs;
+                std::vector<std::size_t> again;
+                for (const bool last : {false, true})
+                    for (const std::size_t n : best.order)
+                        if (moving[n] == last) again.push_back(n);
+                // (None of them led from a point of its band's outline
+                // nearer its member's other end: see far_tied.)
+                const std::vector<bool> refused_far = refuse_far;
+                for (std::size_t n = 0; n < layout.size(); ++n)
+                    if (moving[n] && !refuse_far[n]) refuse_far[n] = true, near_outline_starts[n].reset();
+                // (With `rooms`, nor does one stand in a joint's room for its
+                // letter, 20 px (times s) each way from its dot, where it did
+                // not before: each gives up that room.)
+                const std::vector<std::vector<Box>> gave_up_before = given_up;
+                for (std::size_t n = 0; n < layout.size() && rooms; ++n) {
+                    if (!moving[n] || !best.fits[n]) continue;
+                    const Box& was = best.fits[n]->fit.box;
+                    std::vector<Box> joint_rooms;
+                    bool by_one = false;
+                    for (const auto& [key, at] : view.node) {
+                        if (ctx.letters_first.count(key) != 0) continue;
+                        const Pt J = view.p(at);
+                        by_one = by_one || std::hypot(std::clamp(J.x, was.x0, was.x1) - J.x,
+                                                      std::clamp(J.y, was.y0, was.y1) - J.y) < 20.0 * s;
+                        joint_rooms.push_back({J.x - 20.0 * s, J.y - 20.0 * s, J.x + 20.0 * s, J.y + 20.0 * s});
+                    }
+                    if (!by_one) given_up[n].insert(given_up[n].end(), joint_rooms.begin(), joint_rooms.end());
+                }
+                keep_apart = true;
+                keeping = &best;
+                // (Where one of them then finds no place, they are taken
+                // again with those that found none first; and where one
+                // still finds none, it stays where it was and the others
+                // move off its leader: twice.)
+                std::optional<Attempt> tried;
+                for (int round = 0; round < 5; ++round) {
+                    if (round % 2 == 0 && round > 0)
+                        for (const std::size_t n : tried->missed) moving[n] = false;
+                    yet_to_come = moving;
+                    Attempt next = attempt(again, to_the_end);
+                    const bool fewer = !tried || next.missed.size() < tried->missed.size();
+                    const std::vector<std::size_t> missed = next.missed;
+                    if (fewer) tried = std::move(next);
+                    if (tried->missed.size() <= best.missed.size()) break;
+                    std::vector<std::size_t> first;
+                    for (const std::size_t n : missed)
+                        if (moving[n]) first.push_back(n);
+                    if (first.empty()) break;
+                    std::erase_if(again, [&](std::size_t n) { return std::find(first.begin(), first.end(), n) != first.end(); });
+                    const auto from = std::find_if(again.begin(), again.end(), [&](std::size_t n) { return moving[n]; });
+                    again.insert(from, first.begin(), first.end());
+                }
+                Attempt& a = *tried;
+                keeping = nullptr;
+                keep_apart = false;
+                given_up = gave_up_before;
+                std::fill(yet_to_come.begin(), yet_to_come.end(), false);
+                for (std::size_t n = 0; n < layout.size(); ++n)
+                    if (refuse_far[n] != refused_far[n]) refuse_far[n] = false, near_outline_starts[n].reset();
+                // (Each value moved runs over others' fills no farther than
+                // it did, is led from no point of its outline nearer its
+                // member's other end, and takes no joint's room for its
+                // letter, 20 px (times s) round its dot, that it did not
+                // take before: the letters, placed after the values, would
+                // find no place by their joints.)
+                const auto by_a_joint = [&](const Box& b) {
+                    return std::any_of(view.node.begin(), view.node.end(), [&](const auto& node) {
+                        if (ctx.letters_first.count(node.first) != 0) return false;
+                        const Pt J = view.p(node.second);
+                        return std::hypot(std::clamp(J.x, b.x0, b.x1) - J.x, std::clamp(J.y, b.y0, b.y1) - J.y) < 20.0 * s;
+                    });
+                };
+                bool took_a_room = false;
+                const bool placed_as_well = std::all_of(layout.begin(), layout.end(), [&](const DiagramLabelRecord& r) {
+                    const std::size_t n = static_cast<std::size_t>(&r - layout.data());
+                    if (!a.fits[n] || !best.fits[n] || !moving[n]) return true;
+                    if (!(over_fills(n, *a.fits[n]) <= over_fills(n, *best.fits[n]) &&
+                          !(outline_start(n, a.from[n]) && nearer_far_end(r, a.fits[n]->from))))
+                        return false;
+                    took_a_room = took_a_room || (by_a_joint(a.fits[n]->fit.box) && !by_a_joint(best.fits[n]->fit.box));
+                    return true;
+                }) && !took_a_room;
+                const bool but_rooms = a.missed.size() <= best.missed.size() && !placed_as_well && took_a_room &&
+                                       together(a) < before;
+                if (a.missed.size() <= best.missed.size() && placed_as_well && together(a) < before) best = std::move(a);
+                return but_rooms;
             };
-            const bool placed_as_well = std::all_of(layout.begin(), layout.end(), [&](const DiagramLabelRecord& r) {
-                const std::size_t n = static_cast<std::size_t>(&r - layout.data());
-                if (!a.fits[n] || !best.fits[n] || !moving[n]) return true;
-                return over_fills(n, *a.fits[n]) <= over_fills(n, *best.fits[n]) &&
-                       !(outline_start(n, a.from[n]) && nearer_far_end(r, a.fits[n]->from)) &&
-                       (!by_a_joint(a.fits[n]->fit.box) || by_a_joint(best.fits[n]->fit.box));
-            });
-            if (a.missed.size() <= best.missed.size() && placed_as_well && together(a) < before) best = std::move(a);
+            if (apart(false)) apart(true);
         }
     }
     // (Those still led over another member's fill are counted: the
