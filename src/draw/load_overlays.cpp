@@ -205,7 +205,7 @@ struct Pass {
         std::vector<double> at;
         std::vector<std::optional<double>> arrow;
     };
-    std::vector<std::optional<Stations>> spread;
+    std::vector<std::optional<Stations>> spread = {};
     void plan_distributed(const std::vector<DisplayLoad>& shown, const MemberIndex& members);
 
     // A magnitude label, drawn once the labels are placed.

@@ -170,7 +170,7 @@ struct PendingLabel {
     // beyond one of them (under the beam its arrow comes down onto, where it
     // would read as a load from below), where the canvas has room on its
     // side.
-    std::vector<std::array<double, 2>> across;
+    std::vector<std::array<double, 2>> across = {};
 };
 struct LabelMarks {
     std::vector<Segment> marks;          // arrow shafts and heads, glyph lines, moment arcs

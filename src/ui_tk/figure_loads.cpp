@@ -344,7 +344,7 @@ bool angle_label(Pass& ps, const SceneLoad& ld, const PointArrow& pa) {
     const FontSpec font{11.0 * s, "serif", "regular"};
     // (At each arc the text's place by the middle first, then turned
     // toward the horizontal line and over it; then the same beyond.)
-    for (const auto [beyond, wide] : {std::pair{false, false}, std::pair{false, true}, std::pair{true, false},
+    for (const auto& [beyond, wide] : {std::pair{false, false}, std::pair{false, true}, std::pair{true, false},
                                       std::pair{true, true}}) {
         for (const double r : {18.0 * s, 14.0 * s, 11.0 * s}) {
             const std::optional<AngleMark> am = angle_mark(ps, ld, pa, r, beyond);

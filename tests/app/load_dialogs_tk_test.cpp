@@ -576,8 +576,9 @@ TEST_F(LoadDialogs, OnSelectedMembersAsksOnceWhereAPointLoadActs) {
     when_shown("Point Load Location \u2014 Selected Members", [&](const tk::Widget& w) { press(w, "Escape"); });
     app().dg->sel_members = {1, 2};
     app::apply_selected_load_to_selected_members(app());
-    if (app().installed.load_apply_reason_var)
+    if (app().installed.load_apply_reason_var) {
         EXPECT_EQ(app().installed.load_apply_reason_var->get(), "Point-load application canceled; no loads were added.");
+    }
     EXPECT_EQ(logic::list_loads_for_member(1).size(), 1u);
     EXPECT_EQ(logic::list_loads_for_member(2).size(), 1u);
 }

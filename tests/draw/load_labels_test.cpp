@@ -251,7 +251,7 @@ TEST(LoadOverlaysLarge, EveryMemberLoadedFrameKeepsItsLabelsApart) {
         EXPECT_EQ(labels.size() + counted, 1525u) << zoom_factor;
         // At the first zoom a bay is narrower than a label, which would
         // stand as near the next bay's load as its own: all may be left out.
-        if (zoom_factor > 1.0) EXPECT_GT(labels.size(), 20u) << zoom_factor;
+        if (zoom_factor > 1.0) { EXPECT_GT(labels.size(), 20u) << zoom_factor; }
         std::vector<draw::Segment> members;
         for (const auto& m : dg->members) {
             const auto a = draw::to_canvas(view, m.x0, m.y0), b = draw::to_canvas(view, m.x1, m.y1);

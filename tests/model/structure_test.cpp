@@ -129,7 +129,7 @@ TEST(Records, SupportNamesHaveOneReading) {
         EXPECT_EQ(support_kind_named(c.name), c.named) << c.name;
         EXPECT_EQ(support_kind_of(c.name), c.model) << c.name;
         // Wherever a name is known, both readings agree.
-        if (c.named) EXPECT_EQ(*c.named, support_kind_of(c.name)) << c.name;
+        if (c.named) { EXPECT_EQ(*c.named, support_kind_of(c.name)) << c.name; }
     }
 }
 

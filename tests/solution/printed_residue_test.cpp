@@ -68,8 +68,9 @@ TEST(PrintedResidue, SwayEquationsOfAModeNoLoadReachesHoldItsMultiplierAtZero) {
         // λ₃ is 0, and the page says why.
         EXPECT_EQ(line_starting(s, "moment_distribution", "\\lambda_{3} = "), "\\lambda_{3} = 0") << what;
         for (const auto& st : s.doc.section("moment_distribution")->steps) {
-            if (st.title == "Sway correction")
+            if (st.title == "Sway correction") {
                 EXPECT_NE(st.explanation.find("\u03bb3 is identically zero"), std::string::npos) << st.explanation;
+            }
         }
     }
 }
@@ -190,7 +191,7 @@ TEST(PrintedResidue, JointTablesWriteAResidueThatHoldsNoForceAsZero) {
         for (const char* key : {"displacements"}) {
             for (const core::Value& row : table_of(s.doc, key, "Joint displacements").get("rows").as_list()) {
                 const core::Value::List& r = row.as_list();
-                if (r.front().as_text() == "C") EXPECT_EQ(r[r.size() - 2].as_text(), "0") << what << ", " << key;
+                if (r.front().as_text() == "C") { EXPECT_EQ(r[r.size() - 2].as_text(), "0") << what << ", " << key; }
             }
         }
         check_displacements_agree(s, what);

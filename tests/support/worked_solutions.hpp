@@ -22,7 +22,7 @@
 namespace test_support {
 
 struct SolutionOptions {
-    std::optional<std::string> deflection;  // the deflection method run with the primary one
+    std::optional<std::string> deflection = std::nullopt;  // the deflection method run with the primary one
     std::string_view mode = "student";      // the audience the solution is written for
     // Where a run that fails puts its message; where none is given, such a
     // run fails the test.

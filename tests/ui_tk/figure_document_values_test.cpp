@@ -626,8 +626,9 @@ TEST(DocumentFigures, EachPartOfADeflectedShapeHoldsItsOwnMembersAndJointsOnly) 
                     EXPECT_EQ(value, all.get(key)) << entry << " " << key << " part " << k + 1;
                 }
                 // Each of the part's members has its lines.
-                if (by_member)
+                if (by_member) {
                     for (const std::string& m : members) EXPECT_NE(own.get(entry).find(m), nullptr) << entry << " " << m;
+                }
                 held[entry] += own.get(entry).as_map().size();
             }
         }

@@ -503,8 +503,9 @@ std::pair<int, int> expect_drawn_at_settled_sizes(const std::string& beam, const
             EXPECT_LE(canvas->height() - (flat ? 0 : band), static_cast<int>(std::trunc(h * s)))
                 << where << ": drawn " << canvas->height() << " px high, its block " << h << " px";
             for (const Op& t : static_cast<const FontRecordingCanvas&>(*canvas).ops)
-                if (t.kind == "text" && t.color == colours.load)
+                if (t.kind == "text" && t.color == colours.load) {
                     EXPECT_GE(t.font.size, 11.0 * s) << where << ": \"" << t.text << "\"";
+                }
         }
         // (The same texts at the same places.)
         const auto texts = [](const Canvas& c) {

@@ -148,8 +148,9 @@ TEST(FigureLaterRounds, TheDrawingPaintedThroughTheRoundsLeftIsTheOneTheChainDra
                                                pl::figure_room(c.h)));
         const RgbImage painted = grown.paint();
         EXPECT_EQ(dt::later_rounds_begun(), begun + 1);
-        if (at_once.width() == painted.width() && at_once.height() == painted.height())
+        if (at_once.width() == painted.width() && at_once.height() == painted.height()) {
             EXPECT_TRUE(same_pixels(painted, at_once));
+        }
         EXPECT_TRUE(same_pixels(painted, fr::render(scene, c.w, c.h, c.s, c.figure->highlights, page_options(c.h))));
     }
 }

@@ -219,7 +219,7 @@ TEST(MemberFigure, EachGivesTheSolvedReactionsValues) {
                 EXPECT_TRUE(drawn) << storeys << " x " << bays << ", " << figure->caption << ": " << name
                                    << " is not drawn with its value";
             }
-            if (storeys < 6) EXPECT_GT(supported, 0) << figure->caption;
+            if (storeys < 6) { EXPECT_GT(supported, 0) << figure->caption; }
         }
         EXPECT_EQ(figures, storeys * (bays + 1) + storeys * bays) << storeys << " x " << bays;
     }

@@ -498,10 +498,11 @@ TEST(WallTrussFigures, AFreeBodysReactionsMeetTheirJointsWithTheirLettersElsewhe
                     ++checked;
                     EXPECT_LE(near, 10.0 * s) << d.where << ": " << r.label.value_or("") << " stands off its joint";
                     for (const Op& op : d.ops)
-                        if (op.kind == "text" && op.text == r.node && near > 4.0 * s)
+                        if (op.kind == "text" && op.text == r.node && near > 4.0 * s) {
                             EXPECT_GT(figure_test::box_to_segment(op.box, J, end), 0.0)
                                 << d.where << ": the letter " << r.node << " stands between its joint and "
                                 << r.label.value_or("");
+                        }
                 }
             }
         }

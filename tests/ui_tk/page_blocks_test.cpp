@@ -147,7 +147,7 @@ TEST(TextBlock, LinesFollowWhatTheyAreWrappedFrom) {
         EXPECT_EQ(b.lines(1.0).second, wrapped(b, 1.0)) << "change " << k;
         EXPECT_EQ(b.lines(2.0).second, wrapped(b, 2.0)) << "change " << k;
         EXPECT_EQ(b.lines(2.0).first->size_px(), page_px(b.size, 2.0)) << "change " << k;
-        if (k < 3) EXPECT_GT(b.lines(1.0).second.size(), before) << "change " << k;
+        if (k < 3) { EXPECT_GT(b.lines(1.0).second.size(), before) << "change " << k; }
     }
     const double pitch = b.size * PT * TextBlock::LEADING;
     const auto parts = b.split(1.0, 3.5 * pitch);

@@ -179,7 +179,7 @@ TEST(PageFill, NoPageEndsOnAHeadingAndAFigureMovesOnAtItsSize) {
                     EXPECT_GT(figure->height(s), free)
                         << "a figure of " << figure->height(s) << " px moved past a foot of " << free << " px";
                     const pl::FigureBlock alone(figure->figure);
-                    if (alone.height(s) <= limit) EXPECT_EQ(figure->h(), alone.h());
+                    if (alone.height(s) <= limit) { EXPECT_EQ(figure->h(), alone.h()); }
                 }
             }
         }
@@ -236,7 +236,7 @@ TEST(PageFill, AFigureStandsAtTheSizeItSettlesToWhereAPageHoldsIt) {
                         run += placed[j - 1].block->height(s);
                     const std::string where = "page " + std::to_string(k + 1) + " \"" + figure->figure->caption + "\"";
                     EXPECT_EQ(figure->w(), alone.w()) << where;
-                    if (run <= limit) EXPECT_EQ(figure->h(), alone.h()) << where;
+                    if (run <= limit) { EXPECT_EQ(figure->h(), alone.h()) << where; }
                     if (figure->figure->kind == "member_force") {
                         ++member_forces;
                         EXPECT_EQ(figure->h(), 310) << where;

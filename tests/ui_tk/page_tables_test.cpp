@@ -521,7 +521,9 @@ TEST(TableBlock, ASplitTablesLastPieceCarriesRowsWithItsCaption) {
         }
         int row = 0;
         for (std::size_t k = 0; k < pieces.size(); ++k) {
-            if (k > 0) EXPECT_GE(pieces[k]->rows.size(), std::min<std::size_t>(3, static_cast<std::size_t>(n))) << k;
+            if (k > 0) {
+                EXPECT_GE(pieces[k]->rows.size(), std::min<std::size_t>(3, static_cast<std::size_t>(n))) << k;
+            }
             for (const Value& r : pieces[k]->rows) EXPECT_EQ(first_cell(r), "r" + std::to_string(++row) + "c0");
         }
         EXPECT_EQ(row, n);

@@ -87,7 +87,7 @@ TEST(FigureParts, TheLayoutBeginsBeforeItMakesAnyFiguresPartsAndMakesEachOnce) {
     options.work = [&](std::int64_t done, std::int64_t whole) {
         first_reported = true;
         EXPECT_GT(done, last);
-        if (total >= 0) EXPECT_EQ(whole, total);
+        if (total >= 0) { EXPECT_EQ(whole, total); }
         last = done, total = whole;
     };
     const std::thread::id layout_thread = std::this_thread::get_id();

@@ -542,7 +542,9 @@ TEST(Pagination, ASplitTableNeverLeavesALoneRowWithItsCaption) {
             EXPECT_GE(pieces[k], std::min<std::size_t>(3, static_cast<std::size_t>(n))) << "piece " << k;
         EXPECT_EQ(places(pages).at("title").page, drawn.front().second);
         for (const double bottom : log.bottoms) EXPECT_LE(bottom, 96.0 + 816.0 + 1e-9);
-        if (top + 30 + RecordingTable(table, std::nullopt, true, &log).height(1.0) <= 816) EXPECT_EQ(pieces.size(), 1u);
+        if (top + 30 + RecordingTable(table, std::nullopt, true, &log).height(1.0) <= 816) {
+            EXPECT_EQ(pieces.size(), 1u);
+        }
     }
 }
 

@@ -23,13 +23,6 @@ using structure::NodalLoad;
 
 using core::text::lower;
 
-std::string_view trim(std::string_view s) {
-    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-    while (!s.empty() && space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && space(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 // Model records carry int ids.  The project reader refuses files with
 // larger ones (logic::MAX_MODEL_ID), so this guards only against a caller
 // handing over records that never came through it.
