@@ -169,16 +169,22 @@ void turn_pins_off_members(Scene& sc) {
         const auto J = at.find(sup.node);
         if (J == at.end()) continue;
         std::vector<std::pair<double, double>> leaving;  // unit vectors
+        double reach = 0.0;  // the longest of them
         for (const SceneMember& m : sc.members) {
             if ((m.i == sup.node) == (m.j == sup.node)) continue;
             const auto o = at.find(m.i == sup.node ? m.j : m.i);
             if (o == at.end()) continue;
             const double vx = o->second.first - J->second.first, vy = o->second.second - J->second.second;
             const double len = std::hypot(vx, vy);
-            if (len > 0.0 && std::isfinite(len)) leaving.emplace_back(vx / len, vy / len);
+            if (len > 0.0 && std::isfinite(len)) {
+                leaving.emplace_back(vx / len, vy / len);
+                reach = std::max(reach, len);
+            }
         }
         // Whether a member of another joint comes within the spread of the
-        // way at `deg` (sampled along it).
+        // way at `deg` (sampled along it), no farther from the joint than
+        // its longest member reaches (one beyond lies under no symbol: the
+        // column of a frame whose pin is at the far end of its beam).
         const double spread = std::cos(55.0 * std::numbers::pi / 180.0);
         const auto under = [&](double deg) {
             const auto [nx, ny] = way(deg);
@@ -196,7 +202,7 @@ void turn_pins_off_members(Scene& sc) {
                     const double px = a->second.first + t * (b->second.first - a->second.first) - x0,
                                  py = a->second.second + t * (b->second.second - a->second.second) - y0;
                     const double len = std::hypot(px, py);
-                    if (len > 0.0 && nx * px + ny * py >= spread * len) return true;
+                    if (len > 0.0 && (reach <= 0.0 || len <= reach) && nx * px + ny * py >= spread * len) return true;
                 }
             }
             return false;

@@ -430,6 +430,25 @@ TEST(WallTrussFigures, APinIsTurnedOnlyWhereItsSymbolWouldLieOverAMember) {
     }
 }
 
+// A member of another joint lies under a pin's symbol only as near as the
+// pin's own members reach: a lean-to frame (a column fixed at A (0, 0) to
+// C (0, 4), a rafter rising to the pin B (6, 5.5) and on to the overhang's
+// tip D (8, 6)) has its column some 47 degrees off the way down from B but
+// 7 m away, and its pin stands under B as usual, not turned up into the
+// rafter's load coming down on B.
+TEST(WallTrussFigures, APinIsNotTurnedForAMemberFarBeyondItsOwn) {
+    const Scene scene = read_scene(core::json::parse(R"({
+        "nodes": [{"key": "A", "x": 0, "y": 0}, {"key": "C", "x": 0, "y": 4},
+                  {"key": "B", "x": 6, "y": 5.5}, {"key": "D", "x": 8, "y": 6}],
+        "members": [{"key": "AC", "i": "A", "j": "C"}, {"key": "CB", "i": "C", "j": "B"},
+                    {"key": "BD", "i": "B", "j": "D"}],
+        "supports": [{"node": "A", "kind": "fixed"}, {"node": "B", "kind": "pin"}]})"));
+    const auto it = std::find_if(scene.supports.begin(), scene.supports.end(),
+                                 [](const SceneSupport& sup) { return sup.node == "B"; });
+    ASSERT_NE(it, scene.supports.end());
+    EXPECT_DOUBLE_EQ(it->angle_deg, 90.0);
+}
+
 }  // namespace
 
 namespace {
