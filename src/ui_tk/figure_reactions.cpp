@@ -191,6 +191,9 @@ void reaction_layer(Pass& ps) {
                 for (const auto& [p, e] : other.segs)
                     if (seg_distance(J, p, e) <= reach + 9.0 * s) near.emplace_back(p, e);
             }
+            // (Its head too, at the end its sense turns to: a ring just
+            // outside it with its head at the same end has the two heads
+            // side by side, touching, and the two read as one arrow.)
             for (std::size_t q = 0; q < ps.couples.size() && q < ps.couple_gaps.size() && q < ps.couple_rings.size(); ++q) {
                 if (std::hypot(ps.couples[q].x - J.x, ps.couples[q].y - J.y) >= 0.5) continue;
                 const auto [r, span] = ps.couple_rings[q];
@@ -199,6 +202,23 @@ void reaction_layer(Pass& ps) {
                     const double a = (from + span * n / 24.0) * PI / 180.0, b = (from + span * (n + 1) / 24.0) * PI / 180.0;
                     near.emplace_back(Pt{J.x + r * std::cos(a), J.y + r * std::sin(a)}, Pt{J.x + r * std::cos(b), J.y + r * std::sin(b)});
                 }
+                // (The couple's sense from its load; a head at either end
+                // where no load of the scene is centred there.  The head
+                // as turned_arc draws it.)
+                std::vector<bool> senses;
+                for (const SceneLoad& ld : ps.scene.loads)
+                    if (ld.type == k::TYPE_MOMENT && ld.p) {
+                        const Pt o = couple_centre(ps.view, ps.scene, ld, s);
+                        if (std::hypot(o.x - J.x, o.y - J.y) < 0.5) senses.push_back(*ld.p >= 0.0);
+                    }
+                if (senses.empty()) senses = {true, false};
+                Traced head(ps.W, ps.H, ps.d.measurer());
+                for (const bool ccw : senses) {
+                    const double a = (ccw ? from : from + span) * PI / 180.0, along = ccw ? a - PI / 2.0 : a + PI / 2.0;
+                    const Pt tip{J.x + r * std::cos(a), J.y + r * std::sin(a)};
+                    arrow(head, {tip.x - 0.7 * s * std::cos(along), tip.y - 0.7 * s * std::sin(along)}, tip, {}, 1.0, 7.0 * s);
+                }
+                near.insert(near.end(), head.segs.begin(), head.segs.end());
             }
             return near;
         };
@@ -362,6 +382,40 @@ void reaction_layer(Pass& ps) {
             if (moved) {
                 near = near_arc();
                 ring = choose();
+            }
+        }
+        // Where still no ring keeps clear (a couple's arc round the joint
+        // or a step beside it, among a load's arrows and the joint's other
+        // arrows), a shorter one, down to 100 degrees, its head telling the
+        // sense as before: outside the couple's arc where one rings the
+        // joint, else on the usual ring or a smaller.  It keeps off the
+        // joints' letters, and leaves the couples' names nearer their own
+        // arcs where one can: a ring over a couple's arc reads as one arrow
+        // with it, worse than a short one.
+        if (!clear(ring)) {
+            const bool letters = off_letters, names = off_names;
+            off_letters = true;
+            const std::vector<double> radii =
+                couple_r > 0.0 ? std::vector<double>{couple_r + 9.0 * s, couple_r + 13.0 * s}
+                               : std::vector<double>{usual.radius, usual.radius * 13.0 / 16.0, usual.radius * 10.0 / 16.0,
+                                                     usual.radius * 0.5};
+            const auto shortest = [&](bool keep_names) -> std::optional<CoupleRing> {
+                off_names = keep_names && !beside.empty();
+                for (const double span : {165.0, 150.0, 130.0, 115.0, 100.0})
+                    for (const double radius : radii)
+                        for (int turn = 0; turn < 24; ++turn)
+                            if (const CoupleRing r{usual.gap + 15.0 * turn, radius, span};
+                                clear(r) && (!keep_names || names_kept(r)))
+                                return r;
+                return std::nullopt;
+            };
+            std::optional<CoupleRing> found = shortest(true);
+            if (!found && (!beside.empty() || couple_r > 0.0)) found = shortest(false);
+            if (found) {
+                ring = *found;
+            } else {
+                off_letters = letters;
+                off_names = names;
             }
         }
         dm.shape.ring = ring;

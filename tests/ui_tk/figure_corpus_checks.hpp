@@ -326,9 +326,10 @@ struct ArmLinesWholeChecked : OptInGuard {
 // every load's arrow and every other curved arrow (a support's moment, a
 // section cut's, another couple's), and its name nearer it than any of
 // those: while an ArcsClearChecked stands, and everywhere with
-// QV_CORPUS_ARCS_CLEAR=1, which lists what is left (couples a few pixels
-// apart by a hinge, whose arcs cannot both ring their points apart, and
-// couples among a distributed load's arrows).  Off a hinge's circle, and
+// QV_CORPUS_ARCS_CLEAR=1, which lists what is left (a couple on a short
+// overhang a few pixels from a fixed end, under a distributed load, whose
+// arc and the end's moment ring almost one point among the load's arrows
+// and the end's other arrows).  Off a hinge's circle, and
 // named nearer the arc than the circle, they are checked everywhere.
 inline bool arcs_clear_checked() { return opt_in::arcs_clear.checked(); }
 // Turns that check on while it lives.

@@ -722,6 +722,16 @@ const OtherSeed OTHER_SEEDS[] = {
     // (a shorter one is).
     {6, "generated beam 9 of seed 6 ", "slope_deflection", "unit_load", 13, true, false, true},
     {6, "generated frame 0 of seed 6 ", "kani", "unit_load", 12, false, false, true},
+    // Beams with a couple on a fixed end: the end's moment, ringed just
+    // outside the couple's arc, had its head beside the couple's at the
+    // same end (a one-span beam in US units, on its reactions and section
+    // cuts), and, on a section cut of a five-span beam whose fixed end
+    // lies among the cut's marks and a distributed load's end, found no
+    // ring clear and was drawn over the couple's arc. The ring keeps off
+    // the couple's head, and takes a shorter sweep where no longer one is
+    // clear.
+    {5, "generated beam 3 of seed 5 ", "castigliano", "unit_load", 11, true, false, true},
+    {6, "generated beam 6 of seed 6 ", "kani", "moment_area", 10, true, false, true},
 };
 
 std::string other_seed_name(const ::testing::TestParamInfo<OtherSeed>& info) {
@@ -982,7 +992,8 @@ std::string seed_and_index_name(const ::testing::TestParamInfo<std::tuple<std::u
 // them (beams and portals, tests/ui_tk/figure_corpus_generator.cpp): every
 // figure of each, by each method offered for it in turn, is checked as the
 // generated corpus checks its figures, and no couple's arc crosses a
-// force's arrow or a resultant's line there.
+// force's arrow or a resultant's line there, nor touches another curved
+// arrow (see ArcsClearChecked).
 constexpr std::uint64_t COUPLE_SEEDS[] = {78, 1, 2};
 constexpr int COUPLES_PER_SEED = 10;
 
@@ -991,6 +1002,7 @@ class CouplesByForces : public ::testing::TestWithParam<std::tuple<std::uint64_t
 TEST_P(CouplesByForces, TheArcsKeepOffTheForcesAndTheLabelsBesideTheirMarks) {
     const auto [seed, k] = GetParam();
     const std::vector<figure_test::GeneratedStructure> made = figure_test::generated_couples_by_forces(seed, COUPLES_PER_SEED);
+    const ArcsClearChecked arcs;
     check_by_a_method_offered(made[static_cast<std::size_t>(k)], seed, k);
 }
 
@@ -1002,7 +1014,7 @@ INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, CouplesByForces,
 // gable frames with one at the ridge or an eaves where loads on the
 // inclined rafters end, as a seeded generator makes them: every figure of
 // each is checked as the generated corpus checks its figures, the couple's
-// arc off the load's end.
+// arc off the load's end and off every other arrow and curved arrow.
 constexpr std::uint64_t SUPPORT_COUPLE_SEEDS[] = {78, 1, 2};
 constexpr int SUPPORT_COUPLES_PER_SEED = 8;
 
@@ -1012,6 +1024,7 @@ TEST_P(CouplesAtSupports, TheArcsKeepOffTheLoadsEndAndTheLabelsBesideTheirMarks)
     const auto [seed, k] = GetParam();
     const std::vector<figure_test::GeneratedStructure> made =
         figure_test::generated_couples_at_supports(seed, SUPPORT_COUPLES_PER_SEED);
+    const ArcsClearChecked arcs;
     check_by_a_method_offered(made[static_cast<std::size_t>(k)], seed, k);
 }
 
@@ -1054,7 +1067,8 @@ INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, SplitLoads,
 // end.  Every figure of each, the section cuts among them, by each method offered in turn,
 // is checked as the generated corpus checks its figures: a label with no
 // room by its own mark is left out and counted, never written over another
-// mark.
+// mark; each couple's arc keeps off the cuts' marks, the loads' arrows and
+// the supports' moments.
 struct CutFamily {
     const char* what;
     std::vector<figure_test::GeneratedStructure> (*make)(std::uint64_t seed, int count);
@@ -1074,6 +1088,7 @@ class SectionCuts : public ::testing::TestWithParam<std::tuple<std::size_t, std:
 TEST_P(SectionCuts, TheLabelsSitBesideTheirMarks) {
     const auto [family, seed, k] = GetParam();
     const std::vector<figure_test::GeneratedStructure> made = CUT_FAMILIES[family].make(seed, CUTS_PER_SEED);
+    const ArcsClearChecked arcs;
     check_by_a_method_offered(made[static_cast<std::size_t>(k)], seed, k, true);
 }
 

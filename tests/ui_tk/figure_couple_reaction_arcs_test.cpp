@@ -9,10 +9,12 @@
 //     nearer its own arc than the couple's arc;
 //   - the couple, wherever drawn in full, has its value or name by its arc
 //     (within 40 px of it).
-// A reader tells which arc a text names by which it stands nearer.
+// A reader tells which arc a text names by which it stands nearer.  And
+// where the couple acts on the fixed joint itself, the two curved arrows,
+// heads and all, keep apart (see CoupleAtAFixedJoint below).
 //
 // QV_COUPLE_ARCS_PNG=<folder> writes the figures checked, at the PDF's
-// scale, to be looked at.
+// scale (the fixed joint's at each scale checked), to be looked at.
 #include "app/commands.hpp"
 #include "solution/schema.hpp"
 #include "support/document_figures.hpp"
@@ -27,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <numbers>
 #include <random>
 #include <string>
@@ -149,5 +152,118 @@ TEST_P(CoupleBesideAFixedSupport, EachArcsTextStandsNearerItsOwnArc) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeded, CoupleBesideAFixedSupport, ::testing::Range<std::size_t>(0, 12));
+
+// A couple applied at the fixed joint itself: the support's moment rings
+// the joint outside the couple's arc.  Each curved arrow, its arc and its
+// head, keeps clear of the other by more than a pixel between their
+// strokes on every figure of the worked solution, at the viewer's pages
+// at 50 % (0.75), at 100 % and at the PDF's scale: two heads side by side
+// at the same end, or a ring drawn over the couple's arc, read as one
+// arrow.  (The beams carry a load along them, at their tip or a step
+// from the joint, so that the section cuts crowd the fixed end with their
+// own marks.)
+struct Arrowed {
+    std::vector<std::pair<Pt, Pt>> strokes;  // the arc as chords, the head's edges
+    double width = 0.0;
+};
+
+std::vector<Arrowed> curved_arrows(const std::vector<Op>& ops, Rgb color) {
+    std::vector<Arrowed> out;
+    for (std::size_t k = 0; k + 2 < ops.size(); ++k) {
+        const Op& a = ops[k];
+        if (a.kind != "arc" || a.color != color) continue;
+        Arrowed c{{}, a.width};
+        const std::vector<Pt> along = arc_points(a);
+        for (std::size_t n = 1; n < along.size(); ++n) c.strokes.push_back({along[n - 1], along[n]});
+        // (Its head: the shaft's line and the filled triangle drawn next.)
+        const Op& head = ops[k + 2];
+        if (ops[k + 1].kind == "line" && head.kind == "polygon" && head.pts.size() == 3)
+            for (std::size_t n = 0; n < 3; ++n) c.strokes.push_back({head.pts[n], head.pts[(n + 1) % 3]});
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+double strokes_apart(const Arrowed& a, const Arrowed& b) {
+    const auto to_seg = [](Pt p, Pt u, Pt v) {
+        const double dx = v.x - u.x, dy = v.y - u.y, l2 = dx * dx + dy * dy;
+        const double t = l2 > 0.0 ? std::clamp(((p.x - u.x) * dx + (p.y - u.y) * dy) / l2, 0.0, 1.0) : 0.0;
+        return std::hypot(p.x - u.x - t * dx, p.y - u.y - t * dy);
+    };
+    const auto crosses = [](Pt p, Pt q, Pt u, Pt v) {
+        const auto side = [](Pt o, Pt a, Pt b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+        return (side(u, v, p) > 0.0) != (side(u, v, q) > 0.0) && (side(p, q, u) > 0.0) != (side(p, q, v) > 0.0);
+    };
+    double best = 1e300;
+    for (const auto& [p, q] : a.strokes)
+        for (const auto& [u, v] : b.strokes)
+            best = std::min(best, crosses(p, q, u, v) ? 0.0
+                                                      : std::min({to_seg(p, u, v), to_seg(q, u, v), to_seg(u, p, q),
+                                                                  to_seg(v, p, q)}));
+    return best;
+}
+
+// Seeded beams fixed at their left end, a couple on the fixed joint
+// (either sense), free or on a roller at the right, with a load along the
+// beam from the joint (uniform, rising or falling), at the tip or a step
+// from the joint.
+std::vector<Beam> fixed_joint_couples() {
+    std::vector<Beam> out;
+    std::mt19937 rng(19);
+    for (int k = 0; k < 24; ++k) {
+        const double L = 1.5 + 0.5 * static_cast<double>(rng() % 6);
+        const double c = (rng() % 2 == 0 ? 1.0 : -1.0) * (5.0 + static_cast<double>(rng() % 26));
+        const int extra = static_cast<int>(rng() % 5);
+        const bool propped = rng() % 3 == 0;
+        std::vector<ms::MemberLoad> loads;
+        if (extra == 0) loads.push_back(test_support::linear_load(1, 1, 0.0, L, 8.0, 8.0));
+        if (extra == 1) loads.push_back(test_support::linear_load(1, 1, 0.0, L, 0.0, 12.0));
+        if (extra == 2) loads.push_back(test_support::linear_load(1, 1, 0.0, L, 12.0, 2.0));
+        if (extra == 3) loads.push_back(test_support::point_load(1, 1, L, 15.0));
+        if (extra == 4) loads.push_back(test_support::point_load(1, 1, 0.5, 20.0));
+        std::vector<ms::Support> supports{ms::Support(1, "fixed")};
+        if (propped) supports.emplace_back(2, "roller");
+        ms::StructuralModel m({ms::Node(1, 0.0, 0.0), ms::Node(2, L, 0.0)}, {test_support::steel(1, 1, 2)}, supports,
+                              {ms::NodalLoad(1, 1, 0.0, 0.0, c)}, loads);
+        out.push_back({"couple " + std::to_string(c) + " on the fixed joint, L " + std::to_string(L) + " m, load " +
+                           std::to_string(extra) + (propped ? ", propped" : ""),
+                       std::move(m)});
+    }
+    return out;
+}
+
+class CoupleAtAFixedJoint : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(CoupleAtAFixedJoint, TheTwoCurvedArrowsKeepApart) {
+    const Beam b = fixed_joint_couples()[GetParam()];
+    const sch::DocumentPtr doc = solved(b.model);
+    ASSERT_NE(doc, nullptr) << b.what;
+    int pairs = 0, index = 0;
+    for (const sch::Figure* f : test_support::figures_of(*doc)) {
+        const pl::FigureBlock block(std::make_shared<const sch::Figure>(*f));
+        ++index;
+        for (const double s : {0.75, 1.0, 2.0}) {
+            if (const char* folder = std::getenv("QV_COUPLE_ARCS_PNG"); folder != nullptr && *folder != 0)
+                figure_test::write_figure_png(folder,
+                                              "fixed joint " + std::to_string(GetParam()) + " " + std::to_string(index) +
+                                                  " at " + std::to_string(s),
+                                              *f, block.w(), block.h(), s);
+            auto [canvas, band] =
+                dt::render_on(f->scene.value(), block.w(), block.h(), s, f->highlights, [](int cw, int ch) {
+                    return std::unique_ptr<Canvas>(new FontRecordingCanvas(cw, ch));
+                });
+            const auto& ops = static_cast<const FontRecordingCanvas&>(*canvas).ops;
+            for (const Arrowed& applied : curved_arrows(ops, colours.load))
+                for (const Arrowed& reaction : curved_arrows(ops, colours.react)) {
+                    ++pairs;
+                    EXPECT_GE(strokes_apart(applied, reaction), (applied.width + reaction.width) / 2.0 + 1.0)
+                        << b.what << ", \"" << f->caption << "\" at scale " << s;
+                }
+        }
+    }
+    EXPECT_GT(pairs, 0) << b.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeded, CoupleAtAFixedJoint, ::testing::Range<std::size_t>(0, 24));
 
 }  // namespace
