@@ -548,7 +548,12 @@ private:
     // supports, takes about as long as the whole, is begun with the
     // layout, while its trial is made, and not after every figure before
     // it.  Its parts drawn before the trial is made are given up where the
-    // trial keeps the figure whole.)
+    // trial keeps the figure whole.  Only the first figure tried whole
+    // here, the longest, has its parts begun so: those of the others tried
+    // (a small frame's shear and axial diagrams, whose parts are short to
+    // draw and whose trials mostly keep them whole) wait for their trials,
+    // or for helpers with nothing else to draw, and are not drawn for
+    // nothing while the figures before them wait.)
     void find_late(std::size_t threads) {
         std::vector<std::pair<std::size_t, std::size_t>> figures;  // each figure's first slot and end
         for (std::size_t k = 0; k < slots_.size(); ++k) {
@@ -578,12 +583,15 @@ private:
         // (A figure tried whole, its parts first: where its trial parts
         // it, the case of a crowded one, they are what the layout waits
         // for, and its whole is drawn beside its trial besides.)
+        bool tried_before = false;  // a figure tried whole is among them already
         for (const auto& [work, f] : late) {
             const auto [first, end] = figures[f];
             const bool tried = slots_[first].group == NO_GROUP && slots_[first].trial != NO_TRIAL;
-            for (std::size_t k = tried ? first + 1 : first; k < end && late_.size() < window_; ++k)
-                late_.push_back(k);
+            if (!(tried && tried_before))
+                for (std::size_t k = tried ? first + 1 : first; k < end && late_.size() < window_; ++k)
+                    late_.push_back(k);
             if (tried && late_.size() < window_) late_.push_back(first);
+            tried_before = tried_before || tried;
         }
     }
 

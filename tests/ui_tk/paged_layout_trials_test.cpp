@@ -3,7 +3,8 @@
 // then drawn in as many parts as when its whole is tried on its own, on one
 // thread.  (Under ThreadSanitizer this is the run of those helpers.)  The
 // parts of a tried figure long to draw are begun while its trial is made,
-// before the figures ahead of it.  A
+// before the figures ahead of it; those of the others tried wait for their
+// trials behind the figures ahead of them.  A
 // member-force figure's width, asked for by each of those steps and kept
 // between them, is that of the figure as it is now.
 #include "ui_tk/paged_layout.hpp"
@@ -136,6 +137,100 @@ TEST(FigureTrials, ALongTriedFiguresPartsBeginBeforeTheShortFiguresAheadOfThem) 
     EXPECT_TRUE(members_before.empty()) << members_before.size() << " member figures begun before the moment "
                                         << "diagram's first part, the first: "
                                         << (members_before.empty() ? std::string() : members_before.front());
+
+    const std::vector<pl::Page> known = pl::layout(doc, 1.5);
+    test_support::expect_same_pages(pages, known);
+}
+
+namespace {
+
+// The drawings begun, in order, and the trials of the shear and axial
+// diagrams held until every member figure has begun (or a deadline has
+// passed: the layout then goes on as it would).
+struct HeldTrials {
+    std::mutex mutex;
+    std::condition_variable member_begun;
+    std::vector<std::string> captions;
+    std::set<std::string> members;  // the member figures' captions
+    std::size_t members_begun = 0;
+    bool timed_out = false;
+};
+HeldTrials* held_trials = nullptr;
+
+bool shear_or_axial(const std::string& caption) {
+    return caption.find("Shear-force diagram") != std::string::npos ||
+           caption.find("Axial-force diagram") != std::string::npos;
+}
+
+void hold_shear_and_axial_trials(const sch::Figure& whole) {
+    if (held_trials == nullptr || !shear_or_axial(whole.caption)) return;
+    std::unique_lock hold(held_trials->mutex);
+    if (!held_trials->member_begun.wait_for(hold, std::chrono::seconds(20), [] {
+            return held_trials->members_begun >= held_trials->members.size();
+        }))
+        held_trials->timed_out = true;
+}
+
+}  // namespace
+
+// Of the 5 × 5 frame's diagrams tried whole, only the moment diagram, the
+// longest, has its parts begun while its trial is made; the shear and
+// axial diagrams' parts, short to draw, wait for their trials (which keep
+// both whole), or for helpers with nothing else to draw: the member
+// figures before them in the document, which the pagination waits for
+// first, are begun before any of those parts, though the two trials are
+// held until every member figure has begun.  (Those taken by helpers the
+// moment the last part waited for was, not yet begun, aside; with fewer
+// helpers than that, the figures the helpers draw ahead of the pagination
+// are not the whole document, and idle helpers draw those parts while
+// they wait for the pagination.)  Its pages are those of the same
+// document laid out again, the trials' answers known.
+TEST(FigureTrials, TheShortDiagramsPartsWaitForTheirTrialsBehindTheFiguresBeforeThem) {
+    const auto threads = std::min(std::thread::hardware_concurrency(), 12u);
+    if (threads < 10) GTEST_SKIP() << "the helpers draw ahead a window of the document smaller than the whole";
+    const sch::DocumentPtr doc = document_of(layout_test::five_by_five_frame());
+    ASSERT_TRUE(doc);
+    const auto figures = test_support::figures_of(*doc, doc->mode);
+    int tried = 0;
+    for (const sch::Figure* f : figures)
+        if (shear_or_axial(f->caption) && pl::detail::whole_trial_pending(*f, pl::detail::parts_wanted(*f))) ++tried;
+    ASSERT_EQ(tried, 2);
+
+    HeldTrials record;
+    for (const sch::Figure* f : figures)
+        if (f->caption.find("highlighted") != std::string::npos) record.members.insert(f->caption);
+    ASSERT_GT(record.members.size(), 2 * static_cast<std::size_t>(threads));
+    held_trials = &record;
+    pl::detail::set_figure_drawing_hook([&](const sch::Figure& f, bool done) {
+        if (done) return;
+        {
+            const std::lock_guard hold(record.mutex);
+            record.captions.push_back(f.caption);
+            if (record.members.contains(f.caption)) ++record.members_begun;
+        }
+        record.member_begun.notify_all();
+    });
+    pl::set_whole_trial_hook(&hold_shear_and_axial_trials);
+    const std::vector<pl::Page> pages = pl::layout(doc, 1.5);
+    pl::set_whole_trial_hook(nullptr);
+    pl::detail::set_figure_drawing_hook({});
+    held_trials = nullptr;
+    EXPECT_FALSE(record.timed_out);
+
+    const auto part = std::find_if(record.captions.begin(), record.captions.end(), [](const std::string& c) {
+        return shear_or_axial(c) && c.find(" Part ") != std::string::npos;
+    });
+    const auto members_before = std::count_if(record.captions.begin(), part, [&](const std::string& c) {
+        return record.members.contains(c);
+    });
+    // (At most one member figure a thread of the layout, the pagination's
+    // too, taken and not yet begun.)
+    if (part != record.captions.end()) {
+        EXPECT_GE(members_before + static_cast<std::ptrdiff_t>(threads) + 1,
+                  static_cast<std::ptrdiff_t>(record.members.size()))
+            << "\"" << *part << "\" begun after " << members_before << " of " << record.members.size()
+            << " member figures";
+    }
 
     const std::vector<pl::Page> known = pl::layout(doc, 1.5);
     test_support::expect_same_pages(pages, known);
