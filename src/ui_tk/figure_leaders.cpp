@@ -88,11 +88,16 @@ LeaderScratch& leader_scratch() {
 
 namespace detail {
 
-std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt from, std::string_view text,
-                                      const FontSpec& font, const Box& structure,
-                                      const std::function<bool(const Box&)>& refuse,
-                                      const std::function<bool(Pt, Pt)>& refuse_leader, bool from_mark,
-                                      bool across_members, int fine, double within, const std::vector<Pt>* aimed) {
+namespace {
+
+// leader_place, with whether it asks `refuse` early (see LeaderFit) fixed:
+// the search that does not pays nothing for the one that does.
+template <bool REFUSE_EARLY>
+std::optional<LeaderFit> leader_search(RenderContext& ctx, const Canvas& d, Pt from, std::string_view text,
+                                       const FontSpec& font, const Box& structure,
+                                       const std::function<bool(const Box&)>& refuse,
+                                       const std::function<bool(Pt, Pt)>& refuse_leader, bool from_mark,
+                                       bool across_members, int fine, double within, const std::vector<Pt>* aimed) {
     // Each search is a stop point: a crowded figure's labels search long.
     stop_point();
     const double s = ctx.s;
@@ -133,6 +138,8 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
         if (!searching_long() && ++boxes_asked > 32)
             mids = ctx.cover.middles(0.5 * m.advance + 2.0 * s, 0.5 * (m.ascent + m.descent) + 2.0 * s);
         if (mids && mids->covered(c)) return false;
+        if constexpr (REFUSE_EARLY)
+            if (refuse(b)) return false;
         const Box bg0 = grow(b, 3.0, 2.0);
         const Pt to0{std::clamp(from.x, bg0.x0, bg0.x1), std::clamp(from.y, bg0.y0, bg0.y1)};
         const double L0 = length(to0.x - from.x, to0.y - from.y), skip = 8.0 * s;
@@ -195,8 +202,9 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
     };
     // (Made only where no ring has a free place: most labels find one.
     // Only the open places are kept and sorted: the rest would be passed
-    // over in the same order.)
-    const auto make_beyond = [&] {
+    // over in the same order.  Inlined, as a call here costs more than the
+    // rows' tests in the searches that find a place among them.)
+    const auto make_beyond = [&]() __attribute__((always_inline)) {
         const double gap = 10.0 * s, step = std::max(0.5 * w, 8.0 * s);
         bound();
         for (int row = 0; row < 4; ++row) {
@@ -538,6 +546,20 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
     return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt from, std::string_view text,
+                                      const FontSpec& font, const Box& structure,
+                                      const std::function<bool(const Box&)>& refuse,
+                                      const std::function<bool(Pt, Pt)>& refuse_leader, bool from_mark,
+                                      bool across_members, int fine, double within, const std::vector<Pt>* aimed,
+                                      bool refuse_early) {
+    return refuse_early && refuse ? leader_search<true>(ctx, d, from, text, font, structure, refuse, refuse_leader,
+                                                        from_mark, across_members, fine, within, aimed)
+                                  : leader_search<false>(ctx, d, from, text, font, structure, refuse, refuse_leader,
+                                                         from_mark, across_members, fine, within, aimed);
+}
+
 std::optional<MarkLeader> leader_from_mark(RenderContext& ctx, const Canvas& d, const MarkPoints& mark,
                                            std::string_view text, const FontSpec& font, double least,
                                            const Box& structure) {
@@ -561,7 +583,8 @@ std::optional<MarkLeader> leader_from_mark(RenderContext& ctx, const Canvas& d, 
             for (const Pt& from : mark.starts)
                 if (std::optional<LeaderFit> f =
                         leader_place(ctx, d, from, text, at, structure, mark.refuse, refuse_leader, true, across,
-                                     mark.fine, across ? mark.across_within : std::numeric_limits<double>::infinity()))
+                                     mark.fine, across ? mark.across_within : std::numeric_limits<double>::infinity(),
+                                     nullptr, mark.refuse_early))
                     return MarkLeader{*f, at, std::nullopt};
         }
         if (!lead_ins) lead_ins = mark.lead_ins ? mark.lead_ins() : std::vector<std::pair<Pt, Pt>>{};

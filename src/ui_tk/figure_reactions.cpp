@@ -725,36 +725,65 @@ void reaction_layer(Pass& ps) {
         // none of those is free either does it keep that place, and the
         // pass counts it (a document figure is drawn again with its values
         // smaller).
-        const auto to_box = [](const Box& b, Pt p) {
-            return std::hypot(std::max({b.x0 - p.x, 0.0, p.x - b.x1}), std::max({b.y0 - p.y, 0.0, p.y - b.y1}));
+        // (The searches ask these of every place within the figure's
+        // edges, before the covered cells: each compares the squares of
+        // the distances first, and takes the distances themselves only
+        // where the two squares lie within a part in 10^9 of each other.)
+        const auto gaps_to = [](const Box& b, Pt p) {
+            return std::pair{std::max({b.x0 - p.x, 0.0, p.x - b.x1}), std::max({b.y0 - p.y, 0.0, p.y - b.y1})};
         };
+        const auto to_box = [&](const Box& b, Pt p) {
+            const auto [dx, dy] = gaps_to(b, p);
+            return std::hypot(dx, dy);
+        };
+        constexpr double TIE = 1e-9;
         std::vector<Pt> other_joints;
         for (const SceneSupport& sup : ps.scene.supports)
             if (sup.node != own.r->node)
                 if (const auto it = ps.view.node.find(sup.node); it != ps.view.node.end())
                     other_joints.push_back(ps.view.p(it->second));
+        const double margin = 40.0 * s;
         const auto by_other = [&](const Box& b) {
             const double d_own = to_box(b, sh.J);
-            return std::any_of(other_joints.begin(), other_joints.end(),
-                               [&](Pt o) { return to_box(b, o) + 40.0 * s < d_own; });
+            // (No distance is below zero: none is nearer by the margin.)
+            if (!(d_own > margin)) return false;
+            // (The part in 10^9 of the own distance: the sum's rounding is
+            // of that.)
+            const double t = d_own - margin, lo = t - TIE * d_own, hi = t + TIE * d_own;
+            return std::any_of(other_joints.begin(), other_joints.end(), [&](Pt o) {
+                const auto [dx, dy] = gaps_to(b, o);
+                const double sq = dx * dx + dy * dy;
+                if (lo > 0.0 && sq < lo * lo) return true;
+                if (sq > hi * hi) return false;
+                return std::hypot(dx, dy) + margin < d_own;
+            });
         };
         std::optional<MarkLeader> f;
         MarkPoints by_own = mark;
         by_own.refuse = by_other;
+        by_own.refuse_early = true;
         if (!other_joints.empty())
             f = leader_from_mark(ps.ctx, ps.d, by_own, label, {usual, "serif", "bold"}, least, structure);
         // (One found there nearer another support's joint than its own at
         // all, as under the next foot's values, is looked for again as
         // below, at places nearer its own joint than any other.)
         const auto nearer_other = [&](const Box& b) {
-            const double d_own = to_box(b, sh.J);
-            return std::any_of(other_joints.begin(), other_joints.end(), [&](Pt o) { return to_box(b, o) < d_own; });
+            const auto [ox, oy] = gaps_to(b, sh.J);
+            const double own_sq = ox * ox + oy * oy, lo = own_sq * (1.0 - TIE), hi = own_sq * (1.0 + TIE);
+            return std::any_of(other_joints.begin(), other_joints.end(), [&](Pt o) {
+                const auto [dx, dy] = gaps_to(b, o);
+                const double sq = dx * dx + dy * dy;
+                if (sq < lo) return true;
+                if (sq > hi) return false;
+                return std::hypot(dx, dy) < std::hypot(ox, oy);
+            });
         };
         // (The places by its own support again, closer and across a
         // member or two, that `refuse` leaves.)
         const auto closer_by_own = [&](const std::function<bool(const Box&)>& refuse) {
             MarkPoints closer = mark;
             closer.refuse = refuse;
+            closer.refuse_early = true;
             closer.fine = 3;
             closer.across_members = !(ps.view.beam_reactions && sh.vertical);
             closer.across_within = 80.0 * s;

@@ -191,7 +191,10 @@ void took_text(RenderContext& ctx, const Box& box, std::string_view text);
 // it holds (text middles) are tried in its order once the rings find
 // none, before the rows beyond the structure, each tested exactly but
 // for the covered cells, which may close a room a few pixels narrower
-// than their size.
+// than their size.  With `refuse_early` (a `refuse` that costs less than
+// the covered cells' walks), a ring's or row's place within the edges is
+// asked `refuse` before the cells its box and leader cover; the place
+// found is the same.
 struct LeaderFit {
     Fit fit;
     Pt from, to;
@@ -206,7 +209,7 @@ std::optional<LeaderFit> leader_place(RenderContext& ctx, const Canvas& d, Pt fr
                                       const std::function<bool(Pt, Pt)>& refuse_leader = {},
                                       bool from_mark = false, bool across_members = false, int fine = 1,
                                       double within = std::numeric_limits<double>::infinity(),
-                                      const std::vector<Pt>* aimed = nullptr);
+                                      const std::vector<Pt>* aimed = nullptr, bool refuse_early = false);
 // A document figure's label on a leader from its own mark: leader_place
 // from each of `starts` in turn (the mark's points, the best first), else
 // from the end of each of the pieces `lead_ins` gives (each a short piece
@@ -224,8 +227,10 @@ struct MarkPoints {
     // off its arc).
     bool from_mark = false;
     // Where given, the places it refuses for the label (a couple's name
-    // nearer another couple's arc than its own).
+    // nearer another couple's arc than its own); with `refuse_early`,
+    // asked before the covered cells are (leader_place's).
     std::function<bool(const Box&)> refuse{};
+    bool refuse_early = false;
     // How many times closer the rings of places lie (leader_place's
     // `fine`).
     int fine = 1;
