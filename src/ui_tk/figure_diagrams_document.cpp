@@ -334,6 +334,23 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 keeps_end[n] = true;
             }
         }
+        // An end value whose ordinate's end, where its leader would start,
+        // lies within 2 px (times s) of another member's value's there
+        // (two small end moments under a knee's dot) reads as neither
+        // member's: it is led to from its band lead first, inside its own
+        // band and apart from the other's start (`shares_start`, by
+        // layout index).
+        std::vector<bool> shares_start(layout.size(), false);
+        for (std::size_t n = 0; n < layout.size(); ++n) {
+            if (!band_leads[n]) continue;
+            const DiagramLabelRecord& r = layout[n];
+            const std::string_view member = std::string_view(r.key).substr(0, r.key.rfind(':'));
+            shares_start[n] = std::any_of(layout.begin(), layout.end(), [&](const DiagramLabelRecord& o) {
+                return &o != &r && (o.left_out || o.leader) &&
+                       std::string_view(o.key).substr(0, o.key.rfind(':')) != member &&
+                       std::hypot(o.lead_x - r.lead_x, o.lead_y - r.lead_y) < 2.0 * s;
+            });
+        }
         // How far value n's leader f runs over the fills of the members
         // that give no such value at its joint (more than `touch` at most).
         const double touch = 0.5 * std::max(1.0, s);
@@ -1062,7 +1079,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             .ctx = ctx, .d = d, .view = view, .s = s, .layout = layout, .answers = answers, .line_of = line_of,
             .line_grid = line_grid, .member_lines = member_lines, .crowded = crowded, .reach = reach, .touch = touch,
             .font = font, .alternatives = alternatives, .keeps_end = keeps_end, .crossed_at = crossed_at,
-            .refuse_far = refuse_far, .band_leads = band_leads, .given = given, .led = led, .fine = fine,
+            .refuse_far = refuse_far, .band_leads = band_leads, .shares_start = shares_start, .given = given, .led = led, .fine = fine,
             .finer = finer, .given_up = given_up, .found_within = found_within, .strict = strict,
             .strict_found_none = strict_found_none, .aim = aim, .box_on_fill = std::cref(box_on_fill),
             .over_others = std::cref(over_others), .over_fills = std::cref(over_fills),

@@ -53,6 +53,7 @@ void place_by_tries(LeftOutSearch& search) {
     std::vector<bool>& crossed_at = search.crossed_at;
     std::vector<bool>& refuse_far = search.refuse_far;
     std::vector<std::optional<BandLead>>& band_leads = search.band_leads;
+    const std::vector<bool>& shares_start = search.shares_start;
     std::vector<Led>& given = search.given;
     std::vector<Led>& led = search.led;
     int& fine = search.fine;
@@ -352,7 +353,20 @@ void place_by_tries(LeftOutSearch& search) {
             } else {
                 yet_to_come[n] = false;
                 fine = finer[n] ? 3 : 1;
-                a.fits[n] = find_again(a.c, n, at);
+                // (One whose start another member's value shares is led to
+                // from inside its own band first: see shares_start.)
+                std::optional<LeaderFit> apart_start;
+                if (shares_start[n] && at.x == r.lead_x && at.y == r.lead_y) {
+                    std::vector<Pt> starts{band_leads[n]->lead};
+                    starts.insert(starts.end(), band_leads[n]->farther.begin(), band_leads[n]->farther.end());
+                    for (const Pt& from : starts)
+                        if (std::optional<LeaderFit> g = find_again(a.c, n, from); g && over_fills(n, *g) <= touch) {
+                            apart_start = g;
+                            at = from;
+                            break;
+                        }
+                }
+                a.fits[n] = apart_start ? apart_start : find_again(a.c, n, at);
                 if (a.fits[n] && band_leads[n] && at.x == r.lead_x && at.y == r.lead_y && over_others(n, *a.fits[n]) > touch) {
                     std::vector<Pt> starts{band_leads[n]->lead};
                     starts.insert(starts.end(), band_leads[n]->farther.begin(), band_leads[n]->farther.end());
