@@ -616,13 +616,18 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                        return true;
                    });
         }();
+        // (A frame's, whose leaders run every way, only while values are
+        // placed again apart, and where each text stands plainly nearer
+        // the other's start, by more than a seventh of the way to its
+        // own: see place_by_tries.)
         const auto crosses_over_led = [&](Pt from, const Box& b) {
-            if (!one_line) return false;
+            if (!one_line && !keep_apart) return false;
             const auto off = [](const Box& t, Pt p) {
                 return std::hypot(std::max({t.x0 - p.x, 0.0, p.x - t.x1}), std::max({t.y0 - p.y, 0.0, p.y - t.y1}));
             };
+            const double plainly = one_line ? 1.0 : 0.85;
             return std::any_of(led.begin(), led.end(), [&](const Led& l) {
-                return off(b, l.from) < off(b, from) && off(l.text, from) < off(l.text, l.from);
+                return off(b, l.from) < plainly * off(b, from) && off(l.text, from) < plainly * off(l.text, l.from);
             });
         };
         // (How near `at` the places the last search tried lay, where its

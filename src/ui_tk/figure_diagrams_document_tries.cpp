@@ -835,6 +835,28 @@ void place_by_tries(LeftOutSearch& search) {
                         of_a_pair[whose[p]] = of_a_pair[whose[q]] = true;
                 }
             }
+            // (And two values whose leaders cross over, each text plainly
+            // nearer the other's start than its own, by more than a
+            // seventh of the way to it: a student pairs each with the
+            // other's ordinate.  Both are placed again, refused such
+            // places: see crosses_over_led.)
+            const auto off = [](const Box& b, Pt p) {
+                return std::hypot(std::max({b.x0 - p.x, 0.0, p.x - b.x1}), std::max({b.y0 - p.y, 0.0, p.y - b.y1}));
+            };
+            for (std::size_t p = 0; p < layout.size(); ++p) {
+                if (!a.fits[p]) continue;
+                const Box& bp = a.fits[p]->fit.box;
+                const Pt fp = a.fits[p]->from;
+                for (std::size_t q = p + 1; q < layout.size(); ++q) {
+                    if (!a.fits[q]) continue;
+                    const Box& bq = a.fits[q]->fit.box;
+                    const Pt fq = a.fits[q]->from;
+                    if (off(bp, fq) < 0.85 * off(bp, fp) && off(bq, fp) < 0.85 * off(bq, fq)) {
+                        ++count;
+                        of_a_pair[p] = of_a_pair[q] = true;
+                    }
+                }
+            }
             return count;
         };
         if (const std::size_t before = together(best);

@@ -302,7 +302,7 @@ TEST_P(KneeCorpusGroup, TheLabelsSitBesideTheirMarks) {
 // (Their leaders kept apart too, and from crossing over, but in these
 // groups (seed, first frame), whose figures still have two leaders that
 // run together or cross over.)
-const std::set<GroupParam> KNEE_LEADERS_NOT_YET_APART = {{78, 4}, {3, 6}, {5, 4}, {5, 6}};
+const std::set<GroupParam> KNEE_LEADERS_NOT_YET_APART = {{3, 6}, {5, 6}};
 
 TEST_P(KneeCorpusGroup, TheDocumentFiguresLeaveNothingOut) {
 #if defined(__SANITIZE_ADDRESS__)

@@ -212,19 +212,19 @@ TEST_P(GeneratedCorpusGroup, TheLabelsSitBesideTheirMarks) {
 // value among what it gives, each value drawn with no leader nearer its
 // own band than any other's; those drawn in parts at the PDF's scale and
 // the viewer's.
-// (Their leaders kept apart too, and at a frame's knees from crossing
-// over, but in the groups below, by seed, the first structure of each:
-// their figures still have two leaders that run together, mostly the two
-// values of a jump at one station or two knees' end values on leaders
-// side by side, or that cross over.  Seeds the suite does not run are not
-// checked so.)
+// (Their leaders kept apart too, and a frame's from crossing over, but in
+// the groups below, by seed, the first structure of each: their figures
+// still have two leaders that run together, mostly the two values of a
+// jump at one station or two end values by a knee on leaders side by
+// side, or that cross over.  Seeds the suite does not run are not checked
+// so.)
 const std::map<std::uint64_t, std::set<std::size_t>> LEADERS_NOT_YET_APART = {
-    {78, {3, 6, 9, 12, 13, 14, 17, 18, 21, 22, 23, 48, 51, 57, 76, 77, 83, 84}},
-    {1, {0, 12, 13, 16, 17, 20, 22, 48, 57, 78}},
-    {2, {0, 6, 9, 17, 18, 20, 51, 57, 76, 78, 83}},
-    {3, {0, 3, 6, 9, 12, 15, 16, 17, 18, 20, 21, 22, 23, 51, 54, 57, 83}},
-    {5, {0, 3, 6, 9, 14, 16, 17, 18, 20, 21, 23, 48, 54, 84}},
-    {6, {0, 3, 6, 12, 14, 15, 18, 19, 22, 48, 51, 54, 57, 77, 84}},
+    {78, {3, 6, 9, 12, 13, 14, 18, 21, 23, 48, 51, 57, 76, 77, 83}},
+    {1, {0, 13, 16, 17, 20, 22, 48, 57, 78}},
+    {2, {0, 6, 9, 18, 20, 57, 76, 78, 83}},
+    {3, {0, 3, 6, 9, 12, 15, 16, 17, 18, 22, 51, 57, 83}},
+    {5, {0, 3, 6, 9, 14, 16, 17, 18, 20, 21, 48, 54, 84}},
+    {6, {0, 3, 6, 12, 14, 15, 18, 19, 48, 51, 54, 77}},
 };
 
 TEST_P(GeneratedCorpusGroup, TheDocumentFiguresLeaveNothingOut) {
