@@ -334,6 +334,23 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                 keeps_end[n] = true;
             }
         }
+        // An end value whose ordinate's end, where its leader would start,
+        // lies within 2 px (times s) of another member's value's there
+        // (two small end moments under a knee's dot) reads as neither
+        // member's: it is led to from its band lead first, inside its own
+        // band and apart from the other's start (`shares_start`, by
+        // layout index).
+        std::vector<bool> shares_start(layout.size(), false);
+        for (std::size_t n = 0; n < layout.size(); ++n) {
+            if (!band_leads[n]) continue;
+            const DiagramLabelRecord& r = layout[n];
+            const std::string_view member = std::string_view(r.key).substr(0, r.key.rfind(':'));
+            shares_start[n] = std::any_of(layout.begin(), layout.end(), [&](const DiagramLabelRecord& o) {
+                return &o != &r && (o.left_out || o.leader) &&
+                       std::string_view(o.key).substr(0, o.key.rfind(':')) != member &&
+                       std::hypot(o.lead_x - r.lead_x, o.lead_y - r.lead_y) < 2.0 * s;
+            });
+        }
         // How far value n's leader f runs over the fills of the members
         // that give no such value at its joint (more than `touch` at most).
         const double touch = 0.5 * std::max(1.0, s);
@@ -599,13 +616,18 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
                        return true;
                    });
         }();
+        // (A frame's, whose leaders run every way, only while values are
+        // placed again apart, and where each text stands plainly nearer
+        // the other's start, by more than a seventh of the way to its
+        // own: see place_by_tries.)
         const auto crosses_over_led = [&](Pt from, const Box& b) {
-            if (!one_line) return false;
+            if (!one_line && !keep_apart) return false;
             const auto off = [](const Box& t, Pt p) {
                 return std::hypot(std::max({t.x0 - p.x, 0.0, p.x - t.x1}), std::max({t.y0 - p.y, 0.0, p.y - t.y1}));
             };
+            const double plainly = one_line ? 1.0 : 0.85;
             return std::any_of(led.begin(), led.end(), [&](const Led& l) {
-                return off(b, l.from) < off(b, from) && off(l.text, from) < off(l.text, l.from);
+                return off(b, l.from) < plainly * off(b, from) && off(l.text, from) < plainly * off(l.text, l.from);
             });
         };
         // (How near `at` the places the last search tried lay, where its
@@ -1062,7 +1084,7 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             .ctx = ctx, .d = d, .view = view, .s = s, .layout = layout, .answers = answers, .line_of = line_of,
             .line_grid = line_grid, .member_lines = member_lines, .crowded = crowded, .reach = reach, .touch = touch,
             .font = font, .alternatives = alternatives, .keeps_end = keeps_end, .crossed_at = crossed_at,
-            .refuse_far = refuse_far, .band_leads = band_leads, .given = given, .led = led, .fine = fine,
+            .refuse_far = refuse_far, .band_leads = band_leads, .shares_start = shares_start, .given = given, .led = led, .fine = fine,
             .finer = finer, .given_up = given_up, .found_within = found_within, .strict = strict,
             .strict_found_none = strict_found_none, .aim = aim, .box_on_fill = std::cref(box_on_fill),
             .over_others = std::cref(over_others), .over_fills = std::cref(over_fills),

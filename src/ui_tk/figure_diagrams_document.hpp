@@ -58,6 +58,7 @@ struct LeftOutSearch {
     std::vector<bool>& crossed_at;
     std::vector<bool>& refuse_far;
     std::vector<std::optional<BandLead>>& band_leads;
+    const std::vector<bool>& shares_start;
     std::vector<Led>& given;
     std::vector<Led>& led;
     int& fine;

@@ -53,6 +53,7 @@ void place_by_tries(LeftOutSearch& search) {
     std::vector<bool>& crossed_at = search.crossed_at;
     std::vector<bool>& refuse_far = search.refuse_far;
     std::vector<std::optional<BandLead>>& band_leads = search.band_leads;
+    const std::vector<bool>& shares_start = search.shares_start;
     std::vector<Led>& given = search.given;
     std::vector<Led>& led = search.led;
     int& fine = search.fine;
@@ -352,7 +353,20 @@ void place_by_tries(LeftOutSearch& search) {
             } else {
                 yet_to_come[n] = false;
                 fine = finer[n] ? 3 : 1;
-                a.fits[n] = find_again(a.c, n, at);
+                // (One whose start another member's value shares is led to
+                // from inside its own band first: see shares_start.)
+                std::optional<LeaderFit> apart_start;
+                if (shares_start[n] && at.x == r.lead_x && at.y == r.lead_y) {
+                    std::vector<Pt> starts{band_leads[n]->lead};
+                    starts.insert(starts.end(), band_leads[n]->farther.begin(), band_leads[n]->farther.end());
+                    for (const Pt& from : starts)
+                        if (std::optional<LeaderFit> g = find_again(a.c, n, from); g && over_fills(n, *g) <= touch) {
+                            apart_start = g;
+                            at = from;
+                            break;
+                        }
+                }
+                a.fits[n] = apart_start ? apart_start : find_again(a.c, n, at);
                 if (a.fits[n] && band_leads[n] && at.x == r.lead_x && at.y == r.lead_y && over_others(n, *a.fits[n]) > touch) {
                     std::vector<Pt> starts{band_leads[n]->lead};
                     starts.insert(starts.end(), band_leads[n]->farther.begin(), band_leads[n]->farther.end());
@@ -819,6 +833,28 @@ void place_by_tries(LeftOutSearch& search) {
                         member_of(layout[whose[p]]) == member_of(layout[whose[q]]) &&
                         run_together(lines[p].first, lines[p].second, lines[q].first, lines[q].second, false))
                         of_a_pair[whose[p]] = of_a_pair[whose[q]] = true;
+                }
+            }
+            // (And two values whose leaders cross over, each text plainly
+            // nearer the other's start than its own, by more than a
+            // seventh of the way to it: a student pairs each with the
+            // other's ordinate.  Both are placed again, refused such
+            // places: see crosses_over_led.)
+            const auto off = [](const Box& b, Pt p) {
+                return std::hypot(std::max({b.x0 - p.x, 0.0, p.x - b.x1}), std::max({b.y0 - p.y, 0.0, p.y - b.y1}));
+            };
+            for (std::size_t p = 0; p < layout.size(); ++p) {
+                if (!a.fits[p]) continue;
+                const Box& bp = a.fits[p]->fit.box;
+                const Pt fp = a.fits[p]->from;
+                for (std::size_t q = p + 1; q < layout.size(); ++q) {
+                    if (!a.fits[q]) continue;
+                    const Box& bq = a.fits[q]->fit.box;
+                    const Pt fq = a.fits[q]->from;
+                    if (off(bp, fq) < 0.85 * off(bp, fp) && off(bq, fp) < 0.85 * off(bq, fq)) {
+                        ++count;
+                        of_a_pair[p] = of_a_pair[q] = true;
+                    }
                 }
             }
             return count;

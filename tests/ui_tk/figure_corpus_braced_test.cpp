@@ -234,11 +234,17 @@ TEST_P(BracedCorpusGroup, TheLabelsSitBesideTheirMarks) {
     }
 }
 
+// (Their leaders kept apart too, and from crossing over, but in these
+// groups (seed, first frame), whose figures still have two leaders that
+// run together or cross over.)
+const std::set<GroupParam> BRACED_LEADERS_NOT_YET_APART = {{78, 0}, {1, 8}, {1, 14}, {3, 10}, {5, 2}, {5, 6}, {5, 8}};
+
 TEST_P(BracedCorpusGroup, TheDocumentFiguresLeaveNothingOut) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "drawn at the PDF's scale by the release build";
 #endif
     const auto [seed, first] = GetParam();
+    const CheckLeadersKeptApart kept_apart(BRACED_LEADERS_NOT_YET_APART.count(GetParam()) == 0);
     const std::vector<Case>& cases = braced_cases(seed);
     for (std::size_t k = first; k < std::min(first + GROUP, cases.size()); ++k)
         EXPECT_EQ(document_faults(cases[k]) + crossing_misreads(cases[k]), "") << cases[k].name;
@@ -259,6 +265,46 @@ TEST(BracedFrames, TheMomentDiagramGivesEveryJointLetter) {
     for (const auto& [seed, k] : {std::pair<std::uint64_t, std::size_t>{5, 2}, {5, 3}, {78, 0}, {78, 1}}) {
         const Case& c = braced_cases(seed).at(k);
         EXPECT_EQ(document_faults_of(c, "Bending-moment diagram drawn on the members"), "") << c.name;
+    }
+}
+
+// Braced frames whose bending-moment diagrams, as the PDF draws them, give
+// the small end moments of two members meeting at a knee on leaders: their
+// ordinates' ends lie under the joint's dot, where both leaders started,
+// so that neither value read as its own member's (seed 5, frames 2 and 3;
+// seed 78, frames 0 and 1; seed 2, frame 11, whose beam's end moment is
+// led to from farther along its band).  No two leaders start at one
+// point, nor run together.
+TEST(BracedFrames, TheEndMomentsAtAKneeAreLedToFromPointsApart) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "drawn at the PDF's scale by the release build";
+#endif
+    const CheckLeadersApart apart("Bending-moment diagram");
+    for (const auto& [seed, k] :
+         {std::pair<std::uint64_t, std::size_t>{5, 2}, {5, 3}, {78, 0}, {78, 1}, {2, 11}}) {
+        const Case& c = braced_cases(seed).at(k);
+        EXPECT_EQ(document_faults_of(c, "Bending-moment diagram drawn on the members"), "") << c.name;
+    }
+}
+
+// Braced frames whose diagrams, as the PDF draws them, gave two values by
+// a knee on leaders that cross over: each text stood plainly nearer the
+// other's leader's start than its own, where a student pairs each value
+// with the other's ordinate.  Each stands nearer its own leader's start.
+TEST(BracedFrames, TheValuesByAKneeStandNearerTheirOwnLeadersStarts) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "drawn at the PDF's scale by the release build";
+#endif
+    const CheckFrameLeadersCrossedOver crossed_over;
+    struct Crossed {
+        std::uint64_t seed;
+        std::size_t frame;
+        const char* kind;
+    };
+    for (const Crossed& x : {Crossed{5, 7, "Bending-moment diagram"}, Crossed{6, 7, "Bending-moment diagram"},
+                             Crossed{78, 5, "Bending-moment diagram"}, Crossed{5, 11, "Axial-force diagram"}}) {
+        const Case& c = braced_cases(x.seed).at(x.frame);
+        EXPECT_EQ(document_faults_of(c, x.kind), "") << c.name;
     }
 }
 

@@ -82,6 +82,7 @@
 #include <cstdlib>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -265,6 +266,17 @@ struct CheckLeadersApart : OptInGuard {
     explicit CheckLeadersApart(std::string kind = "");
     ~CheckLeadersApart();
     std::string was;
+};
+
+// Both of those checks of a figure's leaders (apart in every figure, and
+// not crossing over at a frame's knees) where `on`, for as long as it
+// stands.
+struct CheckLeadersKeptApart {
+    explicit CheckLeadersKeptApart(bool on) {
+        if (on) apart.emplace(), crossed_over.emplace();
+    }
+    std::optional<CheckLeadersApart> apart;
+    std::optional<CheckFrameLeadersCrossedOver> crossed_over;
 };
 
 // Every fault of one drawn figure, one per line.
