@@ -419,16 +419,19 @@ TEST(Placement, ItemsAddedAfterAreFoundByEveryQuery) {
         few.placed = std::vector<Box>{{0.0, 0.0, 1.0, 1.0}, {600.0, 300.0, 601.0, 301.0}};
         few.placed.push_back({100.0, 100.0, 101.0, 101.0});
         few.placed.push_back({164.0, 170.0, 165.0, 171.0});
-        for (const Box& q : {Box{95.0, 95.0, 105.0, 105.0}, Box{160.0, 166.0, 170.0, 176.0}, Box{99.0, 60.0, 100.5, 100.5},
-                             Box{164.5, 170.5, 300.0, 320.0}, Box{100.5, 100.5, 100.6, 100.6},
-                             Box{164.2, 170.2, 164.3, 170.3}})
+        for (const Box& q : {Box{95.0, 95.0, 105.0, 105.0}, Box{160.0, 166.0, 170.0, 176.0},
+                             Box{99.0, 60.0, 100.5, 100.5}, Box{164.5, 170.5, 300.0, 320.0},
+                             Box{100.5, 100.5, 100.6, 100.6}, Box{164.2, 170.2, 164.3, 170.3}})
             EXPECT_TRUE(overlaps_any(few, q, 0.0)) << q.x0 << "," << q.y0;
         EXPECT_FALSE(overlaps_any(few, {102.0, 102.0, 163.0, 169.0}, 0.0));
     }
     Stores st;
     std::vector<Seg> segs;
     std::vector<Box> boxes;
-    for (int k = 0; k < 40; ++k) segs.push_back(seg_near(300.0, 150.0, 300.0)), boxes.push_back(box_near(300.0, 150.0, 300.0));
+    for (int k = 0; k < 40; ++k) {
+        segs.push_back(seg_near(300.0, 150.0, 300.0));
+        boxes.push_back(box_near(300.0, 150.0, 300.0));
+    }
     st.marks = segs;
     st.discs = boxes;
     st.placed = boxes;
@@ -442,7 +445,8 @@ TEST(Placement, ItemsAddedAfterAreFoundByEveryQuery) {
             st.placed.push_back(box_near(first ? 400.0 : 200.0, first ? 200.0 : 60.0, first ? 40.0 : 15.0));
             st.discs.push_back(box_near(first ? 410.0 : 210.0, first ? 190.0 : 70.0, 20.0));
             if (k % 15 == 0)
-                for (const Box& q : queries) expect_same_as_scan(st, q, "round " + std::to_string(round) + ", added " + std::to_string(k));
+                for (const Box& q : queries)
+                    expect_same_as_scan(st, q, "round " + std::to_string(round) + ", added " + std::to_string(k));
         }
         st.marks.push_back({{-40.0, -30.0}, {-35.0, -20.0}});
         st.placed.push_back({-45.0, -45.0, -41.0, -42.0});
