@@ -116,6 +116,9 @@ void Indexed<T>::enter(std::uint32_t k) {
             if (held_cells() == 0) held_ = {cx, cy, cx, cy};
             held_ = {std::min(held_.cx0, cx), std::min(held_.cy0, cy), std::max(held_.cx1, cx),
                      std::max(held_.cy1, cy)};
+            added_ = cells_.empty() ? detail::CellRange{cx, cy, cx, cy}
+                                    : detail::CellRange{std::min(added_.cx0, cx), std::min(added_.cy0, cy),
+                                                        std::max(added_.cx1, cx), std::max(added_.cy1, cy)};
             if (cells_.add(detail::cell_key(cx, cy), k)) {
                 bool added = false;
                 const std::uint32_t column = column_index_.find_or_add(static_cast<std::uint64_t>(cx), added);

@@ -293,6 +293,9 @@ private:
     // cells of their own.
     detail::CellTable table_;
     detail::CellChains cells_;
+    // The range of the cells in cells_ (while it holds any): a query
+    // beyond it finds none there, and asks none of its columns.
+    detail::CellRange added_;
     // The rows of the cells that hold items, ascending, by column (the
     // column's number in column_index_).
     detail::KeyIndex column_index_;
@@ -399,7 +402,8 @@ bool Indexed<T>::visit(const Box& query, F&& stop) const {
             for (std::uint32_t e = t.start[c]; e < t.start[c + 1]; ++e)
                 if (stop(t.order[e])) return true;
         }
-        return !cells_.empty() && cells_.each(detail::cell_key(r->cx0, r->cy0), stop);
+        return !cells_.empty() && r->cx0 >= added_.cx0 && r->cx0 <= added_.cx1 && r->cy0 >= added_.cy0 &&
+               r->cy0 <= added_.cy1 && cells_.each(detail::cell_key(r->cx0, r->cy0), stop);
     }
     // An item in several cells is visited from the first; a query that
     // stops early leaves the stamps of this query behind, which the next
@@ -418,12 +422,12 @@ bool Indexed<T>::visit(const Box& query, F&& stop) const {
             }
         }
     }
-    if (cells_.empty()) return false;
+    if (cells_.empty() || r->cy1 < added_.cy0 || r->cy0 > added_.cy1) return false;
     // Only the cells added after the table that hold items, column by
     // column and down each as a walk over every cell of the range goes:
     // where the items crowd in a few places the cells are small
     // everywhere, and most of a query's are empty.
-    for (std::int64_t cx = r->cx0; cx <= r->cx1; ++cx) {
+    for (std::int64_t cx = std::max(r->cx0, added_.cx0), last = std::min(r->cx1, added_.cx1); cx <= last; ++cx) {
         const std::uint32_t column = column_index_.find(static_cast<std::uint64_t>(cx));
         if (column == detail::KeyIndex::NONE) continue;
         const std::vector<std::int64_t>& rows = columns_[column];

@@ -88,7 +88,10 @@ const LeaderAnswers::Bands& bands_of(LeaderAnswers& answers, const View& view, c
     // (The same for every try of the drawing: made once.)
     if (!answers.bands) {
         LeaderAnswers::Bands made;
-        made.fill_grid = made.line_grid = box_grid::BoxGrid(40.0 * std::max(s, 0.25));
+        // (Their cells over the figure in an array, found without hashing.)
+        made.fill_grid = made.line_grid =
+            box_grid::BoxGrid(40.0 * std::max(s, 0.25), Box{0.0, 0.0, static_cast<double>(view.width),
+                                                             static_cast<double>(view.height)});
         double peak = 0.0;
         for (const DiagramMember* m : unique_members(*scene.diagram))
             for (const auto& [x, v] : m->points) peak = std::max(peak, std::fabs(v));

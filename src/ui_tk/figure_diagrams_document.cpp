@@ -201,7 +201,8 @@ void place_left_out_on_leaders(RenderContext& ctx, Canvas& d, const View& view, 
             });
         };
         std::vector<Pt> joint_points;
-        box_grid::BoxGrid joint_grid(40.0 * std::max(s, 0.25));
+        box_grid::BoxGrid joint_grid(40.0 * std::max(s, 0.25),
+                                     Box{0.0, 0.0, static_cast<double>(view.width), static_cast<double>(view.height)});
         for (const auto& [key, q] : view.node) {
             const Pt J = view.p(q);
             joint_grid.insert(static_cast<std::uint32_t>(joint_points.size()), {J.x, J.y, J.x, J.y});

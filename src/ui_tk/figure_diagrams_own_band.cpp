@@ -386,9 +386,12 @@ std::optional<LeaderFit> through_own_band(RenderContext& ctx, const Canvas& d, P
     // the line from its ordinate's end to its text's middle, which the eye
     // follows: else it would read as standing beside the member's end, on
     // the side away from its ordinate.
+    // (Its member's length, asked of every place: found once.)
+    const double across_length =
+        across ? std::hypot(across->second.x - across->first.x, across->second.y - across->first.y) : 0.0;
     const auto centre_across = [&](const LeaderFit& f) {
         const Pt A = across->first, B = across->second;
-        const double L = std::hypot(B.x - A.x, B.y - A.y);
+        const double L = across_length;
         if (L <= 0.0) return false;
         const Pt c{(f.fit.box.x0 + f.fit.box.x1) / 2.0, (f.fit.box.y0 + f.fit.box.y1) / 2.0};
         const auto side = [&](Pt q) { return (B.x - A.x) * (q.y - A.y) - (B.y - A.y) * (q.x - A.x); };

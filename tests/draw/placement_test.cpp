@@ -380,6 +380,83 @@ TEST(Placement, AStoreEnteredAtOnceGivesWhatAScanGives) {
     }
 }
 
+// Items added one by one after a store was entered at once sit in cells
+// of their own, which a query asks only within their range: every query,
+// inside, across or beside that range, still finds what a scan finds, as
+// the added items crowd (the cells made smaller) and after a clear.
+TEST(Placement, ItemsAddedAfterAreFoundByEveryQuery) {
+    std::mt19937 gen(20270105);
+    std::uniform_real_distribution<double> any_x(-50.0, 650.0), any_y(-50.0, 350.0), size(0.0, 30.0);
+    const auto seg_near = [&](double cx, double cy, double spread) {
+        std::uniform_real_distribution<double> d(-spread, spread);
+        const Pt a{cx + d(gen), cy + d(gen)};
+        return Seg{a, {a.x + d(gen) * 0.3, a.y + d(gen) * 0.3}};
+    };
+    const auto box_near = [&](double cx, double cy, double spread) {
+        std::uniform_real_distribution<double> d(-spread, spread);
+        const double x = cx + d(gen), y = cy + d(gen);
+        return Box{x, y, x + 0.2 * size(gen), y + 0.2 * size(gen)};
+    };
+    std::vector<Box> queries;
+    for (int k = 0; k < 60; ++k) {
+        const double x = any_x(gen), y = any_y(gen);
+        queries.push_back({x, y, x + size(gen), y + size(gen)});
+    }
+    // (Those along the edges of the clusters added below: a query one cell
+    // short of them, touching them, or reaching into them.)
+    for (const double e : {368.0, 379.5, 380.0, 381.0, 420.0, 440.0, 441.0})
+        queries.push_back({e, 150.0, e + 2.0, 250.0}), queries.push_back({300.0, e - 220.0, 500.0, e - 219.0});
+    // (A point's cell: the one-cell look.)
+    for (int k = 0; k < 30; ++k) {
+        const double x = any_x(gen), y = any_y(gen);
+        queries.push_back({x, y, x, y});
+    }
+    {
+        // Two boxes added after a store of two far apart: a query that
+        // meets one of them only in the first or last column or row of
+        // their cells, or in one cell, finds it.
+        Stores few;
+        few.placed = std::vector<Box>{{0.0, 0.0, 1.0, 1.0}, {600.0, 300.0, 601.0, 301.0}};
+        few.placed.push_back({100.0, 100.0, 101.0, 101.0});
+        few.placed.push_back({164.0, 170.0, 165.0, 171.0});
+        for (const Box& q : {Box{95.0, 95.0, 105.0, 105.0}, Box{160.0, 166.0, 170.0, 176.0},
+                             Box{99.0, 60.0, 100.5, 100.5}, Box{164.5, 170.5, 300.0, 320.0},
+                             Box{100.5, 100.5, 100.6, 100.6}, Box{164.2, 170.2, 164.3, 170.3}})
+            EXPECT_TRUE(overlaps_any(few, q, 0.0)) << q.x0 << "," << q.y0;
+        EXPECT_FALSE(overlaps_any(few, {102.0, 102.0, 163.0, 169.0}, 0.0));
+    }
+    Stores st;
+    std::vector<Seg> segs;
+    std::vector<Box> boxes;
+    for (int k = 0; k < 40; ++k) {
+        segs.push_back(seg_near(300.0, 150.0, 300.0));
+        boxes.push_back(box_near(300.0, 150.0, 300.0));
+    }
+    st.marks = segs;
+    st.discs = boxes;
+    st.placed = boxes;
+    for (int round = 0; round < 2; ++round) {
+        // A cluster, a tighter one apart (in round 1 so many that they
+        // crowd, and the cells are made smaller) and one item far off on
+        // the negative side.
+        for (int k = 0; k < (round == 0 ? 45 : 150); ++k) {
+            const bool first = k % 3 != 0;
+            st.marks.push_back(seg_near(first ? 400.0 : 200.0, first ? 200.0 : 60.0, first ? 40.0 : 15.0));
+            st.placed.push_back(box_near(first ? 400.0 : 200.0, first ? 200.0 : 60.0, first ? 40.0 : 15.0));
+            st.discs.push_back(box_near(first ? 410.0 : 210.0, first ? 190.0 : 70.0, 20.0));
+            if (k % 15 == 0)
+                for (const Box& q : queries)
+                    expect_same_as_scan(st, q, "round " + std::to_string(round) + ", added " + std::to_string(k));
+        }
+        st.marks.push_back({{-40.0, -30.0}, {-35.0, -20.0}});
+        st.placed.push_back({-45.0, -45.0, -41.0, -42.0});
+        for (const Box& q : queries) expect_same_as_scan(st, q, "round " + std::to_string(round) + ", all added");
+        // Forgotten on a clear, then added again from nothing.
+        st.marks.clear(), st.placed.clear(), st.discs.clear();
+        for (const Box& q : queries) expect_same_as_scan(st, q, "cleared");
+    }
+}
+
 TEST(Placement, StoresReadAsListsAndForgetOnClear) {
     Indexed<Box> placed{{0, 0, 10, 10}};
     placed.emplace_back(Box{20, 0, 30, 10});
