@@ -732,26 +732,28 @@ std::vector<Pt> LabelLayout::clear_leads(const std::vector<bool>& beside) {
     return leads;
 }
 
-// A value of the viewer's figure the same all along its member, still far
-// off with no room on its own side (a column whose band all but fills a
-// narrow bay, with the value as wide as the band is deep; a short beam in
-// a narrow bay, its neighbours' bands beside its own), stands across its
-// own member instead, its text just beside the member's line: over no
-// band, on no mark, label or outline, and nearer its own band (right
-// across the line) than any other.  It stands in the member's middle
-// half, away from its joints, where it finds a place there; else anywhere
-// along the member, a short member's text centred on it where it is
-// longer, taking the room either joint keeps for its letter (the letter,
-// placed after the values, takes another place by its joint), and a few
-// pixels farther off the line where a hinge's circle stands by it.
+// A value the same all along its member, still far off with no room on
+// its own side (a column whose band all but fills a narrow bay, with the
+// value as wide as the band is deep; a short beam in a narrow bay, its
+// neighbours' bands beside its own), stands across its own member instead,
+// its text just beside the member's line: over no band, on no mark, label
+// or outline, and nearer its own band (right across the line) than any
+// other.  It stands in the member's middle half, away from its joints,
+// where it finds a place there; else anywhere along the member, a short
+// member's text centred on it where it is longer, taking the room either
+// joint keeps for its letter (the letter, placed after the values, takes
+// another place by its joint), and a few pixels farther off the line
+// where a hinge's circle stands by it.
 // It reads as that member's, and needs no leader: where one is so placed,
 // the point of its member's line nearest its text, where its leader would
-// start (none is drawn, so near).  (A document figure gives such a value
-// on a longer leader; the values of a member with a jump keep to their
-// sides.)
+// start (none is drawn, so near).  A document figure stands so only the
+// value of a short piece of a beam beside a hinge, whose leader would
+// bring it out past the hinge's circle and its joints' letters into the
+// bay beside a neighbour's band, nearer that band than its own; any other
+// it gives on a longer leader.  (The values of a member with a jump keep
+// to their sides.)
 std::vector<std::optional<Pt>> LabelLayout::across_own_members(const std::set<const DiagramMember*>& jumping) {
     std::vector<std::optional<Pt>> out(pending.size());
-    if (document) return out;
     for (std::size_t n = 0; n < pending.size(); ++n) {
         const Pending& q = pending[n];
         if (chosen[n].reach != FAR_OFF || at_knee[n] || jumping.count(q.member) != 0 || !(q.source == q.end) ||
@@ -771,6 +773,16 @@ std::vector<std::optional<Pt>> LabelLayout::across_own_members(const std::set<co
         const double w = std::max(t.x1 - t.x0, m.x1 - m.x0), h = std::max(t.y1 - t.y0, m.y1 - m.y0);
         const double half_across = 0.5 * (std::fabs(q.out_dir.x) * w + std::fabs(q.out_dir.y) * h);
         const double half_along = 0.5 * (std::fabs(along.x) * w + std::fabs(along.y) * h);
+        // (Short: no longer than three of its texts along it; beside a
+        // hinge: one at either of its joints.)
+        if (document) {
+            const auto hinge_at = [&](const std::string& node) {
+                return std::any_of(scene.members.begin(), scene.members.end(), [&](const SceneMember& m) {
+                    return (m.release_i && m.i == node) || (m.release_j && m.j == node);
+                });
+            };
+            if (length > 6.0 * half_along || !(hinge_at(q.member->i) || hinge_at(q.member->j))) continue;
+        }
         // (Its white box clear of the member's line, as wide as the figure
         // draws it, by a pixel, times s.)
         const double gap = 4.0 * s + 3.0;
@@ -794,10 +806,30 @@ std::vector<std::optional<Pt>> LabelLayout::across_own_members(const std::set<co
                    }) &&
                    !detail::on_mark(*marks, b);
         };
+        // Whether its text, as the figure draws it, stands on the line of
+        // another value placed, or of a text the figure placed before its
+        // values, less than an em from it: the figure would write it
+        // smaller there.
+        const double em = 12.0 * s;
+        const auto runs_into = [&](const Box& ink) {
+            if (draw::placement::runs_into(*marks, ink, true)) return true;
+            for (std::size_t o = 0; o < pending.size(); ++o) {
+                if (o == n || chosen[o].reach == FAR_OFF) continue;
+                const Box other = place_text(pending[o].drawn[chosen[o].size], chosen[o].centre, "mm").box;
+                if (std::min(ink.y1, other.y1) - std::max(ink.y0, other.y0) > 0.0 &&
+                    std::max(other.x0 - ink.x1, ink.x0 - other.x1) < em)
+                    return true;
+            }
+            return false;
+        };
         // Its text from `from` to `to` along the member, shifted by
-        // `steps`ths of its step along.
+        // `steps`ths of its step along, up to twice its step either way or
+        // as far as reaches either end of that span.
         const auto try_within = [&](double from, double to, int steps, bool letters_too, double farther) {
-            for (int k = 0; k <= 4 * steps; ++k) {
+            const double pitch = q.step_along / steps;
+            const double reach = std::max(std::fabs(at - from), std::fabs(to - at));
+            const int last = pitch > 0.0 ? std::max(4 * steps, static_cast<int>(std::ceil(2.0 * reach / pitch))) : 0;
+            for (int k = 0; k <= last; ++k) {
                 const double shift = (k % 2 == 0 ? 1.0 : -1.0) * ((k + 1) / 2) * q.step_along / steps;
                 const double mid = at + shift;
                 if (mid - half_along < from || mid + half_along > to) continue;
@@ -806,7 +838,7 @@ std::vector<std::optional<Pt>> LabelLayout::across_own_members(const std::set<co
                 const Box text = tight_box(q, c, 0);
                 const Box bg = grow(place_text(q.drawn[0], c, "mm").box, 3.0 * s, 2.0 * s);
                 if (!inside(text) || !free_of(text, letters_too) || across_outline(q, c, 0) || over_fill(bg) ||
-                    on_label(bg, n))
+                    on_label(bg, n) || runs_into(place_text(q.drawn[0], c, "mm").box))
                     continue;
                 // Its middle plainly nearer its own band, as washed, than
                 // any other's.

@@ -11,6 +11,7 @@
 #include "figure_corpus_generator.hpp"
 #include "support/document_figures.hpp"
 #include "support/structures.hpp"
+#include "ui_tk/document_drawing.hpp"
 
 #include <gtest/gtest.h>
 
@@ -759,6 +760,73 @@ std::string other_seed_name(const ::testing::TestParamInfo<OtherSeed>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(GeneratedCorpus, GeneratedCorpusOtherSeed, ::testing::ValuesIn(OTHER_SEEDS), other_seed_name);
+
+// The short pieces of beams beside a hinge, each carrying one axial force
+// all along it between deep column bands, as the PDF draws the axial
+// forces: in a 2 x 4 frame, the top beam's piece from the column to the
+// hinge stood on a leader down in the narrow bay beside the column's band,
+// nearer the next column than its own beam; in a 3 x 3 gable, the piece
+// past the hinge stood on a leader under it, nearer the column below.
+// Each stands by its own beam, its text nearer its own member's line than
+// any other member's (and the gable's short beam under it, by its own
+// beam already, stays so).
+TEST(GeneratedCorpus, AShortBeamsAxialForceStandsByItsOwnBeamAsThePdfDrawsIt) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "drawn at the PDF's scale by the release build";
+#endif
+    struct Asked {
+        std::uint64_t seed;
+        const char* name;
+        const char* method;
+        const char* deflection;
+        std::vector<std::string> members;
+    };
+    const Asked asked[] = {
+        {71, "generated frame 3 of seed 71 ", "direct_stiffness", "unit_load", {"KL"}},
+        {67, "generated frame 11 of seed 67 ", "slope_deflection", "from_displacement_method", {"MR", "PS"}},
+    };
+    for (const Asked& a : asked) {
+        bool found = false;
+        for (figure_test::GeneratedStructure& st : figure_test::generated_structures(a.seed, PER_FAMILY)) {
+            if (st.name.rfind(a.name, 0) != 0) continue;
+            found = true;
+            const auto [doc, why] = solved(st.model, a.method, st.us, a.deflection);
+            ASSERT_TRUE(doc) << why;
+            bool drawn = false;
+            for (const sch::Figure* f : test_support::figures_of(*doc)) {
+                if (f->caption.find("Axial-force diagram") == std::string::npos) continue;
+                drawn = true;
+                const figure_test::DocumentDrawn drawing = figure_test::draw_as_document(*f);
+                const Scene as_seen =
+                    as_drawn(read_scene(f->scene.value()), drawing.canvas_w, drawing.drawing_h(), drawing.s);
+                const View view(as_seen, drawing.canvas_w, drawing.drawing_h(), drawing.s);
+                const auto line_of = [&](const SceneMember& m) {
+                    return std::pair{view.p(view.at_node(m.i)), view.p(view.at_node(m.j))};
+                };
+                for (const std::string& member : a.members) {
+                    const auto r = std::find_if(drawing.last.diagram_layout.begin(), drawing.last.diagram_layout.end(),
+                                                [&](const DiagramLabelRecord& d) { return d.key == member + ":0"; });
+                    ASSERT_NE(r, drawing.last.diagram_layout.end()) << member;
+                    EXPECT_FALSE(r->left_out) << member;
+                    const Pt c{r->x, r->y};
+                    double own = -1.0, other = 1e300;
+                    std::string nearest;
+                    for (const SceneMember& m : as_seen.members) {
+                        const auto [p, q] = line_of(m);
+                        const double d = dt::seg_distance(c, p, q);
+                        if (m.key == member) own = d;
+                        else if (d < other) other = d, nearest = m.key;
+                    }
+                    ASSERT_GE(own, 0.0) << member;
+                    EXPECT_LT(own, other) << st.name << ": " << member << "'s " << r->text << " stands " << own
+                                          << " px from its beam, " << other << " px from " << nearest;
+                }
+            }
+            EXPECT_TRUE(drawn) << st.name;
+        }
+        EXPECT_TRUE(found) << a.name;
+    }
+}
 
 // Every truss the generator lays from a template stands on a pin and a
 // roller at its two ends, a lenticular truss (whose sagging chord has one
