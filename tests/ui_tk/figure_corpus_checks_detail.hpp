@@ -4,7 +4,8 @@
 // checks of one figure run: the reactions, loads and couples
 // (figure_corpus_checks_loads.cpp), the values and numbers as printed
 // (figure_corpus_checks_values.cpp), the force diagrams
-// (figure_corpus_checks_diagrams.cpp), the dimension chains
+// (figure_corpus_checks_diagrams.cpp) and the joints where their members
+// meet (figure_corpus_checks_joints.cpp), the dimension chains
 // (figure_corpus_checks_dimensions.cpp) and the supports and loads as the
 // structure stands (figure_corpus_checks_drawn.cpp).
 #pragma once
@@ -122,6 +123,38 @@ std::string unstated_values(const std::string& structure, const sch::SolutionDoc
                             std::size_t figures);
 
 // --- the force diagrams (figure_corpus_checks_diagrams.cpp) -------------------
+
+// The bands of a force diagram, as the checks of the diagrams and of the
+// joints where members meet measure them (figure_corpus_checks_diagrams.cpp).
+
+// Whether two values of a diagram, the first printed `text`, differ by no
+// more than a unit in that text's last place.
+bool reads_alike(const std::string& text, double a, double b);
+// A point's distance from a polygon (0 inside it), and a box's (0 where
+// they meet).
+double to_polygon(Pt c, const std::vector<Pt>& poly);
+double box_to_polygon(const Box& box, const std::vector<Pt>& poly);
+double diagram_peak(const SceneDiagram& diag);
+// The px per unit of the diagram's ordinates on the figure.
+double ordinate_scale(const SceneDiagram& diag, const View& view, double s);
+// The diagram's members drawn with a length, each once.
+std::vector<const DiagramMember*> drawn_members(const SceneDiagram& diag, const View& view);
+// A member's band's outline: along its axis and back along its ordinates.
+std::vector<Pt> band_polygon(const View& view, const DiagramMember& m, double amp);
+
+// A member's band on the figure: the member, its ends and its band's
+// outline (band_polygon).
+struct Band {
+    const DiagramMember* m;
+    std::string member;
+    Pt a, b;
+    std::vector<Pt> poly;
+};
+
+std::vector<Band> member_bands(const SceneDiagram& diag, const View& view, double amp);
+// The bands as washed: each cut at the bisectors of its corners at the
+// joints where it meets another member at an angle.
+std::vector<Band> washed_bands(const SceneDiagram& diag, const View& view, double amp, double s);
 
 // An end value at a frame's knee (its ordinate's foot a joint another
 // member of the diagram meets at an angle) set as a textbook sets it where
