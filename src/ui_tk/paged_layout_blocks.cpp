@@ -925,7 +925,7 @@ detail::SettledFigure detail::settle_figure(const solution::schema::Figure& figu
                         {.document = true, .max_width = FIGURE_MAX_W, .max_height = figure_room(h)});
         if (left_out != nullptr) *left_out = laid.left_out;
         if (!paint_now) {
-            SettledFigure out{laid.width, laid.height, std::nullopt};
+            SettledFigure out{laid.width, laid.height, std::nullopt, 0, 0, {}, {}};
             out.paint = std::move(laid.paint);
             out.finish = std::move(laid.finish);
             return out;
@@ -933,11 +933,11 @@ detail::SettledFigure detail::settle_figure(const solution::schema::Figure& figu
         if (PaintStop::requested()) throw LayoutCancelled();
         const platform::gfx::RgbImage image = laid.paint();
         const auto [top, bottom] = blank_rows(image);
-        return {laid.width, laid.height, platform::gfx::PackedImage(image), top, bottom};
+        return {laid.width, laid.height, platform::gfx::PackedImage(image), top, bottom, {}, {}};
     } catch (const core::Error&) {
         // A scene the renderer cannot read keeps its size: drawing it
         // reports the fault.
-        return {w, h, std::nullopt};
+        return {w, h, std::nullopt, 0, 0, {}, {}};
     }
 }
 
