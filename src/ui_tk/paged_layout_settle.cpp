@@ -531,6 +531,32 @@ private:
         }
     }
 
+    // Whether `figure` is a member's detail: the member with the part of
+    // the frame around it.
+    static bool is_detail(const sch::Figure* figure) {
+        return figure != nullptr && figure->scene.find(solution::scene_keys::SURROUNDINGS) != nullptr;
+    }
+
+    // A figure's work for find_late: its share (figure_work) but for a
+    // member's detail with supports in it.  There each reaction's value is
+    // placed among the few members and joints its window shows, the
+    // loads' values and the other reactions' about it, and tried again
+    // larger where it fits nowhere: a detail whose every joint has its
+    // reactions takes several times as long as one of the same size with
+    // none, which its share cannot tell apart.  So its share is grown by
+    // three times the square of its reactions per joint shown.
+    static std::int64_t detail_work(const sch::Figure* figure, std::int64_t share) {
+        if (!is_detail(figure)) return share;
+        const auto count = [figure](const char* key) -> double {
+            const core::Value* v = figure->scene.find(key);
+            return v != nullptr && v->kind() == core::Value::Kind::List ? static_cast<double>(v->as_list().size()) : 0.0;
+        };
+        const double joints = count(solution::scene_keys::NODES);
+        if (!(joints > 0.0)) return share;
+        const double per_joint = count(solution::scene_keys::REACTIONS) / joints;
+        return static_cast<std::int64_t>(static_cast<double>(share) * (1.0 + 3.0 * per_joint * per_joint));
+    }
+
     // The slots that, drawn in reading order by `threads` threads sharing
     // the work evenly, would end after the rest: those of each figure
     // whose drawing would begin later than the document's work less
@@ -542,7 +568,8 @@ private:
     // keeping ahead of the pagination.  A figure's work here is its
     // whole's share (figure_work) however it is drawn: a crowded figure's
     // parts each draw much of its whole's crowd, and one of them may take
-    // as long as the whole.  (Guessed before any drawing.  A figure tried
+    // as long as the whole; a member's detail's is grown by the crowd of
+    // its supports (detail_work).  (Guessed before any drawing.  A figure tried
     // whole is one figure, its whole's slot and its parts': a small
     // frame's moment diagram, the first of whose parts, crowded at the
     // supports, takes about as long as the whole, is begun with the
@@ -566,15 +593,21 @@ private:
         }
         const auto work_of = [this](std::size_t k) {
             const Slot& slot = slots_[k];
-            return slot.group == NO_GROUP ? work_[k].work.share : figure_work(*groups_[slot.group].whole).share;
+            return slot.group == NO_GROUP ? detail_work(slot.figure, work_[k].work.share)
+                                          : figure_work(*groups_[slot.group].whole).share;
         };
+        std::vector<std::int64_t> works(figures.size());
         std::int64_t total = 0;
-        for (const auto& figure : figures) total += work_of(figure.first);
-        std::vector<std::pair<std::int64_t, std::size_t>> late;  // work, figure
+        for (std::size_t f = 0; f < figures.size(); ++f) total += works[f] = work_of(figures[f].first);
+        // (Whether the figure's work is read surer off its scene than a
+        // member's detail's, its work, the figure: the details come after
+        // the rest, so that a small frame's diagrams are begun before them.)
+        std::vector<std::tuple<bool, std::int64_t, std::size_t>> late;
         std::int64_t before = 0;
         for (std::size_t f = 0; f < figures.size(); ++f) {
-            const std::int64_t work = work_of(figures[f].first);
-            if (before + static_cast<std::int64_t>(threads) * work > total) late.emplace_back(work, f);
+            const std::int64_t work = works[f];
+            if (before + static_cast<std::int64_t>(threads) * work > total)
+                late.emplace_back(!is_detail(slots_[figures[f].first].figure), work, f);
             before += work;
         }
         std::sort(late.begin(), late.end(), std::greater<>());
@@ -584,7 +617,7 @@ private:
         // it, the case of a crowded one, they are what the layout waits
         // for, and its whole is drawn beside its trial besides.)
         bool tried_before = false;  // a figure tried whole is among them already
-        for (const auto& [work, f] : late) {
+        for (const auto& [surer, work, f] : late) {
             const auto [first, end] = figures[f];
             const bool tried = slots_[first].group == NO_GROUP && slots_[first].trial != NO_TRIAL;
             if (!(tried && tried_before))
