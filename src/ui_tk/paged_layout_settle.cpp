@@ -620,9 +620,11 @@ private:
         for (const auto& [surer, work, f] : late) {
             const auto [first, end] = figures[f];
             const bool tried = slots_[first].group == NO_GROUP && slots_[first].trial != NO_TRIAL;
-            if (!(tried && tried_before))
+            if (!(tried && tried_before)) {
                 for (std::size_t k = tried ? first + 1 : first; k < end && late_.size() < window_; ++k)
                     late_.push_back(k);
+                if (tried) parts_begun_ = first;
+            }
             if (tried && late_.size() < window_) late_.push_back(first);
             tried_before = tried_before || tried;
         }
@@ -776,10 +778,11 @@ private:
                 // trial is not made passed over, chosen as below.)
                 std::size_t pick = 0;
                 late = false;
+                bool tried_whole = false;  // a figure tried whole taken ahead of the window
                 bool finishing = false;
                 critical = false;
                 std::function<void()> spare_job;
-                window_moved_.wait(hold, [this, &pick, &late, &finishing, &spare_job] {
+                window_moved_.wait(hold, [this, &pick, &late, &tried_whole, &finishing, &spare_job] {
                     while (next_ < slots_.size() && slots_[next_].state != Slot::waiting) ++next_;
                     if (stopping_.load()) return true;
                     // (The tries handed ahead by the drawings waited for,
@@ -813,6 +816,7 @@ private:
                         if (slots_[j].state == Slot::waiting && slots_[j].group == NO_GROUP &&
                             slots_[j].trial != NO_TRIAL && trials_[slots_[j].trial].state != Trial::parted) {
                             pick = j;
+                            tried_whole = j != parts_begun_;
                             return true;
                         }
                     // (Then the slots that would end last, the longest
@@ -890,10 +894,16 @@ private:
                 if (late) ++late_drawing_;
                 // (One of the next the pagination comes to hands its tries
                 // ahead to the spare threads, and so does a long one of a
-                // figure tried whole, a small frame's crowded diagram: a
-                // large frame's long parts, which leave too many labels
-                // out to be drawn again, do not.)
-                critical = tries_drawn_ahead_ && (k < reached_ + NEXT_FIRST || (late && trial_of(k) != NO_TRIAL));
+                // figure tried whole, a small frame's crowded diagram, and
+                // the whole of such a figure drawn beside its trial (a
+                // small frame's shear and axial diagrams, which grow
+                // twice or three times, their tries else in a row after
+                // every other drawing has ended), but for that of the
+                // figure whose parts are begun first, which its trial
+                // mostly parts: a large frame's long parts, which leave
+                // too many labels out to be drawn again, do not.)
+                critical = tries_drawn_ahead_ &&
+                           (k < reached_ + NEXT_FIRST || ((late || tried_whole) && trial_of(k) != NO_TRIAL));
                 // (A part drawn before its trial is made stops where the
                 // trial keeps its figure whole, and its whole, drawn so,
                 // where the trial parts it.)
@@ -1008,6 +1018,7 @@ private:
     // Each trial's figure parted: its whole drawn meanwhile is given up.
     std::unique_ptr<std::atomic<bool>[]> parted_;
     std::vector<std::size_t> late_;  // find_late's slots, the longest first
+    std::size_t parts_begun_ = NO_SLOT;  // the figure tried whole whose parts find_late begins first
     std::size_t late_next_ = 0;      // the first of them a helper may not have taken
     std::size_t late_drawing_ = 0;   // of them being drawn (taken from late_)
     std::size_t late_most_ = 1;      // at once

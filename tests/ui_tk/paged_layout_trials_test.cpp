@@ -4,8 +4,9 @@
 // thread.  (Under ThreadSanitizer this is the run of those helpers.)  The
 // parts of a tried figure long to draw are begun while its trial is made,
 // before the figures ahead of it; those of the others tried wait for their
-// trials behind the figures ahead of them.  A large frame's member details
-// crowded with supports, read late, are begun early.  A
+// trials behind the figures ahead of them, and their wholes, drawn beside
+// their trials, hand their larger sizes to spare threads.  A large frame's
+// member details crowded with supports, read late, are begun early.  A
 // member-force figure's width, asked for by each of those steps and kept
 // between them, is that of the figure as it is now.
 #include "ui_tk/paged_layout.hpp"
@@ -26,6 +27,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -236,6 +238,41 @@ TEST(FigureTrials, TheShortDiagramsPartsWaitForTheirTrialsBehindTheFiguresBefore
 
     const std::vector<pl::Page> known = pl::layout(doc, 1.5);
     test_support::expect_same_pages(pages, known);
+}
+
+// At the viewer's scale, where a trial does not draw the whole it tries,
+// the 5 × 5 frame's shear and axial diagrams, tried whole and drawn whole
+// by helpers while their trials are made, hand their larger sizes to the
+// spare threads: each grows to be drawn (a try after the first, at least),
+// and drawn in turn its tries would end the layout.
+TEST(FigureTrials, TheShortDiagramsDrawnWholeBesideTheirTrialsHandTheirTriesAhead) {
+    const sch::DocumentPtr doc = document_of(layout_test::five_by_five_frame());
+    ASSERT_TRUE(doc);
+    std::set<std::string> wholes;
+    for (const sch::Figure* f : test_support::figures_of(*doc, doc->mode))
+        if (shear_or_axial(f->caption) && pl::detail::whole_trial_pending(*f, pl::detail::parts_wanted(*f)))
+            wholes.insert(f->caption);
+    ASSERT_EQ(wholes.size(), 2u);
+
+    std::mutex mutex;
+    std::map<std::string, bool> handed;  // a whole drawn by a helper: whether its tries go ahead
+    const std::thread::id layout_thread = std::this_thread::get_id();
+    pl::detail::set_figure_drawing_hook([&](const sch::Figure& f, bool done) {
+        if (done || std::this_thread::get_id() == layout_thread || !wholes.contains(f.caption)) return;
+        const std::lock_guard hold(mutex);
+        handed[f.caption] = ui_tk::figure_render::TriesAhead::current() != nullptr;
+    });
+    const std::vector<pl::Page> pages = pl::layout(doc, 1.5);
+    pl::detail::set_figure_drawing_hook({});
+    // (Each is drawn whole by a helper: the pagination, which draws a
+    // figure itself only where no helper took it, comes to them last.)
+    EXPECT_EQ(handed.size(), wholes.size());
+    for (const auto& [caption, ahead] : handed) EXPECT_TRUE(ahead) << caption;
+
+    pl::detail::set_tries_drawn_ahead(false);
+    const std::vector<pl::Page> in_turn = pl::layout(document_of(layout_test::five_by_five_frame()), 1.5);
+    pl::detail::set_tries_drawn_ahead(true);
+    test_support::expect_same_pages(pages, in_turn);
 }
 
 namespace {
