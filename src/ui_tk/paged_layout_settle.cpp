@@ -531,6 +531,32 @@ private:
         }
     }
 
+    // Whether `figure` is a member's detail: the member with the part of
+    // the frame around it.
+    static bool is_detail(const sch::Figure* figure) {
+        return figure != nullptr && figure->scene.find(solution::scene_keys::SURROUNDINGS) != nullptr;
+    }
+
+    // A figure's work for find_late: its share (figure_work) but for a
+    // member's detail with supports in it.  There each reaction's value is
+    // placed among the few members and joints its window shows, the
+    // loads' values and the other reactions' about it, and tried again
+    // larger where it fits nowhere: a detail whose every joint has its
+    // reactions takes several times as long as one of the same size with
+    // none, which its share cannot tell apart.  So its share is grown by
+    // three times the square of its reactions per joint shown.
+    static std::int64_t detail_work(const sch::Figure* figure, std::int64_t share) {
+        if (!is_detail(figure)) return share;
+        const auto count = [figure](const char* key) -> double {
+            const core::Value* v = figure->scene.find(key);
+            return v != nullptr && v->kind() == core::Value::Kind::List ? static_cast<double>(v->as_list().size()) : 0.0;
+        };
+        const double joints = count(solution::scene_keys::NODES);
+        if (!(joints > 0.0)) return share;
+        const double per_joint = count(solution::scene_keys::REACTIONS) / joints;
+        return static_cast<std::int64_t>(static_cast<double>(share) * (1.0 + 3.0 * per_joint * per_joint));
+    }
+
     // The slots that, drawn in reading order by `threads` threads sharing
     // the work evenly, would end after the rest: those of each figure
     // whose drawing would begin later than the document's work less
@@ -542,7 +568,8 @@ private:
     // keeping ahead of the pagination.  A figure's work here is its
     // whole's share (figure_work) however it is drawn: a crowded figure's
     // parts each draw much of its whole's crowd, and one of them may take
-    // as long as the whole.  (Guessed before any drawing.  A figure tried
+    // as long as the whole; a member's detail's is grown by the crowd of
+    // its supports (detail_work).  (Guessed before any drawing.  A figure tried
     // whole is one figure, its whole's slot and its parts': a small
     // frame's moment diagram, the first of whose parts, crowded at the
     // supports, takes about as long as the whole, is begun with the
@@ -566,15 +593,21 @@ private:
         }
         const auto work_of = [this](std::size_t k) {
             const Slot& slot = slots_[k];
-            return slot.group == NO_GROUP ? work_[k].work.share : figure_work(*groups_[slot.group].whole).share;
+            return slot.group == NO_GROUP ? detail_work(slot.figure, work_[k].work.share)
+                                          : figure_work(*groups_[slot.group].whole).share;
         };
+        std::vector<std::int64_t> works(figures.size());
         std::int64_t total = 0;
-        for (const auto& figure : figures) total += work_of(figure.first);
-        std::vector<std::pair<std::int64_t, std::size_t>> late;  // work, figure
+        for (std::size_t f = 0; f < figures.size(); ++f) total += works[f] = work_of(figures[f].first);
+        // (Whether the figure's work is read surer off its scene than a
+        // member's detail's, its work, the figure: the details come after
+        // the rest, so that a small frame's diagrams are begun before them.)
+        std::vector<std::tuple<bool, std::int64_t, std::size_t>> late;
         std::int64_t before = 0;
         for (std::size_t f = 0; f < figures.size(); ++f) {
-            const std::int64_t work = work_of(figures[f].first);
-            if (before + static_cast<std::int64_t>(threads) * work > total) late.emplace_back(work, f);
+            const std::int64_t work = works[f];
+            if (before + static_cast<std::int64_t>(threads) * work > total)
+                late.emplace_back(!is_detail(slots_[figures[f].first].figure), work, f);
             before += work;
         }
         std::sort(late.begin(), late.end(), std::greater<>());
@@ -584,12 +617,14 @@ private:
         // it, the case of a crowded one, they are what the layout waits
         // for, and its whole is drawn beside its trial besides.)
         bool tried_before = false;  // a figure tried whole is among them already
-        for (const auto& [work, f] : late) {
+        for (const auto& [surer, work, f] : late) {
             const auto [first, end] = figures[f];
             const bool tried = slots_[first].group == NO_GROUP && slots_[first].trial != NO_TRIAL;
-            if (!(tried && tried_before))
+            if (!(tried && tried_before)) {
                 for (std::size_t k = tried ? first + 1 : first; k < end && late_.size() < window_; ++k)
                     late_.push_back(k);
+                if (tried) parts_begun_ = first;
+            }
             if (tried && late_.size() < window_) late_.push_back(first);
             tried_before = tried_before || tried;
         }
@@ -743,10 +778,11 @@ private:
                 // trial is not made passed over, chosen as below.)
                 std::size_t pick = 0;
                 late = false;
+                bool tried_whole = false;  // a figure tried whole taken ahead of the window
                 bool finishing = false;
                 critical = false;
                 std::function<void()> spare_job;
-                window_moved_.wait(hold, [this, &pick, &late, &finishing, &spare_job] {
+                window_moved_.wait(hold, [this, &pick, &late, &tried_whole, &finishing, &spare_job] {
                     while (next_ < slots_.size() && slots_[next_].state != Slot::waiting) ++next_;
                     if (stopping_.load()) return true;
                     // (The tries handed ahead by the drawings waited for,
@@ -780,6 +816,7 @@ private:
                         if (slots_[j].state == Slot::waiting && slots_[j].group == NO_GROUP &&
                             slots_[j].trial != NO_TRIAL && trials_[slots_[j].trial].state != Trial::parted) {
                             pick = j;
+                            tried_whole = j != parts_begun_;
                             return true;
                         }
                     // (Then the slots that would end last, the longest
@@ -857,10 +894,16 @@ private:
                 if (late) ++late_drawing_;
                 // (One of the next the pagination comes to hands its tries
                 // ahead to the spare threads, and so does a long one of a
-                // figure tried whole, a small frame's crowded diagram: a
-                // large frame's long parts, which leave too many labels
-                // out to be drawn again, do not.)
-                critical = tries_drawn_ahead_ && (k < reached_ + NEXT_FIRST || (late && trial_of(k) != NO_TRIAL));
+                // figure tried whole, a small frame's crowded diagram, and
+                // the whole of such a figure drawn beside its trial (a
+                // small frame's shear and axial diagrams, which grow
+                // twice or three times, their tries else in a row after
+                // every other drawing has ended), but for that of the
+                // figure whose parts are begun first, which its trial
+                // mostly parts: a large frame's long parts, which leave
+                // too many labels out to be drawn again, do not.)
+                critical = tries_drawn_ahead_ &&
+                           (k < reached_ + NEXT_FIRST || ((late || tried_whole) && trial_of(k) != NO_TRIAL));
                 // (A part drawn before its trial is made stops where the
                 // trial keeps its figure whole, and its whole, drawn so,
                 // where the trial parts it.)
@@ -975,6 +1018,7 @@ private:
     // Each trial's figure parted: its whole drawn meanwhile is given up.
     std::unique_ptr<std::atomic<bool>[]> parted_;
     std::vector<std::size_t> late_;  // find_late's slots, the longest first
+    std::size_t parts_begun_ = NO_SLOT;  // the figure tried whole whose parts find_late begins first
     std::size_t late_next_ = 0;      // the first of them a helper may not have taken
     std::size_t late_drawing_ = 0;   // of them being drawn (taken from late_)
     std::size_t late_most_ = 1;      // at once

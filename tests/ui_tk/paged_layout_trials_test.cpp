@@ -4,7 +4,9 @@
 // thread.  (Under ThreadSanitizer this is the run of those helpers.)  The
 // parts of a tried figure long to draw are begun while its trial is made,
 // before the figures ahead of it; those of the others tried wait for their
-// trials behind the figures ahead of them.  A
+// trials behind the figures ahead of them, and their wholes, drawn beside
+// their trials, hand their larger sizes to spare threads.  A large frame's
+// member details crowded with supports, read late, are begun early.  A
 // member-force figure's width, asked for by each of those steps and kept
 // between them, is that of the figure as it is now.
 #include "ui_tk/paged_layout.hpp"
@@ -15,6 +17,7 @@
 #include "support/document_figures.hpp"
 #include "support/same_pages.hpp"
 #include "support/structures.hpp"
+#include "solution/scene_keys.hpp"
 #include "ui_tk/figure_render.hpp"
 
 #include <gtest/gtest.h>
@@ -24,6 +27,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -231,6 +235,110 @@ TEST(FigureTrials, TheShortDiagramsPartsWaitForTheirTrialsBehindTheFiguresBefore
             << "\"" << *part << "\" begun after " << members_before << " of " << record.members.size()
             << " member figures";
     }
+
+    const std::vector<pl::Page> known = pl::layout(doc, 1.5);
+    test_support::expect_same_pages(pages, known);
+}
+
+// At the viewer's scale, where a trial does not draw the whole it tries,
+// the 5 × 5 frame's shear and axial diagrams, tried whole and drawn whole
+// by helpers while their trials are made, hand their larger sizes to the
+// spare threads: each grows to be drawn (a try after the first, at least),
+// and drawn in turn its tries would end the layout.
+TEST(FigureTrials, TheShortDiagramsDrawnWholeBesideTheirTrialsHandTheirTriesAhead) {
+    const sch::DocumentPtr doc = document_of(layout_test::five_by_five_frame());
+    ASSERT_TRUE(doc);
+    std::set<std::string> wholes;
+    for (const sch::Figure* f : test_support::figures_of(*doc, doc->mode))
+        if (shear_or_axial(f->caption) && pl::detail::whole_trial_pending(*f, pl::detail::parts_wanted(*f)))
+            wholes.insert(f->caption);
+    ASSERT_EQ(wholes.size(), 2u);
+
+    std::mutex mutex;
+    std::map<std::string, bool> handed;  // a whole drawn by a helper: whether its tries go ahead
+    const std::thread::id layout_thread = std::this_thread::get_id();
+    pl::detail::set_figure_drawing_hook([&](const sch::Figure& f, bool done) {
+        if (done || std::this_thread::get_id() == layout_thread || !wholes.contains(f.caption)) return;
+        const std::lock_guard hold(mutex);
+        handed[f.caption] = ui_tk::figure_render::TriesAhead::current() != nullptr;
+    });
+    const std::vector<pl::Page> pages = pl::layout(doc, 1.5);
+    pl::detail::set_figure_drawing_hook({});
+    // (Each is drawn whole by a helper: the pagination, which draws a
+    // figure itself only where no helper took it, comes to them last.)
+    EXPECT_EQ(handed.size(), wholes.size());
+    for (const auto& [caption, ahead] : handed) EXPECT_TRUE(ahead) << caption;
+
+    pl::detail::set_tries_drawn_ahead(false);
+    const std::vector<pl::Page> in_turn = pl::layout(document_of(layout_test::five_by_five_frame()), 1.5);
+    pl::detail::set_tries_drawn_ahead(true);
+    test_support::expect_same_pages(pages, in_turn);
+}
+
+namespace {
+
+std::size_t entries_of(const sch::Figure& f, const char* key) {
+    const core::Value* v = f.scene.find(key);
+    return v != nullptr && v->kind() == core::Value::Kind::List ? v->as_list().size() : 0;
+}
+
+}  // namespace
+
+// A large frame's member details with the most supports in them, whose
+// reactions' values crowd round a few members and are placed again larger,
+// take many times as long as details of the same size with none: the
+// 5 × 5 frame's are read after most details without supports and are begun
+// without waiting for those, which are held here until they have begun (or
+// a deadline has passed).  Its pages are those of the same document laid
+// out again.
+TEST(FigureTrials, CrowdedMemberDetailsReadLateAreBegunBeforeThePlainOnesBeforeThem) {
+    const auto threads = std::min(std::thread::hardware_concurrency(), 12u);
+    if (threads < 10) GTEST_SKIP() << "the helpers draw ahead a window of the document smaller than the whole";
+    const sch::DocumentPtr doc = document_of(layout_test::five_by_five_frame());
+    ASSERT_TRUE(doc);
+    const auto figures = test_support::figures_of(*doc, doc->mode);
+    std::size_t most = 0;
+    for (const sch::Figure* f : figures)
+        if (f->scene.find(solution::scene_keys::SURROUNDINGS) != nullptr)
+            most = std::max(most, entries_of(*f, solution::scene_keys::REACTIONS));
+    ASSERT_GT(most, 0u);
+    std::set<std::string> crowded, plain;  // captions
+    std::size_t first_crowded = figures.size(), plain_before = 0;
+    for (std::size_t k = 0; k < figures.size(); ++k) {
+        const sch::Figure& f = *figures[k];
+        if (f.scene.find(solution::scene_keys::SURROUNDINGS) == nullptr) continue;
+        const std::size_t reactions = entries_of(f, solution::scene_keys::REACTIONS);
+        if (reactions == most) {
+            crowded.insert(f.caption);
+            first_crowded = std::min(first_crowded, k);
+        } else if (reactions == 0) {
+            plain.insert(f.caption);
+            if (first_crowded == figures.size()) ++plain_before;
+        }
+    }
+    // (More plain details before them than the layout has threads: held,
+    // those would hold every thread that reads the document in order.)
+    ASSERT_GE(crowded.size(), 2u);
+    ASSERT_GT(plain_before, static_cast<std::size_t>(threads) + 1);
+
+    std::mutex mutex;
+    std::condition_variable begun;
+    std::size_t crowded_begun = 0;
+    bool timed_out = false;
+    pl::detail::set_figure_drawing_hook([&](const sch::Figure& f, bool done) {
+        if (done) return;
+        std::unique_lock hold(mutex);
+        if (crowded.contains(f.caption)) {
+            ++crowded_begun;
+            begun.notify_all();
+        } else if (plain.contains(f.caption) &&
+                   !begun.wait_for(hold, std::chrono::seconds(20), [&] { return crowded_begun >= crowded.size(); })) {
+            timed_out = true;
+        }
+    });
+    const std::vector<pl::Page> pages = pl::layout(doc, 1.5);
+    pl::detail::set_figure_drawing_hook({});
+    EXPECT_FALSE(timed_out) << crowded_begun << " of " << crowded.size() << " crowded details begun";
 
     const std::vector<pl::Page> known = pl::layout(doc, 1.5);
     test_support::expect_same_pages(pages, known);
